@@ -1,0 +1,29 @@
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# velmora_add_test(<name> SOURCES ... LIBS ... [GUI] [TZ <zone>] [LABEL <label>] [ENV k=v ...])
+# Builds one test executable and registers its tests with a fixed locale, time zone and the
+# offscreen platform, so results never depend on the machine they run on.
+function(velmora_add_test name)
+    cmake_parse_arguments(ARG "GUI" "TZ;LABEL" "SOURCES;LIBS;ENV" ${ARGN})
+    if(NOT ARG_TZ)
+        set(ARG_TZ "UTC")
+    endif()
+    if(ARG_GUI)
+        set(main_lib velmora_test_main_gui)
+    else()
+        set(main_lib velmora_test_main_core)
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${main_lib} velmora_test_support GTest::gtest GTest::gmock)
+    velmora_set_warnings(${name})
+    set(env "QT_QPA_PLATFORM=offscreen" "LANG=C.UTF-8" "LC_ALL=C.UTF-8" "TZ=${ARG_TZ}"
+            "VELMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "VELMORA_BINARY_DIR=${PROJECT_BINARY_DIR}" ${ARG_ENV})
+    if(NOT ARG_LABEL)
+        set(ARG_LABEL ${name})
+    endif()
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "${env}" LABELS "${ARG_LABEL}" TIMEOUT 300)
+endfunction()

@@ -1,0 +1,10 @@
+#include "platform/linux/SystemClock.h"
+
+namespace velmora {
+
+QDateTime SystemClock::now() const
+{
+    return QDateTime::currentDateTime();
+}
+
+} // namespace velmora
