@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace velmora {
+
+/** The tool whose output a run produced; stored as its case name. */
+enum class AIRuntimeKind { Claude, Hermes, Codex, Bash };
+
+/** Every kind in declaration order. */
+const QList<AIRuntimeKind>& allAIRuntimeKinds();
+
+/** The stored text ("claude", "hermes", "codex", "bash"), which is also the kind's id. */
+QString toString(AIRuntimeKind kind);
+/** The kind for a stored text; case-sensitive, nothing for any other text. */
+std::optional<AIRuntimeKind> aiRuntimeKindFromString(const QString& text);
+
+QString label(AIRuntimeKind kind);
+int sortOrder(AIRuntimeKind kind);
+
+} // namespace velmora
