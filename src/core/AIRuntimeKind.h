@@ -7,6 +7,8 @@
 
 namespace velmora {
 
+struct CronJob;
+
 /** The tool whose output a run produced; stored as its case name. */
 enum class AIRuntimeKind { Claude, Hermes, Codex, Bash };
 
@@ -20,5 +22,12 @@ std::optional<AIRuntimeKind> aiRuntimeKindFromString(const QString& text);
 
 QString label(AIRuntimeKind kind);
 int sortOrder(AIRuntimeKind kind);
+
+/**
+ * The tool a job's runs come from. Prompt jobs by their kind alone; command jobs by the program names their
+ * stored command mentions (Claude before Hermes before Codex); Bash when nothing matches or no job is given.
+ */
+AIRuntimeKind classify(const CronJob* job);
+AIRuntimeKind classify(const CronJob& job);
 
 } // namespace velmora
