@@ -1,11 +1,12 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# velmora_add_test(<name> SOURCES ... LIBS ... [GUI] [TZ <zone>] [LABEL <label>] [ENV k=v ...])
+# velmora_add_test(<name> SOURCES ... LIBS ... [GUI] [DBUS] [TZ <zone>] [LABEL <label>] [ENV k=v ...])
 # Builds one test executable and registers its tests with a fixed locale, time zone and the
-# offscreen platform, so results never depend on the machine they run on.
+# offscreen platform, so results never depend on the machine they run on. DBUS runs the tests on a
+# private session bus of their own.
 function(velmora_add_test name)
-    cmake_parse_arguments(ARG "GUI" "TZ;LABEL" "SOURCES;LIBS;ENV" ${ARGN})
+    cmake_parse_arguments(ARG "GUI;DBUS" "TZ;LABEL" "SOURCES;LIBS;ENV" ${ARGN})
     if(NOT ARG_TZ)
         set(ARG_TZ "UTC")
     endif()
@@ -17,6 +18,11 @@ function(velmora_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${main_lib} velmora_test_support GTest::gtest GTest::gmock)
     velmora_set_warnings(${name})
+    if(ARG_DBUS)
+        # gtest_discover_tests runs both the listing and every test through the emulator.
+        set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+            "dbus-run-session;--config-file=${PROJECT_SOURCE_DIR}/tests/data/dbus/session.conf;--")
+    endif()
     set(env "QT_QPA_PLATFORM=offscreen" "LANG=C.UTF-8" "LC_ALL=C.UTF-8" "TZ=${ARG_TZ}"
             "VELMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "VELMORA_BINARY_DIR=${PROJECT_BINARY_DIR}" ${ARG_ENV})
     if(NOT ARG_LABEL)
