@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace velmora {
+
+/** Number of user-perceived characters (extended grapheme clusters) in the text. */
+qsizetype graphemeCount(const QString& text);
+
+/** Whether the text holds more than `limit` user-perceived characters; stops counting early. */
+bool exceedsGraphemes(const QString& text, qsizetype limit);
+
+/** The first `count` user-perceived characters of the text (all of it when shorter). */
+QString leftGraphemes(const QString& text, qsizetype count);
+
+} // namespace velmora

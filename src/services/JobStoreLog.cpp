@@ -1,0 +1,7 @@
+#include "services/JobStoreLog.h"
+
+namespace velmora {
+
+Q_LOGGING_CATEGORY(jobStoreLog, "com.velmora.JobStore")
+
+} // namespace velmora
