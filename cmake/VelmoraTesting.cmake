@@ -28,8 +28,17 @@ function(velmora_add_test name)
     if(NOT ARG_LABEL)
         set(ARG_LABEL ${name})
     endif()
+    # gtest_discover_tests flattens list-valued properties in PRE_TEST mode, so an ENVIRONMENT list would
+    # keep only its first entry (and turn the rest, labels included, into bogus property names). The
+    # variables go to env(1) as the launcher instead, in front of any launcher set above; discovery
+    # runs through it too.
+    get_target_property(launcher ${name} CROSSCOMPILING_EMULATOR)
+    if(NOT launcher)
+        set(launcher "")
+    endif()
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${env};${launcher}")
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "${env}" LABELS "${ARG_LABEL}" TIMEOUT 300)
+        PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 300)
 endfunction()

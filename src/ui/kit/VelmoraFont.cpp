@@ -1,6 +1,8 @@
 #include "ui/kit/VelmoraFont.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace velmora {
 
@@ -21,6 +23,13 @@ QFont::Weight qtWeight(FontWeight weight)
     return QFont::Normal;
 }
 
+qreal logicalDpi()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen != nullptr ? screen->logicalDotsPerInchY() : 0.0;
+    return dpi > 0.0 ? dpi : 96.0;
+}
+
 } // namespace
 
 QFont velmoraFont(qreal pixelSize, FontWeight weight, FontDesign design)
@@ -30,8 +39,9 @@ QFont velmoraFont(qreal pixelSize, FontWeight weight, FontDesign design)
     if (design == FontDesign::Mono) {
         font.setStyleHint(QFont::Monospace);
     }
-    // QFont::setPixelSize takes whole pixels only; a point size at 96 dpi keeps halves (1 px = 0.75 pt).
-    font.setPointSizeF(pixelSize * 0.75);
+    // QFont::setPixelSize takes whole pixels only; a point size converted at the screen's logical dpi keeps
+    // halves (at 96 dpi 1 px = 0.75 pt). The icon design is the ui font: it only sizes and weighs symbols.
+    font.setPointSizeF(pixelSize * 72.0 / logicalDpi());
     font.setWeight(qtWeight(weight));
     return font;
 }

@@ -1,0 +1,74 @@
+#include "platform/linux/PortalAppearanceWatcher.h"
+
+#include "platform/Appearance.h"
+#include "portal_settings_interface.h"
+
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QLoggingCategory>
+
+namespace velmora {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcPortal, "com.velmora.PortalAppearanceWatcher")
+
+const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kNamespace = QStringLiteral("org.freedesktop.appearance");
+const QString kKey = QStringLiteral("color-scheme");
+
+// Read() wraps the value in one more variant than SettingChanged does; peel every layer.
+QVariant unwrap(QVariant value)
+{
+    while (value.metaType() == QMetaType::fromType<QDBusVariant>()) {
+        value = value.value<QDBusVariant>().variant();
+    }
+    return value;
+}
+
+} // namespace
+
+PortalAppearanceWatcher::PortalAppearanceWatcher(Appearance& appearance, const QDBusConnection& bus,
+                                                 QObject* parent)
+    : QObject(parent)
+    , m_appearance(appearance)
+    , m_portal(new OrgFreedesktopPortalSettingsInterface(kService, kPath, bus, this))
+{
+    if (!bus.isConnected()) {
+        qCInfo(lcPortal) << "no session bus; the palette decides light or dark";
+        return;
+    }
+    connect(m_portal, &OrgFreedesktopPortalSettingsInterface::SettingChanged, this,
+            &PortalAppearanceWatcher::onSettingChanged);
+    auto* call = new QDBusPendingCallWatcher(m_portal->Read(kNamespace, kKey), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *w;
+        if (reply.isError()) {
+            qCInfo(lcPortal) << "no colour-scheme from the desktop portal:" << reply.error().message();
+            return;
+        }
+        apply(reply.value().variant());
+    });
+}
+
+PortalAppearanceWatcher::~PortalAppearanceWatcher() = default;
+
+void PortalAppearanceWatcher::onSettingChanged(const QString& ns, const QString& key, const QDBusVariant& value)
+{
+    if (ns == kNamespace && key == kKey) {
+        apply(value.variant());
+    }
+}
+
+void PortalAppearanceWatcher::apply(const QVariant& value)
+{
+    const QVariant plain = unwrap(value);
+    bool ok = false;
+    const uint scheme = plain.toUInt(&ok);
+    m_appearance.setDesktopPreference(ok ? Appearance::fromPortalColorScheme(scheme) : std::nullopt);
+}
+
+} // namespace velmora

@@ -1,0 +1,132 @@
+#include "ui/kit/VelmoraTheme.h"
+
+#include "platform/Appearance.h"
+#include "ui/kit/AuroraBackground.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPalette>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+
+namespace {
+
+/** Installs a fresh appearance for one test and removes it afterwards. */
+class ThemeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { VelmoraTheme::setAppearance(&m_appearance); }
+    void TearDown() override { VelmoraTheme::setAppearance(nullptr); }
+
+    Appearance m_appearance;
+};
+
+QRgb centrePixel(QWidget& widget)
+{
+    const QImage image = widget.grab().toImage();
+    return image.pixel(image.width() / 2, image.height() / 2);
+}
+
+} // namespace
+
+TEST_F(ThemeTest, OverrideBeatsDesktopPreferenceWhichBeatsPalette)
+{
+    QPalette dark = QApplication::palette();
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    const QPalette original = QApplication::palette();
+    QApplication::setPalette(dark);
+    EXPECT_EQ(m_appearance.mode(), AppearanceMode::Dark) << "palette lightness decides when nothing else does";
+
+    m_appearance.setDesktopPreference(AppearanceMode::Light);
+    EXPECT_EQ(m_appearance.mode(), AppearanceMode::Light);
+    m_appearance.setOverride(AppearanceMode::Dark);
+    EXPECT_EQ(m_appearance.mode(), AppearanceMode::Dark);
+    m_appearance.setOverride(std::nullopt);
+    m_appearance.setDesktopPreference(std::nullopt);
+    EXPECT_EQ(m_appearance.mode(), AppearanceMode::Dark);
+
+    QApplication::setPalette(original);
+    EXPECT_EQ(m_appearance.mode(), Appearance::fromPalette(original));
+}
+
+TEST(Appearance, PortalColorSchemeValues)
+{
+    EXPECT_EQ(Appearance::fromPortalColorScheme(1), AppearanceMode::Dark);
+    EXPECT_EQ(Appearance::fromPortalColorScheme(2), AppearanceMode::Light);
+    EXPECT_EQ(Appearance::fromPortalColorScheme(0), std::nullopt) << "no preference leaves it to the palette";
+    EXPECT_EQ(Appearance::fromPortalColorScheme(7), std::nullopt);
+}
+
+TEST_F(ThemeTest, ColoursResolveAtPaintTimeAndForcedAppearanceWins)
+{
+    m_appearance.setOverride(AppearanceMode::Light);
+    EXPECT_EQ(VelmoraTheme::danger(), QColor(185, 58, 66));
+    m_appearance.setOverride(AppearanceMode::Dark);
+    EXPECT_EQ(VelmoraTheme::danger(), QColor(244, 132, 139));
+
+    QWidget parent;
+    QWidget child(&parent);
+    VelmoraTheme::forceAppearance(&parent, AppearanceMode::Light);
+    EXPECT_EQ(VelmoraTheme::mode(&child), AppearanceMode::Light) << "a forced parent decides for its children";
+    VelmoraTheme::forceAppearance(&parent, std::nullopt);
+    EXPECT_EQ(VelmoraTheme::mode(&child), AppearanceMode::Dark);
+}
+
+TEST_F(ThemeTest, OpacityMultipliesTheColoursOwnAlpha)
+{
+    m_appearance.setOverride(AppearanceMode::Light);
+    EXPECT_NEAR(VelmoraTheme::withOpacity(VelmoraTheme::border(), 0.5).alphaF(), 0.045, 0.002);
+    EXPECT_NEAR(VelmoraTheme::withOpacity(VelmoraTheme::info(), 0.06).alphaF(), 0.06, 0.002);
+}
+
+TEST_F(ThemeTest, AccentGradientPaintsFlatIndigo)
+{
+    const QLinearGradient gradient = VelmoraTheme::accentGradient(QRectF(0, 0, 100, 30));
+    ASSERT_EQ(gradient.stops().size(), 2);
+    for (const auto& stop : gradient.stops()) {
+        EXPECT_EQ(stop.second, QColor(65, 94, 196));
+    }
+}
+
+TEST_F(ThemeTest, BackgroundRepaintsInTheOtherVariantAfterASwitch)
+{
+    m_appearance.setOverride(AppearanceMode::Light);
+    AuroraBackground background;
+    background.resize(40, 30);
+    EXPECT_TRUE(background.accessibleName().isEmpty());
+    EXPECT_EQ(centrePixel(background), qRgb(245, 245, 247));
+    m_appearance.setOverride(AppearanceMode::Dark);
+    EXPECT_EQ(centrePixel(background), qRgb(24, 24, 27));
+}
+
+namespace {
+
+class PaintCounter : public QWidget
+{
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override { ++paints; }
+};
+
+} // namespace
+
+TEST_F(ThemeTest, SwitchingRepaintsOpenWindows)
+{
+    m_appearance.setOverride(AppearanceMode::Light);
+    QWidget window;
+    auto* counter = new PaintCounter;
+    counter->setParent(&window);
+    counter->resize(20, 20);
+    window.resize(60, 60);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY_WITH_TIMEOUT(counter->paints > 0, 2000);
+    const int before = counter->paints;
+    m_appearance.setOverride(AppearanceMode::Dark);
+    QTRY_VERIFY_WITH_TIMEOUT(counter->paints > before, 2000);
+}
