@@ -1,4 +1,5 @@
 #include "core/AppVersion.h"
+#include "storage/DatabaseService.h"
 
 #include <QApplication>
 
@@ -16,5 +17,12 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setApplicationVersion(velmora::appVersion());
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // The database is opened and migrated before any window or tray exists; without it nothing can run.
+    const velmora::DatabaseService::Setup& database = velmora::DatabaseService::sharedSetup();
+    if (!database.service) {
+        qCritical().noquote() << velmora::DatabaseService::setupFailureMessage(database.error);
+        return 1;
+    }
     return QApplication::exec();
 }
