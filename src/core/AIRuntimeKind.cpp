@@ -1,6 +1,7 @@
 #include "core/AIRuntimeKind.h"
 
 #include "core/CronJob.h"
+#include "core/EnumText.h"
 
 #include <QStringList>
 
@@ -100,12 +101,7 @@ QString toString(AIRuntimeKind kind)
 
 std::optional<AIRuntimeKind> aiRuntimeKindFromString(const QString& text)
 {
-    for (AIRuntimeKind kind : allAIRuntimeKinds()) {
-        if (toString(kind) == text) {
-            return kind;
-        }
-    }
-    return std::nullopt;
+    return enumFromString(allAIRuntimeKinds(), text);
 }
 
 QString label(AIRuntimeKind kind)

@@ -1,5 +1,7 @@
 #include "core/CronJob.h"
 
+#include "core/EnumText.h"
+
 #include <QUuid>
 
 namespace velmora {
@@ -103,22 +105,12 @@ QString toString(CronJob::ExecutionPermission permission)
 
 std::optional<CronJob::JobType> jobTypeFromString(const QString& text)
 {
-    for (CronJob::JobType type : allJobTypes()) {
-        if (toString(type) == text) {
-            return type;
-        }
-    }
-    return std::nullopt;
+    return enumFromString(allJobTypes(), text);
 }
 
 std::optional<CronJob::ExecutionPermission> executionPermissionFromString(const QString& text)
 {
-    for (CronJob::ExecutionPermission permission : allExecutionPermissions()) {
-        if (toString(permission) == text) {
-            return permission;
-        }
-    }
-    return std::nullopt;
+    return enumFromString(allExecutionPermissions(), text);
 }
 
 } // namespace velmora

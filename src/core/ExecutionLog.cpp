@@ -1,5 +1,7 @@
 #include "core/ExecutionLog.h"
 
+#include "core/EnumText.h"
+
 #include <QUuid>
 
 namespace velmora {
@@ -65,12 +67,7 @@ QString toString(ExecutionLog::ExecutionTrigger trigger)
 
 std::optional<ExecutionLog::ExecutionTrigger> executionTriggerFromString(const QString& text)
 {
-    for (ExecutionLog::ExecutionTrigger trigger : allExecutionTriggers()) {
-        if (toString(trigger) == text) {
-            return trigger;
-        }
-    }
-    return std::nullopt;
+    return enumFromString(allExecutionTriggers(), text);
 }
 
 } // namespace velmora

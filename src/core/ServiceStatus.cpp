@@ -1,5 +1,7 @@
 #include "core/ServiceStatus.h"
 
+#include "core/EnumText.h"
+
 namespace velmora {
 
 QString ServiceStatus::lastResultTitle() const
@@ -61,12 +63,7 @@ QString toString(ServiceStatus::State state)
 
 std::optional<ServiceStatus::State> serviceStateFromString(const QString& text)
 {
-    for (ServiceStatus::State state : allServiceStates()) {
-        if (toString(state) == text) {
-            return state;
-        }
-    }
-    return std::nullopt;
+    return enumFromString(allServiceStates(), text);
 }
 
 } // namespace velmora
