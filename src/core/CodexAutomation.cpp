@@ -26,9 +26,8 @@ std::optional<QDateTime> CodexAutomation::lastRunDate() const
     if (runs.isEmpty()) {
         return std::nullopt;
     }
-    const auto latest = std::max_element(runs.cbegin(), runs.cend(), [](const auto& a, const auto& b) {
-        return a.date < b.date;
-    });
+    const auto latest =
+        std::max_element(runs.cbegin(), runs.cend(), [](const auto& a, const auto& b) { return a.date < b.date; });
     return latest->date;
 }
 

@@ -9,8 +9,8 @@ QString shortestFixedSeconds(double seconds)
 {
     // Fixed notation of a double needs at most 309 integer digits plus sign and fraction.
     std::array<char, 400> buffer{};
-    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), seconds,
-                                            std::chars_format::fixed);
+    const auto [end, error] =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), seconds, std::chars_format::fixed);
     if (error != std::errc{}) {
         return QStringLiteral("0.0");
     }

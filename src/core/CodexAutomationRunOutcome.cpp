@@ -4,10 +4,9 @@ namespace velmora {
 
 const QList<CodexAutomationRunOutcome>& allCodexAutomationRunOutcomes()
 {
-    static const QList<CodexAutomationRunOutcome> all{CodexAutomationRunOutcome::Success,
-                                                       CodexAutomationRunOutcome::PendingReview,
-                                                       CodexAutomationRunOutcome::Failure,
-                                                       CodexAutomationRunOutcome::Unknown};
+    static const QList<CodexAutomationRunOutcome> all{
+        CodexAutomationRunOutcome::Success, CodexAutomationRunOutcome::PendingReview,
+        CodexAutomationRunOutcome::Failure, CodexAutomationRunOutcome::Unknown};
     return all;
 }
 

@@ -81,7 +81,8 @@ std::optional<QString> CodexDefinitionFile::string(const std::optional<QString>&
     if (raw->startsWith(u'"')) {
         // Wrapping in brackets lets the JSON parser read a lone string and refuse anything after it.
         QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(QByteArray("[") + raw->toUtf8() + QByteArray("]"), &error);
+        const QJsonDocument document =
+            QJsonDocument::fromJson(QByteArray("[") + raw->toUtf8() + QByteArray("]"), &error);
         if (error.error == QJsonParseError::NoError && document.isArray()) {
             const QJsonArray array = document.array();
             if (array.size() == 1 && array.first().isString()) {

@@ -25,7 +25,8 @@ public:
      */
     static QHash<QString, QString> parseTopLevelTOML(const QString& text);
 
-    /** A JSON string when the value starts with a quote and decodes as one; unquoted null is nothing; else the raw text. */
+    /** A JSON string when the value starts with a quote and decodes as one; unquoted null is nothing; else the raw
+     * text. */
     static std::optional<QString> string(const std::optional<QString>& raw);
     /** A one-line JSON array of strings; anything else is an empty list. */
     static QStringList stringArray(const std::optional<QString>& raw);

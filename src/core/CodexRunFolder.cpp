@@ -13,23 +13,23 @@ namespace velmora {
 namespace {
 
 const QStringList kFailureMarkers{
-    QStringLiteral("success:false"),  QStringLiteral("ok:false"),        QStringLiteral("status:failed"),
-    QStringLiteral("status=failure"), QStringLiteral("status:failure"),  QStringLiteral("status=failed"),
-    QStringLiteral("status:error"),   QStringLiteral("status=error"),    QStringLiteral("status:errored"),
-    QStringLiteral("status=errored"), QStringLiteral("outcome:failed"),  QStringLiteral("outcome=failed"),
+    QStringLiteral("success:false"),   QStringLiteral("ok:false"),        QStringLiteral("status:failed"),
+    QStringLiteral("status=failure"),  QStringLiteral("status:failure"),  QStringLiteral("status=failed"),
+    QStringLiteral("status:error"),    QStringLiteral("status=error"),    QStringLiteral("status:errored"),
+    QStringLiteral("status=errored"),  QStringLiteral("outcome:failed"),  QStringLiteral("outcome=failed"),
     QStringLiteral("outcome:failure"), QStringLiteral("outcome=failure"), QStringLiteral("outcome:error"),
-    QStringLiteral("outcome=error"),  QStringLiteral("result:failed"),   QStringLiteral("result=failed"),
-    QStringLiteral("result:failure"), QStringLiteral("result=failure"),  QStringLiteral("result:error"),
+    QStringLiteral("outcome=error"),   QStringLiteral("result:failed"),   QStringLiteral("result=failed"),
+    QStringLiteral("result:failure"),  QStringLiteral("result=failure"),  QStringLiteral("result:error"),
     QStringLiteral("result=error"),
 };
 const QStringList kFailureWords{QStringLiteral("failed"), QStringLiteral("failure"), QStringLiteral("error"),
                                 QStringLiteral("errored")};
 const QStringList kSuccessMarkers{
-    QStringLiteral("success:true"),      QStringLiteral("ok:true"),           QStringLiteral("status:success"),
-    QStringLiteral("status=success"),    QStringLiteral("status:succeeded"),  QStringLiteral("status=succeeded"),
-    QStringLiteral("status:completed"),  QStringLiteral("status=completed"),  QStringLiteral("outcome:success"),
-    QStringLiteral("outcome=success"),   QStringLiteral("outcome:succeeded"), QStringLiteral("outcome=succeeded"),
-    QStringLiteral("result:success"),    QStringLiteral("result=success"),    QStringLiteral("result:succeeded"),
+    QStringLiteral("success:true"),     QStringLiteral("ok:true"),           QStringLiteral("status:success"),
+    QStringLiteral("status=success"),   QStringLiteral("status:succeeded"),  QStringLiteral("status=succeeded"),
+    QStringLiteral("status:completed"), QStringLiteral("status=completed"),  QStringLiteral("outcome:success"),
+    QStringLiteral("outcome=success"),  QStringLiteral("outcome:succeeded"), QStringLiteral("outcome=succeeded"),
+    QStringLiteral("result:success"),   QStringLiteral("result=success"),    QStringLiteral("result:succeeded"),
     QStringLiteral("result=succeeded"),
 };
 const QStringList kSuccessWords{QStringLiteral("success"), QStringLiteral("succeeded"), QStringLiteral("completed"),
@@ -155,7 +155,8 @@ QList<qint64> CodexRunFolder::exitCodes(const QString& text)
                 }
                 end += width;
             }
-            if (const std::optional<qint64> code = parseStrictInt64(QStringView(text).sliced(from, end - from), false)) {
+            if (const std::optional<qint64> code =
+                    parseStrictInt64(QStringView(text).sliced(from, end - from), false)) {
                 codes.append(*code);
             }
         }

@@ -76,8 +76,8 @@ std::optional<QDateTime> candidate(const QDate& day, int hour, qint64 offsetSecs
     }
     qint64 offsetMs = 0;
     qint64 ms = 0;
-    if (__builtin_mul_overflow(offsetSecs, kMsPerSecond, &offsetMs)
-        || __builtin_add_overflow(base.toMSecsSinceEpoch(), offsetMs, &ms)) {
+    if (__builtin_mul_overflow(offsetSecs, kMsPerSecond, &offsetMs) ||
+        __builtin_add_overflow(base.toMSecsSinceEpoch(), offsetMs, &ms)) {
         return std::nullopt;
     }
     QDateTime result = QDateTime::fromMSecsSinceEpoch(ms);
@@ -230,9 +230,9 @@ std::optional<QDateTime> CodexScheduleRule::nextHourlyRun(const QDateTime& after
     qint64 behindMs = 0;
     qint64 advanceMs = 0;
     qint64 resultMs = 0;
-    if (__builtin_mul_overflow(interval, kMsPerHour, &stepMs) || __builtin_sub_overflow(afterMs, startMs, &behindMs)
-        || __builtin_mul_overflow(behindMs / stepMs + 1, stepMs, &advanceMs)
-        || __builtin_add_overflow(startMs, advanceMs, &resultMs)) {
+    if (__builtin_mul_overflow(interval, kMsPerHour, &stepMs) || __builtin_sub_overflow(afterMs, startMs, &behindMs) ||
+        __builtin_mul_overflow(behindMs / stepMs + 1, stepMs, &advanceMs) ||
+        __builtin_add_overflow(startMs, advanceMs, &resultMs)) {
         return std::nullopt;
     }
     QDateTime result = QDateTime::fromMSecsSinceEpoch(resultMs);
@@ -270,7 +270,8 @@ QString CodexScheduleRule::description() const
         return times.isEmpty() ? days : days + u' ' + times.join(QStringLiteral(", "));
     }
     if (frequency == u"HOURLY") {
-        const std::optional<qint64> interval = parseStrictInt64(m_parts.value(QStringLiteral("INTERVAL"), QStringLiteral("1")));
+        const std::optional<qint64> interval =
+            parseStrictInt64(m_parts.value(QStringLiteral("INTERVAL"), QStringLiteral("1")));
         if (!interval || *interval == 1) {
             return QStringLiteral("毎時");
         }

@@ -70,10 +70,7 @@ TEST(CodexAutomationRun, IdIsShortestSecondsInFixedNotationThenPath)
         qint64 ms;
         const char* id;
     } cases[] = {
-        {1'700'000'000'000, "1700000000.0:/p"},
-        {1500, "1.5:/p"},
-        {0, "0.0:/p"},
-        {-250, "-0.25:/p"},
+        {1'700'000'000'000, "1700000000.0:/p"},   {1500, "1.5:/p"}, {0, "0.0:/p"}, {-250, "-0.25:/p"},
         {1'700'000'000'123, "1700000000.123:/p"},
     };
     for (const auto& c : cases) {
@@ -112,8 +109,8 @@ TEST(CodexAutomation, IsActiveComparesUpperCasedStatusWithoutTrimming)
         const char* status;
         bool active;
     } cases[] = {
-        {"ACTIVE", true}, {"active", true}, {"AcTiVe", true}, {"PAUSED", false}, {"", false}, {" ACTIVE", false},
-        {"'ACTIVE'", false},
+        {"ACTIVE", true}, {"active", true},   {"AcTiVe", true},    {"PAUSED", false},
+        {"", false},      {" ACTIVE", false}, {"'ACTIVE'", false},
     };
     for (const auto& c : cases) {
         CodexAutomation a;
@@ -143,10 +140,10 @@ TEST(CodexAutomation, RunCountCoversWholeCalendarDaysEndingWithTheDayOfFrom)
         int days;
         int counted;
     } cases[] = {
-        {local(2024, 5, 7), 14, 1},                    // first instant 13 days earlier
-        {local(2024, 5, 6, 23, 59, 59, 999), 14, 0},   // last instant 14 days earlier
-        {local(2024, 5, 20, 23, 0), 14, 1},            // later the same day
-        {local(2024, 5, 21), 14, 0},                   // next day
+        {local(2024, 5, 7), 14, 1},                  // first instant 13 days earlier
+        {local(2024, 5, 6, 23, 59, 59, 999), 14, 0}, // last instant 14 days earlier
+        {local(2024, 5, 20, 23, 0), 14, 1},          // later the same day
+        {local(2024, 5, 21), 14, 0},                 // next day
         {local(2024, 5, 20), 1, 1},
         {local(2024, 5, 19, 23, 59), 1, 0},
         {local(2024, 5, 20), 0, 0},

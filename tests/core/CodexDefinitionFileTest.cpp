@@ -25,20 +25,20 @@ TEST(CodexDefinitionFile, LineReaderQuirks)
     const QString text = QString::fromUtf8(
         "# comment = ignored\n"
         "id = \"first\"\n"
-        "id = \"second\"\n"                           // last duplicate wins
+        "id = \"second\"\n" // last duplicate wins
         "status = \"ACTIVE\"\n"
         "\u00a0\tprompt\u3000=\u3000\"hi\" # note\u00a0\n" // blanks include NBSP and ideographic space
-        "name =\n"                                     // empty value
-        "crlf = value\r\n"                             // CR before LF is part of the line end
-        "vt = a\v\n"                                   // other line ends are not blanks
+        "name =\n"                                         // empty value
+        "crlf = value\r\n"                                 // CR before LF is part of the line end
+        "vt = a\v\n"                                       // other line ends are not blanks
         "no equals sign here\n"
         "= orphan\n"
         "\"quoted.key\" = 1\n"
-        "cwds = [\n"                                   // only the first line of a multi-line value
+        "cwds = [\n" // only the first line of a multi-line value
         "  \"/a\",\n"
         "model = \"m\" = x\n"
         "[section]\n"
-        "status = 'PAUSED'\n");                        // sections are not understood
+        "status = 'PAUSED'\n"); // sections are not understood
     const QHash<QString, QString> expected{
         {QStringLiteral("id"), QStringLiteral("\"second\"")},
         {QStringLiteral("status"), QStringLiteral("'PAUSED'")},

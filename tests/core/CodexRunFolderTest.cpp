@@ -71,7 +71,8 @@ TEST(CodexRunFolder, LoadRunsReadsDatedEntriesAndTheirResultFiles)
     write(QStringLiteral("run-2024-05-07/a_status"), "\xff\xfe not utf-8 FAILED");
     QDir(root).mkpath(QStringLiteral("run-2024-05-07/b_outcome_folder"));
     write(QStringLiteral("run-2024-05-07/c_Exit.TXT"), "exit code: 3");
-    write(QStringLiteral("run-2024-05-08/status.txt"), QByteArray("status: failed") + QByteArray(kMaxUtf8FileBytes, ' ')); // too big to read
+    write(QStringLiteral("run-2024-05-08/status.txt"),
+          QByteArray("status: failed") + QByteArray(kMaxUtf8FileBytes, ' ')); // too big to read
     // Not runs: no date, impossible date, wrong case, hidden.
     write(QStringLiteral("run-latest/status"), "ok");
     write(QStringLiteral("run-2024-02-30/status"), "ok");

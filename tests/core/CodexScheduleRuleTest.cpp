@@ -1,6 +1,6 @@
 // Runs with TZ=Europe/Berlin: summer time starts 2024-03-31 02:00 and ends 2024-10-27 03:00.
-#include "core/CodexAutomation.h"
 #include "core/CodexScheduleRule.h"
+#include "core/CodexAutomation.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +30,8 @@ TEST(CodexScheduleRule, PartsUpperCaseKeysAndKeepValuesRaw)
         QHash<QString, QString> parts;
     } cases[] = {
         {"FREQ=DAILY", {{QStringLiteral("FREQ"), QStringLiteral("DAILY")}}},
-        {"freq=daily; byhour = 9", {{QStringLiteral("FREQ"), QStringLiteral("daily")},
-                                    {QStringLiteral(" BYHOUR "), QStringLiteral(" 9")}}},
+        {"freq=daily; byhour = 9",
+         {{QStringLiteral("FREQ"), QStringLiteral("daily")}, {QStringLiteral(" BYHOUR "), QStringLiteral(" 9")}}},
         {"A=B=C", {{QStringLiteral("A"), QStringLiteral("B=C")}}},
         {"==X=1;;Y=;=Z;NOEQUALS", {{QStringLiteral("X"), QStringLiteral("1")}}},
         {"", {}},
