@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/LoginItem.h"
 #include "services/SettingsFile.h"
+#include "storage/DatabaseService.h"
 
 #include <QFutureWatcher>
 #include <QLoggingCategory>
@@ -104,6 +105,12 @@ SettingsStore::SettingsStore(SettingsFile& file, LoginItem& loginItem, const Clo
     m_logRetentionDays = readStored(m_file, Keys::logRetentionDays).toInteger();
     m_claudeAgentCreditPlan = claudeAgentCreditPlanFromString(readStored(m_file, Keys::claudeAgentCreditPlan).toString())
                                   .value_or(ClaudeAgentCreditPlan::Pro);
+}
+
+SettingsStore::RunDatabase SettingsStore::runDatabase(DatabaseService& database)
+{
+    return {[&database](const QDateTime& cutoff) { return database.countLogsBefore(cutoff); },
+            [&database](const QDateTime& cutoff) { return database.deleteLogsBefore(cutoff); }};
 }
 
 SettingsStore::~SettingsStore()

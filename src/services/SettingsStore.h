@@ -16,6 +16,7 @@
 namespace velmora {
 
 class Clock;
+class DatabaseService;
 class LoginItem;
 class SettingsFile;
 
@@ -45,6 +46,9 @@ public:
         std::function<qint64(const QDateTime&)> countLogsBefore;
         std::function<qint64(const QDateTime&)> deleteLogsBefore;
     };
+
+    /** The retention calls on the application's database; it must outlive the store. */
+    static RunDatabase runDatabase(DatabaseService& database);
 
     /** A cleanup the user is asked to confirm: runs started before `cutoff`, `count` of them. */
     struct CleanupPreview

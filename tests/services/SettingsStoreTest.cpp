@@ -1,6 +1,7 @@
 #include "services/SettingsFile.h"
 #include "services/SettingsStore.h"
 #include "storage/DatabaseError.h"
+#include "storage/DatabaseService.h"
 #include "support/FakeClock.h"
 #include "support/FakeLoginItem.h"
 #include "support/SignalWait.h"
@@ -10,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -365,4 +367,43 @@ TEST_F(SettingsStoreTest, ResultForAGoneRequesterIsDropped)
     // Let the finished result reach the main thread.
     test::waitUntil([] { return false; }, 100);
     EXPECT_FALSE(called);
+}
+
+TEST_F(SettingsStoreTest, RetentionOnARealDatabase)
+{
+    QTemporaryDir folder;
+    DatabaseService::Setup setup = DatabaseService::openInFolder(folder.path(), [this] { return clock.now(); });
+    ASSERT_TRUE(setup.service) << setup.error.toStdString();
+    DatabaseService& database = *setup.service;
+
+    CronJob job = CronJob::create(QStringLiteral("JOB"), QStringLiteral("job"), QStringLiteral("@daily"),
+                                  QStringLiteral("true"), true, CronJob::JobType::Command, std::nullopt, std::nullopt,
+                                  CronJob::ExecutionPermission::Unrestricted, clock.now());
+    database.saveJob(job);
+    // Runs 40, 30 (exactly at the cutoff), 29 and 1 days old.
+    const int ages[] = {40, 30, 29, 1};
+    for (int age : ages) {
+        database.saveLog(ExecutionLog::create(QStringLiteral("RUN-%1").arg(age), job.id,
+                                              ExecutionLog::ExecutionTrigger::Scheduled, clock.now().addDays(-age)));
+    }
+
+    SettingsStore store(file, loginItem, clock, SettingsStore::runDatabase(database));
+    const auto previewed = preview(store);
+    ASSERT_TRUE(previewed.ok()) << previewed.error.toStdString();
+    EXPECT_EQ(previewed.value->count, 1) << "a run exactly at the cutoff stays";
+
+    store.setLogRetentionDays(20);
+    store.pruneExpiredLogs().waitForFinished();
+    EXPECT_EQ(database.countLogsBefore(clock.now()), 1);
+    EXPECT_FALSE(database.fetchLog(QStringLiteral("RUN-29")).has_value());
+    EXPECT_TRUE(database.fetchLog(QStringLiteral("RUN-1")).has_value());
+
+    store.setLogRetentionDays(0);
+    const auto everything = preview(store);
+    ASSERT_TRUE(everything.ok());
+    EXPECT_EQ(everything.value->count, 1);
+    const auto cleaned = clean(store, *everything.value);
+    ASSERT_TRUE(cleaned.ok()) << cleaned.error.toStdString();
+    EXPECT_EQ(*cleaned.value, 1);
+    EXPECT_EQ(database.countLogsBefore(clock.now().addDays(1)), 0);
 }
