@@ -134,13 +134,13 @@ std::optional<QDateTime> CronParser::Parsed::nextDate(const QDateTime& after) co
         }
 
         const qint64 dayWallMs = *firstDayWallMs + offset * msPerDay;
-        const qint64 offsetBefore = offsetMsAt(dayWallMs - offsetReachMs);
-        const qint64 offsetAfter = offsetMsAt(dayWallMs + msPerDay + offsetReachMs);
-        const qint64 largerOffset = std::max(offsetBefore, offsetAfter);
-        const qint64 smallerOffset = std::min(offsetBefore, offsetAfter);
         // A wall time before the start's on the first day first occurred before the start (the clock reached it
         // on the way), so it needs no look-up.
         const qint64 floorWallMs = offset == 0 ? startWallMs : dayWallMs;
+        // The offsets that apply on this day, looked up only once a candidate needs them.
+        bool offsetsKnown = false;
+        qint64 largerOffset = 0;
+        qint64 smallerOffset = 0;
 
         for (quint64 hourBits = hours.bits(); hourBits != 0; hourBits &= hourBits - 1) {
             const int hour = std::countr_zero(hourBits);
@@ -153,6 +153,13 @@ std::optional<QDateTime> CronParser::Parsed::nextDate(const QDateTime& after) co
                 const qint64 wallMs = hourWallMs + minute * msPerMinute;
                 if (wallMs < floorWallMs) {
                     continue;
+                }
+                if (!offsetsKnown) {
+                    const qint64 offsetBefore = offsetMsAt(dayWallMs - offsetReachMs);
+                    const qint64 offsetAfter = offsetMsAt(dayWallMs + msPerDay + offsetReachMs);
+                    largerOffset = std::max(offsetBefore, offsetAfter);
+                    smallerOffset = std::min(offsetBefore, offsetAfter);
+                    offsetsKnown = true;
                 }
                 const auto candidate = firstInstantOf(wallMs, largerOffset, smallerOffset, day, hour, minute);
                 if (candidate && candidate->ms >= startMs && matches(candidate->local)) {
