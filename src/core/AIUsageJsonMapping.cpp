@@ -1,10 +1,11 @@
 #include "core/AIUsageJsonMapping.h"
 
+#include "core/StrictInteger.h"
+
 #include <QByteArray>
 #include <QVariant>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <initializer_list>
 #include <locale.h>
@@ -221,26 +222,12 @@ std::optional<double> AIUsageJsonMapping::doubleValue(const std::optional<QJsonV
 
 std::optional<qint64> AIUsageJsonMapping::integerFromText(QStringView text)
 {
-    const std::optional<QByteArray> bytes = asciiWithoutCommas(text);
-    if (!bytes || bytes->isEmpty()) {
-        return std::nullopt;
+    if (!text.contains(u',')) {
+        return parseStrictInt64(text);
     }
-    const char* begin = bytes->constData();
-    const char* end = begin + bytes->size();
-    const char* digits = (*begin == '+' || *begin == '-') ? begin + 1 : begin;
-    if (digits == end || !std::all_of(digits, end, [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::nullopt;
-    }
-    // from_chars takes "-" but not "+".
-    if (*begin == '+') {
-        ++begin;
-    }
-    qint64 result = 0;
-    const auto [stop, error] = std::from_chars(begin, end, result);
-    if (error != std::errc() || stop != end) {
-        return std::nullopt; // out of range
-    }
-    return result;
+    QString digits = text.toString();
+    digits.remove(u',');
+    return parseStrictInt64(digits);
 }
 
 std::optional<double> AIUsageJsonMapping::doubleFromText(QStringView text)

@@ -28,7 +28,7 @@ QString fixture(const char* name)
 {
     const QString path = qEnvironmentVariable("VELMORA_SOURCE_DIR") + u"/tests/data/usage/" + QLatin1StringView(name);
     QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString() << " (is VELMORA_SOURCE_DIR set?)";
     return QString::fromUtf8(file.readAll());
 }
 
@@ -113,8 +113,11 @@ TEST(AIUsageParser, Parse_ReadsEachOutputFormat)
         SCOPED_TRACE(c.file);
         EXPECT_EQ(AIUsageParser::parse(fixture(c.file), c.hint), c.expected);
     }
-    EXPECT_EQ(AIUsageParser::parse(fixture("claude-result.json"), std::nullopt)->totalTokens(), 4510);
-    EXPECT_EQ(AIUsageParser::parse(fixture("plain-summary.txt"), std::nullopt)->totalTokens(), 1290);
+    const auto claude = AIUsageParser::parse(fixture("claude-result.json"), std::nullopt);
+    const auto plain = AIUsageParser::parse(fixture("plain-summary.txt"), std::nullopt);
+    ASSERT_TRUE(claude && plain);
+    EXPECT_EQ(claude->totalTokens(), 4510);
+    EXPECT_EQ(plain->totalTokens(), 1290);
 }
 
 TEST(AIUsageParser, Parse_TextFormatsAndFallThrough)
@@ -284,7 +287,8 @@ TEST(AIUsageParser, NumberReadings_IgnoreTheUserLocale)
     }
     EXPECT_EQ(AIUsageJsonMapping::doubleFromText(u"1.5"), 1.5);
     EXPECT_EQ(AIUsageJsonMapping::doubleValue(QJsonValue(QStringLiteral("1,234.5"))), 1234.5);
-    EXPECT_EQ(AIUsageParser::parse(QStringLiteral("Input tokens: 3\nTotal cost: $0.42"), std::nullopt)->totalCostUSD,
-              0.42);
+    const auto plain = AIUsageParser::parse(QStringLiteral("Input tokens: 3\nTotal cost: $0.42"), std::nullopt);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->totalCostUSD, 0.42);
     EXPECT_EQ(LogPresentation::byteCount(QString(1536, u'a')), QStringLiteral("1.5 KiB"));
 }
