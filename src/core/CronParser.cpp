@@ -1,9 +1,10 @@
 #include "core/CronParser.h"
 
+#include "core/StrictInteger.h"
+
 #include <QHash>
 
 #include <array>
-#include <limits>
 #include <mutex>
 #include <string_view>
 
@@ -71,36 +72,6 @@ std::optional<int> lookUpLowered(const std::array<NamedValue, N>& table, QString
     return lookUp(table, QStringView(buffer.data(), text.size()));
 }
 
-/** A whole ASCII decimal integer with one optional sign, within 64 bits. */
-std::optional<qint64> readInteger(QStringView text)
-{
-    qsizetype pos = 0;
-    const bool negative = !text.isEmpty() && text.front() == u'-';
-    if (!text.isEmpty() && (text.front() == u'-' || text.front() == u'+')) {
-        pos = 1;
-    }
-    if (pos == text.size()) {
-        return std::nullopt;
-    }
-    qint64 value = 0; // accumulated negatively, so the minimum fits
-    for (; pos < text.size(); ++pos) {
-        const char16_t c = text[pos].unicode();
-        if (c < u'0' || c > u'9') {
-            return std::nullopt;
-        }
-        if (__builtin_mul_overflow(value, 10, &value) || __builtin_sub_overflow(value, qint64(c - u'0'), &value)) {
-            return std::nullopt;
-        }
-    }
-    if (negative) {
-        return value;
-    }
-    if (value == std::numeric_limits<qint64>::min()) {
-        return std::nullopt;
-    }
-    return -value;
-}
-
 using NameTable = std::optional<int> (*)(QStringView);
 
 std::optional<int> noNames(QStringView)
@@ -118,7 +89,7 @@ std::optional<int> weekdayName(QStringView text)
 
 std::optional<qint64> parseValue(QStringView text, NameTable names)
 {
-    if (const auto number = readInteger(text)) {
+    if (const auto number = parseStrictInt64(text)) {
         return number;
     }
     return names(text);
@@ -142,7 +113,7 @@ std::optional<CronParser::ValueSet> expandField(QStringView field, int min, int 
         qint64 step = 1;
         QStringView rangePart = piece;
         if (const qsizetype slash = piece.indexOf(u'/'); slash >= 0) {
-            const auto parsedStep = readInteger(piece.sliced(slash + 1));
+            const auto parsedStep = parseStrictInt64(piece.sliced(slash + 1));
             if (!parsedStep || *parsedStep <= 0) {
                 return std::nullopt;
             }
