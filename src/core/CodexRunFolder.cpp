@@ -85,7 +85,7 @@ std::pair<CodexAutomationRunOutcome, QString> CodexRunFolder::inspectRunDirector
         if (!isResultFileName(entry.fileName())) {
             continue;
         }
-        const std::optional<QString> text = readUtf8File(entry.filePath(), nullptr);
+        const std::optional<QString> text = readUtf8File(entry, nullptr);
         if (!text) {
             continue;
         }

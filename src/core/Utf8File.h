@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileInfo>
 #include <QString>
 
 #include <optional>
@@ -17,6 +18,8 @@ inline constexpr qint64 kMaxUtf8FileBytes = 16 * 1024 * 1024;
  * `error` to a Japanese description that names the path and, where there is one, the system's reason.
  */
 std::optional<QString> readUtf8File(const QString& path, QString* error, Utf8Bom bom = Utf8Bom::Skip);
+/** The same for an entry of a folder listing, whose file kind is already known. */
+std::optional<QString> readUtf8File(const QFileInfo& info, QString* error, Utf8Bom bom = Utf8Bom::Skip);
 
 /** The description used when a file that must exist is missing. */
 QString missingFileDescription(const QString& path);

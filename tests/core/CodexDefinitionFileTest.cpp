@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <limits>
 
@@ -202,6 +203,13 @@ TEST(CodexDefinitionFile, UnreadableFilesReportTheirPath)
     EXPECT_FALSE(CodexDefinitionFile::parseAutomation(folder, &error));
     EXPECT_TRUE(error.contains(folder)) << error.toStdString();
     EXPECT_FALSE(CodexDefinitionFile::parseAutomation(dir.filePath(QStringLiteral("missing/automation.toml")), &error));
+
+    // Opening a FIFO for reading would wait for a writer forever.
+    const QString fifo = dir.filePath(QStringLiteral("fifo/automation.toml"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(fifo).path()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_FALSE(CodexDefinitionFile::parseAutomation(fifo, &error));
+    EXPECT_TRUE(error.contains(fifo)) << error.toStdString();
 }
 
 TEST(CodexDefinitionFile, SetTopLevelValueRewritesExactlyOneLine)
