@@ -24,6 +24,17 @@ QString describe(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
+// Database errors stay inside the store and leave it as the user's message.
+std::optional<JobStore::Error> attempt(const std::function<void()>& write)
+{
+    try {
+        write();
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        return JobStore::Error{std::nullopt, describe(error)};
+    }
+}
+
 QList<JobStore::FailureSnapshot> fetchFailedRuns(Connection& connection)
 {
     Statement statement = connection.prepare(JobStore::failedRunsSql());
@@ -230,22 +241,12 @@ std::optional<QString> JobStore::reload()
 
 std::optional<JobStore::Error> JobStore::deleteJob(const CronJob& job)
 {
-    try {
-        m_database.deleteJob(job);
-        return std::nullopt;
-    } catch (const std::exception& error) {
-        return Error{std::nullopt, describe(error)};
-    }
+    return attempt([&] { m_database.deleteJob(job); });
 }
 
 std::optional<JobStore::Error> JobStore::save(const CronJob& job)
 {
-    try {
-        m_database.saveJob(job);
-        return std::nullopt;
-    } catch (const std::exception& error) {
-        return Error{std::nullopt, describe(error)};
-    }
+    return attempt([&] { m_database.saveJob(job); });
 }
 
 std::optional<JobStore::Error> JobStore::updateJob(const CronJob& job)

@@ -1,0 +1,192 @@
+// The job runner against bare login shells, output capture at its cap, and scheduling precision over real minutes.
+#include "core/CronJob.h"
+#include "platform/linux/SystemClock.h"
+#include "services/JobRunner.h"
+#include "services/JobStore.h"
+#include "services/NotificationService.h"
+#include "services/VelmoraScheduler.h"
+#include "storage/DatabaseService.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+namespace velmora {
+namespace {
+
+class SilentNotifier final : public Notifier
+{
+public:
+    AuthorizationStatus authorizationStatus() override { return AuthorizationStatus::Denied; }
+    void requestAuthorization() override {}
+    void post(const QString&, const QString&) override {}
+};
+
+/** A private home and database shared by every benchmark of this program. */
+struct Bench
+{
+    Bench()
+    {
+        qputenv("HOME", home.path().toUtf8());
+        QDir(home.path()).mkpath(QStringLiteral("db"));
+        database = std::move(DatabaseService::openInFolder(home.filePath(QStringLiteral("db"))).service);
+    }
+
+    CronJob job(const QString& name, const QString& command, const QString& schedule = QStringLiteral("* * * * *"))
+    {
+        CronJob job = CronJob::create(CronJob::newId(), name, schedule, command, true, CronJob::JobType::Command, {},
+                                      {}, CronJob::ExecutionPermission::Unrestricted);
+        database->saveJob(job);
+        return job;
+    }
+
+    QTemporaryDir home;
+    std::unique_ptr<DatabaseService> database;
+    SystemClock clock;
+    SilentNotifier notifier;
+    NotificationService notifications{notifier};
+};
+
+Bench& bench()
+{
+    static Bench instance;
+    return instance;
+}
+
+ExecutionLog runOnce(JobRunner& runner, const CronJob& job)
+{
+    std::optional<JobRunner::Result> result;
+    runner.run(job, ExecutionLog::ExecutionTrigger::Manual, nullptr,
+               [&](const JobRunner::Result& r) { result = r; });
+    while (!result) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    return *result->log;
+}
+
+void runShell(const QStringList& arguments)
+{
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QStringLiteral("/bin/zsh"), arguments);
+    process.waitForFinished(-1);
+}
+
+qint64 statusKiB(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field)) {
+            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
+        }
+    }
+    return 0;
+}
+
+void BM_RunnerTrueJob(benchmark::State& state)
+{
+    JobRunner runner(*bench().database, bench().clock, bench().notifications, [] { return false; });
+    const CronJob job = bench().job(QStringLiteral("true"), QStringLiteral("true"));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(runOnce(runner, job));
+    }
+}
+BENCHMARK(BM_RunnerTrueJob)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+void BM_BareLoginZshTrue(benchmark::State& state)
+{
+    for (auto _ : state) {
+        runShell({QStringLiteral("-l"), QStringLiteral("-c"), QStringLiteral("true")});
+    }
+}
+BENCHMARK(BM_BareLoginZshTrue)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+void BM_RunnerCapture50MiB(benchmark::State& state)
+{
+    JobRunner runner(*bench().database, bench().clock, bench().notifications, [] { return false; });
+    const CronJob job = bench().job(QStringLiteral("flood"), QStringLiteral("head -c 50M /dev/zero"));
+    runOnce(runner, job); // warm up the pools before the peak is reset
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly)) {
+        clearRefs.write("5"); // resets the peak resident size
+        clearRefs.close();
+    }
+    const qint64 rssBefore = statusKiB("VmRSS:");
+    qsizetype stored = 0;
+    for (auto _ : state) {
+        const ExecutionLog log = runOnce(runner, job);
+        stored = log.stdout->toUtf8().size() + log.stderr.value_or(QString()).toUtf8().size();
+    }
+    state.counters["stored_bytes"] = double(stored);
+    state.counters["extra_peak_rss_MiB"] = double(statusKiB("VmHWM:") - rssBefore) / 1024.0;
+}
+BENCHMARK(BM_RunnerCapture50MiB)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_BareZshHead50MiB(benchmark::State& state)
+{
+    for (auto _ : state) {
+        runShell({QStringLiteral("-c"), QStringLiteral("head -c 50M /dev/zero >/dev/null")});
+    }
+}
+BENCHMARK(BM_BareZshHead50MiB)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_SchedulingPrecision(benchmark::State& state)
+{
+    const int minutes = static_cast<int>(state.range(0));
+    const QString starts = bench().home.filePath(QStringLiteral("starts"));
+    QFile::remove(starts);
+    for (auto _ : state) {
+        JobStore store(*bench().database, bench().clock, bench().notifications, nullptr);
+        for (const CronJob& old : bench().database->fetchAllJobs()) {
+            bench().database->deleteJob(old);
+        }
+        bench().job(QStringLiteral("tick"), QStringLiteral("date +%s.%N >> \"$HOME/starts\""));
+        VelmoraScheduler scheduler(store, bench().clock);
+        scheduler.start();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const qint64 budget = (minutes + 1) * 60'000 + 2'000;
+        while (elapsed.elapsed() < budget) {
+            QFile file(starts);
+            if (file.open(QIODevice::ReadOnly) && file.readAll().count('\n') >= minutes) {
+                break;
+            }
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+    }
+    QFile file(starts);
+    file.open(QIODevice::ReadOnly);
+    QList<double> delays;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (!line.isEmpty()) {
+            const double at = line.toDouble();
+            delays.append(at - std::floor(at / 60.0) * 60.0);
+        }
+    }
+    std::sort(delays.begin(), delays.end());
+    state.counters["runs"] = double(delays.size());
+    state.counters["median_delay_s"] = delays.isEmpty() ? -1 : delays[delays.size() / 2];
+    state.counters["max_delay_s"] = delays.isEmpty() ? -1 : delays.last();
+}
+BENCHMARK(BM_SchedulingPrecision)->Arg(3)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+} // namespace velmora
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
