@@ -1,0 +1,489 @@
+#include "ui/kit/VelmoraLogViewer.h"
+
+#include "core/LogPresentation.h"
+#include "core/LogViewerText.h"
+#include "ui/kit/VelmoraLogPicker.h"
+#include "ui/kit/Surfaces.h"
+#include "ui/kit/SymbolProvider.h"
+#include "ui/kit/VelmoraIconButton.h"
+#include "ui/kit/VelmoraLogTextView.h"
+#include "ui/kit/VelmoraTheme.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+const QString kCopyTitle = QStringLiteral("ログをコピー");
+const QString kCopiedTitle = QStringLiteral("コピー済み");
+
+/** The output's rounded, opaque backing with a hairline edge. */
+class LogBodyFrame : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        Surfaces::solidSurface(painter, Surfaces::reserveBorder(rect()), 12, VelmoraTheme::border(this), this);
+    }
+};
+
+/** A symbol in a theme colour, e.g. the warning triangle before an error. */
+class SymbolMark : public QWidget
+{
+public:
+    SymbolMark(QString symbol, ThemeColor color, qreal designedSize, QWidget* parent)
+        : QWidget(parent)
+        , m_symbol(std::move(symbol))
+        , m_color(color)
+    {
+        const int side = int(SymbolProvider::boxSize(designedSize));
+        setFixedSize(side, side);
+        setProperty("symbolName", m_symbol);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        SymbolProvider::paint(painter, QRectF(rect()), m_symbol, VelmoraTheme::color(m_color, this));
+    }
+
+private:
+    QString m_symbol;
+    ThemeColor m_color;
+};
+
+/** The options menu's "…" button: the symbol alone, in the header's info tint, no menu arrow. */
+class OptionsMenuButton : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QColor tint = VelmoraTheme::info(this);
+        SymbolProvider::paint(painter, QRectF(rect()), u"ellipsis"_sym,
+                              isDown() ? VelmoraTheme::withOpacity(tint, 0.7) : tint);
+    }
+};
+
+QLabel* makeLabel(const QString& objectName, qreal size, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(VelmoraTheme::ui(size));
+    return label;
+}
+
+QProgressBar* makeSpinner(const QString& objectName, int size, QWidget* parent)
+{
+    auto* spinner = new QProgressBar(parent);
+    spinner->setObjectName(objectName);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(size * 3, size / 2 + 2);
+    return spinner;
+}
+
+VelmoraIconButton* makeIconButton(const QString& objectName, const QString& title, const QString& symbol,
+                                  QWidget* parent)
+{
+    auto* button = new VelmoraIconButton(title, symbol, parent);
+    button->setObjectName(objectName);
+    return button;
+}
+
+void setForeground(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::ButtonText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+VelmoraLogViewer::VelmoraLogViewer(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("logViewer"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    buildHeader(column);
+
+    m_errorRow = new QWidget(this);
+    auto* errorColumn = new QVBoxLayout(m_errorRow);
+    errorColumn->setContentsMargins(0, 0, 0, 0);
+    errorColumn->setSpacing(4);
+    auto* errorLine = new QHBoxLayout;
+    errorLine->setSpacing(6);
+    errorLine->addWidget(new SymbolMark(u"exclamationmark.triangle"_sym, ThemeColor::Danger, 13, m_errorRow), 0,
+                         Qt::AlignTop);
+    m_errorLabel = makeLabel(QStringLiteral("logErrorLabel"), 13, m_errorRow);
+    m_errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_errorLabel->setWordWrap(true);
+    errorLine->addWidget(m_errorLabel, 1);
+    m_errorHintLabel = makeLabel(QStringLiteral("logErrorHintLabel"), 12.5, m_errorRow);
+    errorColumn->addLayout(errorLine);
+    errorColumn->addWidget(m_errorHintLabel);
+    column->addWidget(m_errorRow);
+
+    m_body = new LogBodyFrame(this);
+    m_body->setObjectName(QStringLiteral("logBody"));
+    m_body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_bodyLayout = new QVBoxLayout(m_body);
+    m_bodyLayout->setContentsMargins(1, 1, 1, 1);
+    m_emptyState = new QWidget(m_body);
+    auto* emptyColumn = new QVBoxLayout(m_emptyState);
+    emptyColumn->setSpacing(8);
+    emptyColumn->addStretch();
+    m_bodySpinner = makeSpinner(QStringLiteral("logLoadingIndicator"), 16, m_emptyState);
+    emptyColumn->addWidget(m_bodySpinner, 0, Qt::AlignHCenter);
+    m_emptyLabel = makeLabel(QStringLiteral("logEmptyLabel"), 14, m_emptyState);
+    m_emptyLabel->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(m_emptyLabel, 0, Qt::AlignHCenter);
+    emptyColumn->addStretch();
+    m_bodyLayout->addWidget(m_emptyState);
+    column->addWidget(m_body, 1);
+
+    buildFooter(column);
+
+    m_noteLabel = makeLabel(QStringLiteral("logNoteLabel"), 12, this);
+    m_noteLabel->setWordWrap(true);
+    column->addWidget(m_noteLabel);
+
+    recomputeOutput();
+    refreshBody();
+    refreshControls();
+}
+
+void VelmoraLogViewer::buildHeader(QVBoxLayout* column)
+{
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+
+    m_picker = new VelmoraLogPicker(this);
+    connect(m_picker, &VelmoraLogPicker::selectionChanged, this, [this](LogStream stream) {
+        changeStream(stream);
+        emit streamChanged(stream);
+    });
+    header->addWidget(m_picker);
+    header->addSpacing(8);
+    header->addStretch(1);
+
+    m_wrapCheck = new QCheckBox(QStringLiteral("折り返し"), this);
+    m_wrapCheck->setObjectName(QStringLiteral("wrapCheckBox"));
+    m_wrapCheck->setFont(VelmoraTheme::ui(13));
+    m_wrapCheck->setChecked(m_wrap);
+    connect(m_wrapCheck, &QCheckBox::toggled, this, &VelmoraLogViewer::setWrap);
+    header->addWidget(m_wrapCheck);
+
+    m_liveCheck = new QCheckBox(QStringLiteral("ライブ"), this);
+    m_liveCheck->setObjectName(QStringLiteral("liveCheckBox"));
+    m_liveCheck->setFont(VelmoraTheme::ui(13));
+    m_liveCheck->setToolTip(QStringLiteral("自動で更新します。オフにすると更新を一時停止します。"));
+    m_liveCheck->setChecked(m_live);
+    connect(m_liveCheck, &QCheckBox::toggled, this, [this](bool on) {
+        m_live = on;
+        refreshControls();
+        emit liveChanged(on);
+    });
+    header->addWidget(m_liveCheck);
+
+    m_optionsButton = new OptionsMenuButton(this);
+    m_optionsButton->setObjectName(QStringLiteral("logOptionsButton"));
+    m_optionsButton->setAccessibleName(QStringLiteral("ログ表示オプション"));
+    m_optionsButton->setFixedSize(22, 30);
+    m_optionsButton->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(m_optionsButton);
+    m_rawAction = menu->addAction(QStringLiteral("未加工の出力を表示"));
+    m_rawAction->setObjectName(QStringLiteral("rawOutputAction"));
+    m_rawAction->setCheckable(true);
+    connect(m_rawAction, &QAction::toggled, this, &VelmoraLogViewer::setRaw);
+    m_followAction = menu->addAction(QStringLiteral("最新の出力を追う"));
+    m_followAction->setObjectName(QStringLiteral("followTailAction"));
+    connect(m_followAction, &QAction::triggered, this, &VelmoraLogViewer::followTail);
+    m_optionsButton->setMenu(menu);
+    header->addWidget(m_optionsButton);
+
+    m_copyButton = makeIconButton(QStringLiteral("copyLogButton"), kCopyTitle, u"doc.on.doc"_sym, this);
+    connect(m_copyButton, &QAbstractButton::clicked, this, &VelmoraLogViewer::copy);
+    header->addWidget(m_copyButton);
+
+    m_refreshButton =
+        makeIconButton(QStringLiteral("refreshLogButton"), QStringLiteral("ログを更新"), u"arrow.clockwise"_sym, this);
+    connect(m_refreshButton, &QAbstractButton::clicked, this, &VelmoraLogViewer::refreshRequested);
+    header->addWidget(m_refreshButton);
+
+    column->addLayout(header);
+}
+
+void VelmoraLogViewer::buildFooter(QVBoxLayout* column)
+{
+    auto* footer = new QHBoxLayout;
+    footer->setSpacing(8);
+    m_footerSpinner = makeSpinner(QStringLiteral("logFooterLoadingIndicator"), 10, this);
+    footer->addWidget(m_footerSpinner);
+    m_updatedLabel = makeLabel(QStringLiteral("logUpdatedLabel"), 12, this);
+    footer->addWidget(m_updatedLabel);
+    m_pausedLabel = makeLabel(QStringLiteral("logPausedLabel"), 12, this);
+    m_pausedLabel->setText(QStringLiteral("· 一時停止中"));
+    footer->addWidget(m_pausedLabel);
+    footer->addStretch(1);
+    auto* jump = new QPushButton(QStringLiteral("最新へ移動"), this);
+    jump->setObjectName(QStringLiteral("jumpToLatestButton"));
+    jump->setFlat(true);
+    jump->setFont(VelmoraTheme::ui(12));
+    jump->setCursor(Qt::PointingHandCursor);
+    connect(jump, &QPushButton::clicked, this, &VelmoraLogViewer::followTail);
+    m_jumpButton = jump;
+    footer->addWidget(m_jumpButton);
+    m_sizeLabel = makeLabel(QStringLiteral("logSizeLabel"), 12, this);
+    footer->addWidget(m_sizeLabel);
+    column->addLayout(footer);
+}
+
+void VelmoraLogViewer::setStream(LogStream stream)
+{
+    if (stream == m_stream) {
+        return;
+    }
+    m_picker->setSelection(stream);
+    changeStream(stream);
+}
+
+void VelmoraLogViewer::changeStream(LogStream stream)
+{
+    m_stream = stream;
+    m_picker->setSelection(stream);
+    // The view of the other stream starts afresh: a new text view, following, no confirmation.
+    delete m_textView;
+    setFollowing(true);
+    setCopied(false);
+    refreshBody();
+    refreshControls();
+}
+
+void VelmoraLogViewer::setText(const QString& text)
+{
+    if (text == m_text) {
+        refreshBody();
+        return;
+    }
+    m_text = text;
+    recomputeOutput();
+    refreshBody();
+    refreshControls();
+}
+
+void VelmoraLogViewer::setLoading(bool loading)
+{
+    m_loading = loading;
+    refreshBody();
+    refreshControls();
+}
+
+void VelmoraLogViewer::setError(const std::optional<QString>& error)
+{
+    m_error = error;
+    refreshBody();
+    refreshControls();
+}
+
+void VelmoraLogViewer::setUpdatedAt(const std::optional<QDateTime>& updatedAt)
+{
+    m_updatedAt = updatedAt;
+    refreshControls();
+}
+
+void VelmoraLogViewer::setLiveAvailable(bool available)
+{
+    m_liveAvailable = available;
+    refreshControls();
+}
+
+void VelmoraLogViewer::setLive(bool live)
+{
+    m_live = live;
+    const QSignalBlocker blocker(m_liveCheck);
+    m_liveCheck->setChecked(live);
+    refreshControls();
+}
+
+void VelmoraLogViewer::setNote(const QString& note)
+{
+    m_note = note;
+    refreshControls();
+}
+
+void VelmoraLogViewer::setWrap(bool wrap)
+{
+    m_wrap = wrap;
+    const QSignalBlocker blocker(m_wrapCheck);
+    m_wrapCheck->setChecked(wrap);
+    refreshBody();
+}
+
+void VelmoraLogViewer::setRaw(bool raw)
+{
+    m_raw = raw;
+    const QSignalBlocker blocker(m_rawAction);
+    m_rawAction->setChecked(raw);
+    recomputeOutput();
+    refreshBody();
+    refreshControls();
+}
+
+void VelmoraLogViewer::followTail()
+{
+    setFollowing(true);
+    refreshBody();
+    refreshControls();
+}
+
+void VelmoraLogViewer::copy()
+{
+    if (m_text.isEmpty() || m_loading) {
+        return;
+    }
+    // setText replaces whatever the clipboard held before.
+    QGuiApplication::clipboard()->setText(m_output);
+    if (m_copied) {
+        // The confirmation still ends two seconds after the first copy.
+        return;
+    }
+    setCopied(true);
+    const quint64 generation = ++m_copyGeneration;
+    QTimer::singleShot(m_copyIntervalMs, this, [this, generation] {
+        if (generation == m_copyGeneration) {
+            setCopied(false);
+        }
+    });
+}
+
+void VelmoraLogViewer::setFollowing(bool following)
+{
+    if (m_following == following) {
+        return;
+    }
+    m_following = following;
+    emit followingChanged(following);
+}
+
+void VelmoraLogViewer::setCopied(bool copied)
+{
+    if (!copied) {
+        ++m_copyGeneration;
+    }
+    if (m_copied == copied) {
+        return;
+    }
+    m_copied = copied;
+    refreshControls();
+    emit copiedChanged(copied);
+}
+
+void VelmoraLogViewer::recomputeOutput()
+{
+    m_output = m_raw ? m_text : LogPresentation::readable(m_text);
+}
+
+void VelmoraLogViewer::refreshBody()
+{
+    if (m_output.isEmpty()) {
+        delete m_textView;
+        m_emptyState->show();
+        m_bodySpinner->setVisible(m_loading);
+        m_emptyLabel->setText(LogViewerText::emptyBodyText(m_loading, m_error.has_value(), m_stream));
+        return;
+    }
+    m_emptyState->hide();
+    if (!m_textView) {
+        m_textView = new VelmoraLogTextView(m_body);
+        m_bodyLayout->addWidget(m_textView);
+        connect(m_textView, &VelmoraLogTextView::followsTailChanged, this, [this](bool follows) {
+            setFollowing(follows);
+            refreshControls();
+        });
+        m_textView->show();
+    }
+    m_textView->apply(m_output, m_wrap, m_following);
+}
+
+void VelmoraLogViewer::refreshControls()
+{
+    m_liveCheck->setVisible(m_liveAvailable);
+
+    m_copyButton->setTitle(m_copied ? kCopiedTitle : kCopyTitle);
+    m_copyButton->setSymbol(m_copied ? u"checkmark"_sym : u"doc.on.doc"_sym);
+    // The button's own help text replaces its title as the tooltip.
+    m_copyButton->setToolTip(
+        QStringLiteral("表示中のログをコピーします。共有前に機密情報が含まれていないか確認してください。"));
+    m_copyButton->setEnabled(!m_text.isEmpty() && !m_loading);
+    m_refreshButton->setEnabled(!m_loading);
+
+    m_errorRow->setVisible(m_error.has_value());
+    if (m_error) {
+        m_errorLabel->setText(*m_error);
+        m_errorHintLabel->setText(LogViewerText::errorHint(!m_text.isEmpty()));
+    }
+
+    m_footerSpinner->setVisible(m_loading);
+    m_updatedLabel->setText(LogViewerText::updatedText(m_updatedAt, QLocale::system()));
+    m_pausedLabel->setVisible(!m_live && m_liveAvailable);
+    m_jumpButton->setVisible(!m_following && !m_output.isEmpty());
+    m_sizeLabel->setText(LogPresentation::byteCount(m_text));
+    m_noteLabel->setVisible(!m_note.isEmpty());
+    m_noteLabel->setText(m_note);
+}
+
+void VelmoraLogViewer::applyColours()
+{
+    const QColor secondary = VelmoraTheme::textSecondary(this);
+    for (QWidget* label : {static_cast<QWidget*>(m_errorHintLabel), static_cast<QWidget*>(m_emptyLabel),
+                           static_cast<QWidget*>(m_updatedLabel), static_cast<QWidget*>(m_pausedLabel),
+                           static_cast<QWidget*>(m_sizeLabel), static_cast<QWidget*>(m_noteLabel)}) {
+        setForeground(label, secondary);
+    }
+    setForeground(m_errorLabel, VelmoraTheme::danger(this));
+    setForeground(m_jumpButton, VelmoraTheme::info(this));
+    // The header's controls take the info tint; their labels stay in the primary text colour.
+    for (QWidget* check : {static_cast<QWidget*>(m_wrapCheck), static_cast<QWidget*>(m_liveCheck)}) {
+        setForeground(check, VelmoraTheme::textPrimary(this));
+        QPalette palette = check->palette();
+        palette.setColor(QPalette::Highlight, VelmoraTheme::info(this));
+        palette.setColor(QPalette::Base, VelmoraTheme::surface(this));
+        check->setPalette(palette);
+    }
+}
+
+void VelmoraLogViewer::paintEvent(QPaintEvent*)
+{
+    // Children paint after this, so colours set here show in the same frame.
+    applyColours();
+}
+
+} // namespace velmora

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "core/LogStream.h"
+#include "ui/kit/VelmoraLogTextView.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QAbstractButton;
+class QAction;
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QToolButton;
+class QVBoxLayout;
+
+namespace velmora {
+
+class VelmoraIconButton;
+class VelmoraLogPicker;
+
+/**
+ * The log panel: stream picker, display options, copy and refresh, the output with tail following,
+ * and a footer with load state, update time and size. The caller owns the stream, the text, the load
+ * and error state and the live flag and re-reads on its own schedule; the panel owns wrapping, raw
+ * mode, following and the copy confirmation.
+ */
+class VelmoraLogViewer : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int copyConfirmationMs = 2000;
+
+    explicit VelmoraLogViewer(QWidget* parent = nullptr);
+
+    LogStream stream() const { return m_stream; }
+    void setStream(LogStream stream);
+    const QString& text() const { return m_text; }
+    void setText(const QString& text);
+    bool loading() const { return m_loading; }
+    void setLoading(bool loading);
+    void setError(const std::optional<QString>& error);
+    void setUpdatedAt(const std::optional<QDateTime>& updatedAt);
+    void setLiveAvailable(bool available);
+    bool live() const { return m_live; }
+    void setLive(bool live);
+    void setNote(const QString& note);
+
+    bool wrap() const { return m_wrap; }
+    void setWrap(bool wrap);
+    bool raw() const { return m_raw; }
+    void setRaw(bool raw);
+    bool following() const { return m_following; }
+    bool copied() const { return m_copied; }
+
+    /** What the body shows and copy takes: the text itself in raw mode, else its readable form. */
+    const QString& output() const { return m_output; }
+
+    /** The text view while there is output to show; none in the empty state. */
+    VelmoraLogTextView* textView() const { return m_textView; }
+
+    /** Shortens the copy confirmation (tests). */
+    void setCopyConfirmationInterval(int ms) { m_copyIntervalMs = ms; }
+
+public slots:
+    /** Puts the output on the clipboard and shows the confirmation for two seconds. */
+    void copy();
+    /** Follows the end of the output again. */
+    void followTail();
+
+signals:
+    void streamChanged(velmora::LogStream stream);
+    void liveChanged(bool live);
+    void refreshRequested();
+    void followingChanged(bool following);
+    void copiedChanged(bool copied);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void buildHeader(QVBoxLayout* column);
+    void buildFooter(QVBoxLayout* column);
+    void changeStream(LogStream stream);
+    void setFollowing(bool following);
+    void setCopied(bool copied);
+    void recomputeOutput();
+    void refreshBody();
+    void refreshControls();
+    void applyColours();
+
+    LogStream m_stream = LogStream::Stdout;
+    QString m_text;
+    QString m_output;
+    bool m_loading = false;
+    std::optional<QString> m_error;
+    std::optional<QDateTime> m_updatedAt;
+    bool m_liveAvailable = true;
+    bool m_live = true;
+    QString m_note;
+
+    bool m_wrap = true;
+    bool m_raw = false;
+    bool m_following = true;
+    bool m_copied = false;
+    quint64 m_copyGeneration = 0;
+    int m_copyIntervalMs = copyConfirmationMs;
+
+    VelmoraLogPicker* m_picker = nullptr;
+    QCheckBox* m_wrapCheck = nullptr;
+    QCheckBox* m_liveCheck = nullptr;
+    QToolButton* m_optionsButton = nullptr;
+    QAction* m_rawAction = nullptr;
+    QAction* m_followAction = nullptr;
+    VelmoraIconButton* m_copyButton = nullptr;
+    VelmoraIconButton* m_refreshButton = nullptr;
+    QWidget* m_errorRow = nullptr;
+    QLabel* m_errorLabel = nullptr;
+    QLabel* m_errorHintLabel = nullptr;
+    QWidget* m_body = nullptr;
+    QVBoxLayout* m_bodyLayout = nullptr;
+    QWidget* m_emptyState = nullptr;
+    QProgressBar* m_bodySpinner = nullptr;
+    QLabel* m_emptyLabel = nullptr;
+    QPointer<VelmoraLogTextView> m_textView;
+    QProgressBar* m_footerSpinner = nullptr;
+    QLabel* m_updatedLabel = nullptr;
+    QLabel* m_pausedLabel = nullptr;
+    QAbstractButton* m_jumpButton = nullptr;
+    QLabel* m_sizeLabel = nullptr;
+    QLabel* m_noteLabel = nullptr;
+};
+
+} // namespace velmora
