@@ -9,11 +9,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -63,12 +63,14 @@ Bench& bench()
 
 ExecutionLog runOnce(JobRunner& runner, const CronJob& job)
 {
+    // A blocking loop, not a polling one: a spinning harness would steal the CPU the job needs.
     std::optional<JobRunner::Result> result;
-    runner.run(job, ExecutionLog::ExecutionTrigger::Manual, nullptr,
-               [&](const JobRunner::Result& r) { result = r; });
-    while (!result) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
+    QEventLoop loop;
+    runner.run(job, ExecutionLog::ExecutionTrigger::Manual, nullptr, [&](const JobRunner::Result& r) {
+        result = r;
+        loop.quit();
+    });
+    loop.exec();
     return *result->log;
 }
 
@@ -152,16 +154,17 @@ void BM_SchedulingPrecision(benchmark::State& state)
         bench().job(QStringLiteral("tick"), QStringLiteral("date +%s.%N >> \"$HOME/starts\""));
         VelmoraScheduler scheduler(store, bench().clock);
         scheduler.start();
-        QElapsedTimer elapsed;
-        elapsed.start();
-        const qint64 budget = (minutes + 1) * 60'000 + 2'000;
-        while (elapsed.elapsed() < budget) {
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
             QFile file(starts);
             if (file.open(QIODevice::ReadOnly) && file.readAll().count('\n') >= minutes) {
-                break;
+                loop.quit();
             }
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        }
+        });
+        poll.start(1000);
+        QTimer::singleShot((minutes + 1) * 60'000 + 2'000, &loop, &QEventLoop::quit);
+        loop.exec();
     }
     QFile file(starts);
     file.open(QIODevice::ReadOnly);
