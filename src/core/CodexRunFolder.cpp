@@ -61,6 +61,7 @@ QList<CodexAutomationRun> CodexRunFolder::loadRuns(const QString& automationFold
 {
     static const QString prefix = QStringLiteral("run-");
     QList<CodexAutomationRun> runs;
+    const QTimeZone zone = runTimeZone();
     for (const QFileInfo& entry : listEntries(automationFolder)) {
         const QString name = entry.fileName();
         if (!name.startsWith(prefix)) {
@@ -72,7 +73,7 @@ QList<CodexAutomationRun> CodexRunFolder::loadRuns(const QString& automationFold
         }
         const QString path = entry.filePath();
         auto [outcome, detail] = inspectRunDirectory(path);
-        runs.append(CodexAutomationRun{day.startOfDay(), outcome, path, std::move(detail)});
+        runs.append(CodexAutomationRun{day.startOfDay(zone), outcome, path, std::move(detail)});
     }
     std::stable_sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.date < b.date; });
     return runs;

@@ -17,6 +17,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <limits>
 
 namespace velmora {
 
@@ -109,26 +110,27 @@ CodexAutomationStore::LoadResult CodexAutomationStore::load(const QString& codex
         result.error = CodexDatabase::describeReadFailure(databasePath, error);
     }
 
+    // The instant as a plain number: comparing local-time QDateTimes would convert both on every call.
     struct Entry
     {
-        std::optional<QDateTime> nextRun;
+        qint64 nextRunMs;
         CodexAutomation automation;
     };
     std::vector<Entry> entries;
     entries.reserve(order.size());
     for (const QString& id : std::as_const(order)) {
         CodexAutomation& automation = byID[id];
-        entries.push_back(Entry{automation.nextRun(now), std::move(automation)});
+        const std::optional<QDateTime> nextRun = automation.nextRun(now);
+        // No next run sorts as the distant future.
+        const qint64 key = nextRun ? nextRun->toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+        entries.push_back(Entry{key, std::move(automation)});
     }
     // One collator per load: QCollator is not to be shared between threads.
     QCollator collator{QLocale()};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(entries.begin(), entries.end(), [&](const Entry& l, const Entry& r) {
-        if (l.nextRun.has_value() != r.nextRun.has_value()) {
-            return l.nextRun.has_value(); // no next run sorts as the distant future
-        }
-        if (l.nextRun && *l.nextRun != *r.nextRun) {
-            return *l.nextRun < *r.nextRun;
+        if (l.nextRunMs != r.nextRunMs) {
+            return l.nextRunMs < r.nextRunMs;
         }
         return collator.compare(l.automation.name, r.automation.name) < 0;
     });

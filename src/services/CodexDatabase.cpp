@@ -155,6 +155,7 @@ QList<CodexAutomation> CodexDatabase::loadAutomations(const QString& codexHome,
 QHash<QString, QList<CodexAutomationRun>> CodexDatabase::readRuns(Connection& connection)
 {
     QHash<QString, QList<CodexAutomationRun>> runsByID;
+    const QTimeZone zone = runTimeZone();
     Statement runs = connection.prepare(kRunsQuery);
     const Columns columns(runs, {"thread_id", "automation_id", "status", "inbox_title", "inbox_summary", "created_at",
                                  "archived_reason"});
@@ -167,7 +168,7 @@ QHash<QString, QList<CodexAutomationRun>> CodexDatabase::readRuns(Connection& co
         }
         const QString status = columns.text("status").value_or(QString());
         runsByID[*automationID].append(
-            CodexAutomationRun{QDateTime::fromMSecsSinceEpoch(*createdAt), runOutcome(status), *threadID,
+            CodexAutomationRun{QDateTime::fromMSecsSinceEpoch(*createdAt, zone), runOutcome(status), *threadID,
                                runDetail(status, columns.text("inbox_title"), columns.text("inbox_summary"),
                                          columns.text("archived_reason"))});
     }
