@@ -1,0 +1,341 @@
+#include "ui/tray/MenuBarPopoverView.h"
+
+#include "core/MenuBarPopoverMetrics.h"
+#include "core/MenuBarPopoverModel.h"
+#include "platform/Clock.h"
+#include "services/JobStore.h"
+#include "storage/DatabaseService.h"
+#include "ui/kit/Surfaces.h"
+#include "ui/kit/SymbolProvider.h"
+#include "ui/kit/VelmoraTheme.h"
+#include "ui/tray/MenuBarJobRow.h"
+#include "ui/tray/PopoverButton.h"
+#include "ui/tray/PopoverDivider.h"
+#include "ui/tray/PopoverLabel.h"
+
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+namespace velmora {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kSidePadding = 16;
+
+PopoverDivider* divider(const QString& name, QWidget* parent)
+{
+    auto* line = new PopoverDivider(parent);
+    line->setObjectName(name);
+    return line;
+}
+
+PopoverLabel* label(const QString& name, const PopoverLabelStyle& style, const QString& text, QWidget* parent)
+{
+    auto* widget = new PopoverLabel(style, text, parent);
+    widget->setObjectName(name);
+    return widget;
+}
+
+} // namespace
+
+MenuBarPopoverView::MenuBarPopoverView(JobStore& store, DatabaseService& database, Clock& clock, QWidget* parent)
+    : MenuBarPopoverView(
+          store, [&database](const QDateTime& since) { return database.fetchLastFinishedLogsByJob(since); }, clock,
+          parent)
+{
+}
+
+MenuBarPopoverView::MenuBarPopoverView(JobStore& store, RecentRunsLoader loader, Clock& clock, QWidget* parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_loader(std::move(loader))
+    , m_clock(clock)
+{
+    setObjectName(u"menuBarPopoverView"_s);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    buildHeader(column);
+    column->addWidget(divider(u"headerDivider"_s, this));
+    buildContent(column);
+    column->addWidget(divider(u"footerDivider"_s, this));
+    buildFooter(column);
+
+    connect(&m_store, &JobStore::jobsChanged, this, &MenuBarPopoverView::onJobsChanged);
+    connect(&m_store, &JobStore::nextExecutionByJobChanged, this, &MenuBarPopoverView::updateHeader);
+    connect(&m_store, &JobStore::runningJobCountsChanged, this, [this] {
+        updateHeader();
+        loadRecentLogs();
+    });
+    rebuildRows();
+    updateHeader();
+}
+
+MenuBarPopoverView::~MenuBarPopoverView()
+{
+    // Only at teardown: a read in flight still uses the loader's database, which may go right after us.
+    for (QFuture<LoadResult>& load : m_pendingLoads) {
+        load.waitForFinished();
+    }
+}
+
+void MenuBarPopoverView::buildHeader(QVBoxLayout* column)
+{
+    auto* header = new QWidget(this);
+    header->setObjectName(u"headerWidget"_s);
+    header->setFixedHeight(MenuBarPopoverMetrics::headerHeight);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(kSidePadding, 0, kSidePadding, 0);
+    row->setSpacing(10);
+
+    PopoverLabel* title = label(u"titleLabel"_s,
+                                {u"clock.badge.checkmark"_sym, 14.5, FontWeight::Semibold, 0, ThemeColor::AccentText,
+                                 7, VelmoraTheme::ui(15, FontWeight::Semibold), ThemeColor::TextPrimary},
+                                u"Velmora"_s, header);
+    // With the badge, the next run and the counts all shown the row can run out of width; the product
+    // name is the one text a user can do without, so it gives way first.
+    title->setShrinkable(true);
+    row->addWidget(title);
+    row->addStretch(1);
+
+    m_badge = new PopoverButton({u"exclamationmark.triangle.fill"_sym, 11, FontWeight::Semibold, 0,
+                                 ThemeColor::Danger, 3, VelmoraTheme::ui(12.5, FontWeight::Medium), ThemeColor::Danger},
+                                QString(), header);
+    m_badge->setObjectName(u"failureBadgeButton"_s);
+    m_badge->setCapsule(QMarginsF(7, 3, 7, 3));
+    m_badge->setToolTip(u"Velmoraを開く"_s);
+    connect(m_badge, &PopoverButton::clicked, this, &MenuBarPopoverView::openAppRequested);
+    row->addWidget(m_badge);
+
+    m_nextRun = label(u"nextRunLabel"_s,
+                      {QString(), 0, FontWeight::Regular, 6, ThemeColor::Success, 4,
+                       VelmoraTheme::mono(12.5, FontWeight::Medium), ThemeColor::TextSecondary},
+                      QString(), header);
+    row->addWidget(m_nextRun);
+
+    m_counts = label(u"countsLabel"_s,
+                     {QString(), 0, FontWeight::Regular, 0, ThemeColor::TextSecondary, 0,
+                      VelmoraTheme::mono(12.5, FontWeight::Medium), ThemeColor::TextSecondary},
+                     QString(), header);
+    row->addWidget(m_counts);
+    column->addWidget(header);
+}
+
+void MenuBarPopoverView::buildContent(QVBoxLayout* column)
+{
+    m_emptyState = new QWidget(this);
+    m_emptyState->setObjectName(u"emptyStateWidget"_s);
+    m_emptyState->setFixedHeight(MenuBarPopoverMetrics::emptyContentHeight);
+    auto* empty = new QVBoxLayout(m_emptyState);
+    empty->setContentsMargins(0, 0, 0, 0);
+    empty->setSpacing(7);
+    empty->addStretch(1);
+    empty->addWidget(label(u"emptyStateIconLabel"_s,
+                           {u"clock"_sym, 17, FontWeight::Medium, 0, ThemeColor::TextTertiary, 0, QFont(),
+                            ThemeColor::TextTertiary},
+                           QString(), m_emptyState),
+                     0, Qt::AlignHCenter);
+    empty->addWidget(label(u"emptyStateTitleLabel"_s,
+                           {QString(), 0, FontWeight::Regular, 0, ThemeColor::TextPrimary, 0,
+                            VelmoraTheme::ui(13, FontWeight::Semibold), ThemeColor::TextPrimary},
+                           u"Cronジョブがありません"_s, m_emptyState),
+                     0, Qt::AlignHCenter);
+    empty->addWidget(label(u"emptyStateHintLabel"_s,
+                           {QString(), 0, FontWeight::Regular, 0, ThemeColor::TextTertiary, 0,
+                            VelmoraTheme::ui(12.5), ThemeColor::TextTertiary},
+                           u"Velmoraを開いて作成してください。"_s, m_emptyState),
+                     0, Qt::AlignHCenter);
+    empty->addStretch(1);
+    column->addWidget(m_emptyState);
+
+    m_scrollArea = new QScrollArea(this);
+    m_scrollArea->setObjectName(u"jobListScrollArea"_s);
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setWidgetResizable(true);
+    // Scrolling stays (wheel, keyboard); only the bars are hidden.
+    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollArea->setAutoFillBackground(false);
+    m_scrollArea->viewport()->setAutoFillBackground(false);
+    m_listContent = new QWidget(m_scrollArea);
+    m_listContent->setObjectName(u"jobListContent"_s);
+    m_listLayout = new QVBoxLayout(m_listContent);
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    m_listLayout->setSpacing(0);
+    m_scrollArea->setWidget(m_listContent);
+    m_listContent->setAutoFillBackground(false); // setWidget turns it on; the popover's background shows through
+    column->addWidget(m_scrollArea);
+}
+
+void MenuBarPopoverView::buildFooter(QVBoxLayout* column)
+{
+    auto* footer = new QWidget(this);
+    footer->setObjectName(u"footerWidget"_s);
+    footer->setFixedHeight(MenuBarPopoverMetrics::footerHeight);
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(kSidePadding, 0, kSidePadding, 0);
+
+    auto* open = new PopoverButton({u"macwindow"_sym, 12, FontWeight::Semibold, 0, ThemeColor::AccentText, 5,
+                                    VelmoraTheme::ui(13, FontWeight::Medium), ThemeColor::AccentText},
+                                   u"Velmoraを開く"_s, footer);
+    open->setObjectName(u"openAppButton"_s);
+    connect(open, &PopoverButton::clicked, this, &MenuBarPopoverView::openAppRequested);
+    row->addWidget(open);
+    row->addStretch(1);
+
+    auto* quit = new PopoverButton({QString(), 0, FontWeight::Regular, 0, ThemeColor::TextTertiary, 0,
+                                    VelmoraTheme::ui(13), ThemeColor::TextTertiary},
+                                   u"終了"_s, footer);
+    quit->setObjectName(u"quitButton"_s);
+    connect(quit, &PopoverButton::clicked, this, &MenuBarPopoverView::quitRequested);
+    row->addWidget(quit);
+    column->addWidget(footer);
+}
+
+void MenuBarPopoverView::onJobsChanged()
+{
+    rebuildRows();
+    updateHeader();
+    loadRecentLogs();
+}
+
+void MenuBarPopoverView::rebuildRows()
+{
+    const QList<CronJob>& jobs = m_store.jobs();
+    while (QLayoutItem* item = m_listLayout->takeAt(0)) {
+        delete item; // the layout item only; rows are kept or deleted below
+    }
+    qDeleteAll(m_rowDividers);
+    m_rowDividers.clear();
+    m_rowOrder.clear();
+
+    // Rows are matched by job id, so a row under the pointer keeps its hover through a list change.
+    QHash<QString, MenuBarJobRow*> kept;
+    for (const CronJob& job : jobs) {
+        if (!m_rowOrder.isEmpty()) {
+            PopoverDivider* line = divider(u"rowDivider"_s, m_listContent);
+            m_listLayout->addWidget(line);
+            m_rowDividers.append(line);
+        }
+        const auto last = m_lastLogByJob.constFind(job.id);
+        const std::optional<ExecutionLog> lastLog =
+            last == m_lastLogByJob.cend() ? std::nullopt : std::optional<ExecutionLog>(*last);
+        MenuBarJobRow* row = m_rows.take(job.id);
+        if (row != nullptr) {
+            row->setJob(job, lastLog);
+        } else {
+            row = new MenuBarJobRow(m_store, m_clock, job, lastLog, m_listContent);
+        }
+        kept.insert(job.id, row);
+        m_rowOrder.append(row);
+        m_listLayout->addWidget(row);
+    }
+    m_listLayout->addStretch(1);
+    for (MenuBarJobRow* gone : std::as_const(m_rows)) {
+        // Later, in case the row is still on the stack (its menu or switch started this change).
+        gone->hide();
+        gone->deleteLater();
+    }
+    m_rows = kept;
+
+    const qsizetype count = jobs.size();
+    m_emptyState->setVisible(count == 0);
+    m_scrollArea->setVisible(count != 0);
+    m_scrollArea->setFixedHeight(MenuBarPopoverMetrics::contentHeight(count));
+    setFixedSize(MenuBarPopoverMetrics::width, MenuBarPopoverMetrics::height(count));
+}
+
+void MenuBarPopoverView::updateRowsLastLog()
+{
+    for (MenuBarJobRow* row : std::as_const(m_rowOrder)) {
+        const auto last = m_lastLogByJob.constFind(row->job().id);
+        row->setJob(row->job(), last == m_lastLogByJob.cend() ? std::nullopt : std::optional<ExecutionLog>(*last));
+    }
+}
+
+void MenuBarPopoverView::updateHeader()
+{
+    const QList<CronJob>& jobs = m_store.jobs();
+    const qsizetype failing = MenuBarPopoverModel::failingCount(jobs, m_store.runningJobCounts(), m_lastLogByJob);
+    m_badge->setText(MenuBarPopoverModel::failureBadgeText(failing));
+    m_badge->setVisible(failing > 0);
+
+    const std::optional<MenuBarPopoverModel::NextRun> next =
+        MenuBarPopoverModel::nextRun(jobs, m_store.nextExecutionByJob());
+    m_nextRun->setText(next ? MenuBarPopoverModel::formatTimeShort(next->date, m_clock.now()) : QString());
+    m_nextRun->setVisible(next.has_value());
+
+    m_counts->setText(MenuBarPopoverModel::countsText(MenuBarPopoverModel::activeCount(jobs), jobs.size()));
+}
+
+void MenuBarPopoverView::loadRecentLogs()
+{
+    const QDateTime since = MenuBarPopoverModel::recentRunsSince(m_clock.now());
+    const quint64 generation = ++m_loadGeneration;
+    // No exception crosses to the main thread: a failed read comes back as nothing.
+    QFuture<LoadResult> load = QtConcurrent::run([loader = m_loader, since]() -> LoadResult {
+        try {
+            return loader(since);
+        } catch (...) {
+            return std::nullopt;
+        }
+    });
+    m_pendingLoads.append(load);
+    auto* watcher = new QFutureWatcher<LoadResult>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        m_pendingLoads.removeIf([](const QFuture<LoadResult>& f) { return f.isFinished(); });
+        applyLoad(generation, watcher->result());
+    });
+    watcher->setFuture(load);
+}
+
+void MenuBarPopoverView::applyLoad(quint64 generation, const LoadResult& result)
+{
+    // A read that started before the one already shown is older news; drop it.
+    if (!result || generation <= m_appliedGeneration) {
+        emit recentLogsLoadFinished(false);
+        return;
+    }
+    m_appliedGeneration = generation;
+    m_lastLogByJob = *result;
+    updateRowsLastLog();
+    updateHeader();
+    emit recentLogsLoadFinished(true);
+}
+
+void MenuBarPopoverView::setTranslucentBackground(bool translucent)
+{
+    m_translucent = translucent;
+    update();
+}
+
+void MenuBarPopoverView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The day may have changed since the texts were made ("次回" today, "明日" tomorrow).
+    updateHeader();
+    for (MenuBarJobRow* row : std::as_const(m_rowOrder)) {
+        row->refresh();
+    }
+    loadRecentLogs();
+}
+
+void MenuBarPopoverView::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter painter(this);
+    if (m_translucent) {
+        Surfaces::glassBar(painter, QRectF(rect()), VelmoraTheme::popoverTint(this), this);
+    } else {
+        painter.fillRect(rect(), VelmoraTheme::bg(this));
+    }
+}
+
+} // namespace velmora
