@@ -1,9 +1,37 @@
+#include "BuildInfo.h"
+#include "app/Application.h"
 #include "core/AppVersion.h"
+#include "platform/DatabaseChangeSignal.h"
+#include "platform/SingleInstance.h"
+#include "platform/linux/DBusNotifier.h"
+#include "platform/linux/LogindWakeMonitor.h"
+#include "platform/linux/PortalAppearanceWatcher.h"
+#include "platform/linux/SystemClock.h"
+#include "platform/linux/XdgAutostartLoginItem.h"
+#include "platform/Appearance.h"
+#include "services/AppNotifications.h"
+#include "services/SettingsFile.h"
 #include "storage/DatabaseService.h"
+#include "ui/kit/VelmoraTheme.h"
+#include "ui/tray/SystemTrayStatusItem.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDir>
+#include <QStandardPaths>
 
 #include <cstdio>
+
+namespace {
+
+/** The compiled-in release server, or VELMORA_RELEASE_SERVER for manual runs against another one. */
+QUrl releaseServer()
+{
+    const QString override = qEnvironmentVariable("VELMORA_RELEASE_SERVER");
+    return QUrl(override.isEmpty() ? QString::fromUtf8(velmora::buildinfo::releaseServer) : override);
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -16,7 +44,14 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setApplicationVersion(velmora::appVersion());
+    // Closing the main window must not end the application: jobs keep running until Quit.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // Before anything else exists: a second instance would run every job twice.
+    auto* instance = new velmora::SingleInstance(velmora::SingleInstance::defaultSocketPath(), &app);
+    if (instance->claim() == velmora::SingleInstance::Role::Secondary) {
+        return 0;
+    }
 
     // The database is opened and migrated before any window or tray exists; without it nothing can run.
     const velmora::DatabaseService::Setup& database = velmora::DatabaseService::sharedSetup();
@@ -24,5 +59,45 @@ int main(int argc, char* argv[])
         qCritical().noquote() << velmora::DatabaseService::setupFailureMessage(database.error);
         return 1;
     }
-    return QApplication::exec();
+
+    // The layers and the application are never destroyed: quitting must neither stop nor wait for the
+    // job processes still running, which destroying their owners would do. Static pointers keep them
+    // reachable until the process ends.
+    static auto* appearance = new velmora::Appearance(&app);
+    velmora::VelmoraTheme::setAppearance(appearance);
+    static auto* appearanceWatcher =
+        new velmora::PortalAppearanceWatcher(*appearance, QDBusConnection::sessionBus(), &app);
+    static auto* clock = new velmora::SystemClock;
+    static auto* settingsFile = new velmora::SettingsFile;
+    static auto* statusItem = new velmora::SystemTrayStatusItem;
+    static auto* notifications = new velmora::AppNotifications;
+    static auto* databaseChange = new velmora::DatabaseChangeSignal;
+    static auto* notifier = new velmora::DBusNotifier;
+    static auto* loginItem = new velmora::XdgAutostartLoginItem(QCoreApplication::applicationFilePath());
+    static auto* wakeMonitor = new velmora::LogindWakeMonitor;
+    Q_UNUSED(appearanceWatcher);
+
+    static auto* application = new velmora::Application(velmora::ApplicationLayers{
+        .clock = *clock,
+        .database = *database.service,
+        .settingsFile = *settingsFile,
+        .statusItem = *statusItem,
+        .notifications = *notifications,
+        .databaseChange = *databaseChange,
+        .notifier = *notifier,
+        .loginItem = *loginItem,
+        .wakeMonitor = wakeMonitor,
+        .singleInstance = instance,
+        .releaseServer = releaseServer(),
+        // The launchctl-compatible supervisor is not installed yet; without it the clean-up of old
+        // agents finds no program and goes on, as it does on a machine without them.
+        .launchctlPath = QStandardPaths::findExecutable(QStringLiteral("launchctl")),
+        .homePath = QDir::homePath(),
+        .schedulerTimer = nullptr,
+    });
+    application->start();
+    const int code = QApplication::exec();
+    // Flush what is pending so the frame is remembered, then leave without tearing anything down.
+    std::fflush(nullptr);
+    return code;
 }

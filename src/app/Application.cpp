@@ -1,0 +1,269 @@
+#include "app/Application.h"
+
+#include "core/AppVersion.h"
+#include "core/MenuBarPopoverMetrics.h"
+#include "core/StatusTitle.h"
+#include "platform/Clock.h"
+#include "platform/DatabaseChangeSignal.h"
+#include "platform/SingleInstance.h"
+#include "services/AppNotifications.h"
+#include "services/JobStore.h"
+#include "services/LegacyAgentMigration.h"
+#include "services/SchedulerTimer.h"
+#include "services/VelmoraScheduler.h"
+#include "storage/DatabaseService.h"
+#include "ui/mainwindow/MainWindow.h"
+#include "ui/mainwindow/MainWindowView.h"
+#include "ui/tray/MenuBarPopoverView.h"
+#include "ui/tray/PopoverWindow.h"
+#include "ui/tray/StatusItem.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+
+namespace velmora {
+
+Q_LOGGING_CATEGORY(applicationLog, "com.velmora.Application")
+
+Application::Application(ApplicationLayers layers, QObject* parent)
+    : QObject(parent)
+    , m_layers(std::move(layers))
+    , m_notificationService(m_layers.notifier)
+    , m_settings(m_layers.settingsFile, m_layers.loginItem, m_layers.clock,
+                 SettingsStore::runDatabase(m_layers.database))
+    , m_legacyMigration(std::make_unique<LegacyAgentMigration>(m_layers.settingsFile, m_layers.launchctlPath,
+                                                               m_layers.homePath))
+    , m_jobStore(std::make_unique<JobStore>(m_layers.database, m_layers.clock, m_notificationService, &m_settings,
+                                            [migration = m_legacyMigration.get()] { migration->runIfNeeded(); }))
+    , m_scheduler(std::make_unique<VelmoraScheduler>(*m_jobStore, m_layers.clock, m_layers.wakeMonitor,
+                                                     std::move(m_layers.schedulerTimer)))
+    , m_updateChecker(m_layers.releaseServer, appVersion(), m_layers.clock)
+{
+    // The application ends only through Quit; closing the main window only hides it.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    if (m_layers.singleInstance) {
+        connect(m_layers.singleInstance, &SingleInstance::reopenRequested, this, &Application::handleReopen);
+    }
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (m_mainWindow) {
+            m_mainWindow->saveFrame();
+        }
+    });
+}
+
+Application::~Application()
+{
+    // Windows first: their views hold references to the stores below.
+    m_mainWindow.reset();
+    m_popover.reset();
+}
+
+void Application::start()
+{
+    setupStatusItem();
+    setupPopover();
+    startCountdownTimer();
+    startLogRetentionTimer();
+    // Minutes before this moment are never caught up.
+    m_scheduler->start();
+    // Not awaited: the checker publishes its outcome for the settings view.
+    m_updateChecker.check();
+
+    // Both follow the store on a later pass, and both also take the current value once that way.
+    connect(m_jobStore.get(), &JobStore::nextExecutionChanged, this, &Application::updateStatusBarTitle,
+            Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &Application::updateStatusBarTitle, Qt::QueuedConnection);
+    connect(
+        m_jobStore.get(), &JobStore::jobsChanged, this, [this] { updatePopoverSize(m_jobStore->jobs().size()); },
+        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { updatePopoverSize(m_jobStore->jobs().size()); }, Qt::QueuedConnection);
+
+    observeDatabaseChanges();
+    QTimer::singleShot(0, this, &Application::openMainWindow);
+}
+
+void Application::setupStatusItem()
+{
+    StatusItem& item = m_layers.statusItem;
+    connect(&item, &StatusItem::clicked, this, &Application::togglePopover);
+    connect(&item, &StatusItem::openWindowRequested, this, &Application::dockOpenWindow);
+    connect(&item, &StatusItem::newJobRequested, this, &Application::dockNewJob);
+    connect(&item, &StatusItem::quitRequested, this, &Application::quit);
+    item.install();
+}
+
+void Application::setupPopover()
+{
+    m_popover = std::make_unique<PopoverWindow>();
+    updatePopoverSize(m_jobStore->jobs().size());
+    m_popoverView = new MenuBarPopoverView(*m_jobStore, m_layers.database, m_layers.clock);
+    connect(m_popoverView, &MenuBarPopoverView::openAppRequested, this, &Application::closePopoverAndOpenMainWindow);
+    connect(m_popoverView, &MenuBarPopoverView::quitRequested, this, &Application::quit);
+    m_popover->setContent(m_popoverView);
+}
+
+void Application::startCountdownTimer()
+{
+    m_countdownTimer.setInterval(countdownInterval);
+    connect(&m_countdownTimer, &QTimer::timeout, this, &Application::updateStatusBarTitle);
+    m_countdownTimer.start();
+    updateStatusBarTitle();
+}
+
+void Application::startLogRetentionTimer()
+{
+    pruneExpiredLogs();
+    m_retentionTimer.setInterval(retentionInterval);
+    connect(&m_retentionTimer, &QTimer::timeout, this, &Application::pruneExpiredLogs);
+    m_retentionTimer.start();
+}
+
+void Application::observeDatabaseChanges()
+{
+    connect(&m_layers.databaseChange, &DatabaseChangeSignal::changed, this, [this] {
+        // A failed read leaves the list as it was; the next runs are recomputed from it all the same.
+        (void)m_jobStore->reload();
+        m_jobStore->updateNextExecution();
+    });
+}
+
+void Application::updateStatusBarTitle()
+{
+    const std::optional<JobStore::NextExecution>& next = m_jobStore->nextExecution();
+    const std::optional<QDateTime> date = next ? std::optional<QDateTime>(next->date) : std::nullopt;
+    const QDateTime now = m_layers.clock.now();
+    m_layers.statusItem.setTitle(statusTitle(date, now));
+    if (date && now.msecsTo(*date) <= 0) {
+        // The new earliest run comes back through the subscription and sets the next title.
+        m_jobStore->updateNextExecution();
+    }
+}
+
+void Application::updatePopoverSize(qsizetype jobCount)
+{
+    if (m_popover) {
+        m_popover->setContentSize({MenuBarPopoverMetrics::width, MenuBarPopoverMetrics::height(jobCount)});
+    }
+}
+
+void Application::togglePopover()
+{
+    if (!m_layers.statusItem.hasButton() || !m_popover) {
+        return;
+    }
+    updatePopoverSize(m_jobStore->jobs().size());
+    m_popover->toggle(m_layers.statusItem.geometry());
+}
+
+void Application::closePopoverAndOpenMainWindow()
+{
+    if (m_popover) {
+        m_popover->dismiss();
+    }
+    openMainWindow();
+}
+
+void Application::pruneExpiredLogs()
+{
+    m_settings.pruneExpiredLogs();
+}
+
+void Application::openMainWindow()
+{
+    if (m_mainWindow) {
+        showDockIcon(true);
+        m_mainWindow->bringToFront();
+        m_windowVisibility.set(true);
+        return;
+    }
+    auto* view = new MainWindowView(*m_jobStore, m_settings, m_windowVisibility, m_layers.notifications);
+    m_mainWindow = std::make_unique<MainWindow>(view, m_layers.settingsFile);
+    connect(m_mainWindow.get(), &MainWindow::closed, this, &Application::windowWillClose);
+    connect(m_mainWindow.get(), &MainWindow::commandTriggered, this, &Application::runCommand);
+    connect(m_mainWindow.get(), &MainWindow::onScreenChanged, &m_windowVisibility, &WindowVisibility::set);
+    showDockIcon(true);
+    QTimer::singleShot(0, this, [this] {
+        m_mainWindow->bringToFront();
+        m_windowVisibility.set(true);
+    });
+}
+
+void Application::windowWillClose()
+{
+    m_windowVisibility.set(false);
+    showDockIcon(false);
+}
+
+void Application::openSettings()
+{
+    openMainWindow();
+    QTimer::singleShot(0, this, [this] { m_layers.notifications.post(QLatin1String(notification::openSettings)); });
+}
+
+void Application::runCommand(MenuCommand command)
+{
+    switch (command) {
+    case MenuCommand::OpenSettings:
+        openSettings();
+        return;
+    case MenuCommand::Quit:
+        quit();
+        return;
+    case MenuCommand::NewJob:
+        openMainWindow();
+        m_layers.notifications.post(QLatin1String(notification::addJob));
+        return;
+    case MenuCommand::NewService:
+        openMainWindow();
+        m_layers.notifications.post(QLatin1String(notification::addService));
+        return;
+    case MenuCommand::ReloadJobs:
+        reloadJobs();
+        return;
+    case MenuCommand::OpenMainWindow:
+        openMainWindow();
+        return;
+    case MenuCommand::OpenServices:
+        openMainWindow();
+        m_layers.notifications.post(QLatin1String(notification::openServices));
+        return;
+    }
+}
+
+void Application::reloadJobs()
+{
+    // A failed read is dropped without a word; the list stays and the next runs are still recomputed.
+    (void)m_jobStore->reload();
+    m_jobStore->updateNextExecution();
+    m_layers.notifications.post(QLatin1String(notification::reloadServices));
+}
+
+void Application::dockOpenWindow()
+{
+    openMainWindow();
+}
+
+void Application::dockNewJob()
+{
+    openMainWindow();
+    QTimer::singleShot(dockNewJobDelay, this,
+                       [this] { m_layers.notifications.post(QLatin1String(notification::addJob)); });
+}
+
+void Application::handleReopen()
+{
+    const bool onScreen = m_mainWindow && m_mainWindow->isVisible() && !m_mainWindow->isMinimized();
+    qCInfo(applicationLog, "Another launch asked to reopen the window (window on screen: %s)",
+           onScreen ? "yes" : "no");
+    if (!onScreen) {
+        openMainWindow();
+    }
+}
+
+void Application::quit()
+{
+    QCoreApplication::quit();
+}
+
+} // namespace velmora

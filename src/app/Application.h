@@ -1,0 +1,141 @@
+#pragma once
+
+#include "services/NotificationService.h"
+#include "services/SchedulerTimer.h"
+#include "services/SettingsStore.h"
+#include "services/UpdateChecker.h"
+#include "services/WindowVisibility.h"
+#include "ui/mainwindow/MainMenu.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+#include <chrono>
+#include <memory>
+
+namespace velmora {
+
+class AppNotifications;
+class Clock;
+class DatabaseChangeSignal;
+class DatabaseService;
+class JobStore;
+class LegacyAgentMigration;
+class LoginItem;
+class MainWindow;
+class MenuBarPopoverView;
+class Notifier;
+class PopoverWindow;
+class SettingsFile;
+class SingleInstance;
+class StatusItem;
+class VelmoraScheduler;
+class WakeMonitor;
+
+/** What the application is assembled from; the composition root's caller owns every layer. */
+struct ApplicationLayers
+{
+    Clock& clock;
+    /** Already opened and migrated: a database that cannot be set up stops the process before this. */
+    DatabaseService& database;
+    SettingsFile& settingsFile;
+    StatusItem& statusItem;
+    AppNotifications& notifications;
+    DatabaseChangeSignal& databaseChange;
+    Notifier& notifier;
+    LoginItem& loginItem;
+    WakeMonitor* wakeMonitor = nullptr;
+    /** The one-instance guard, already claimed; later launches ask through it to reopen the window. */
+    SingleInstance* singleInstance = nullptr;
+    QUrl releaseServer;
+    QString launchctlPath;
+    QString homePath;
+    /** Nothing gives the scheduler its precise timer. */
+    std::unique_ptr<SchedulerTimer> schedulerTimer;
+};
+
+/**
+ * Assembles the running application and drives it: it creates the settings store, the job store and the
+ * scheduler, and at start puts the status item in the tray, builds the popover, starts the countdown and
+ * retention timers, the scheduler and one update check, ties the title and the popover's size to the job
+ * store, reloads the jobs when another process changes the database, and opens the main window. It
+ * answers the menu commands, the tray menu and reopen requests. Everything keeps running with no window
+ * open; the application ends only through Quit.
+ */
+class Application : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds countdownInterval = std::chrono::seconds(30);
+    static constexpr std::chrono::milliseconds retentionInterval = std::chrono::seconds(86400);
+    /** The tray menu's "New Job..." asks the window for the editor this long after showing it. */
+    static constexpr std::chrono::milliseconds dockNewJobDelay = std::chrono::milliseconds(300);
+
+    explicit Application(ApplicationLayers layers, QObject* parent = nullptr);
+    ~Application() override;
+
+    /** The start-up sequence; call once, before the event loop runs. */
+    void start();
+
+    void openMainWindow();
+    void openSettings();
+    void runCommand(MenuCommand command);
+    /** Re-reads the jobs (a failed read keeps the list), recomputes the next runs and refreshes the services. */
+    void reloadJobs();
+    void dockOpenWindow();
+    void dockNewJob();
+    /** Another launch asked for the application: shows the main window unless it is on screen. */
+    void handleReopen();
+    void togglePopover();
+    void closePopoverAndOpenMainWindow();
+
+    void updateStatusBarTitle();
+    void updatePopoverSize(qsizetype jobCount);
+    /** The retention timer's work: deletes runs older than the retention period, in the background. */
+    void pruneExpiredLogs();
+    void quit();
+
+    /** Linux has no dock icon; the requested state is only recorded. */
+    void showDockIcon(bool shown) { m_dockIconShown = shown; }
+    bool dockIconShown() const { return m_dockIconShown; }
+
+    WindowVisibility& windowVisibility() { return m_windowVisibility; }
+    SettingsStore& settings() { return m_settings; }
+    JobStore& jobStore() { return *m_jobStore; }
+    VelmoraScheduler& scheduler() { return *m_scheduler; }
+    UpdateChecker& updateChecker() { return m_updateChecker; }
+    MainWindow* mainWindow() const { return m_mainWindow.get(); }
+    PopoverWindow* popover() const { return m_popover.get(); }
+    MenuBarPopoverView* popoverView() const { return m_popoverView; }
+    const QTimer& countdownTimer() const { return m_countdownTimer; }
+    const QTimer& retentionTimer() const { return m_retentionTimer; }
+
+private:
+    void setupStatusItem();
+    void setupPopover();
+    void startCountdownTimer();
+    void startLogRetentionTimer();
+    void observeDatabaseChanges();
+    void windowWillClose();
+
+    ApplicationLayers m_layers;
+    WindowVisibility m_windowVisibility;
+    NotificationService m_notificationService;
+    SettingsStore m_settings;
+    std::unique_ptr<LegacyAgentMigration> m_legacyMigration;
+    std::unique_ptr<JobStore> m_jobStore;
+    std::unique_ptr<VelmoraScheduler> m_scheduler;
+    UpdateChecker m_updateChecker;
+
+    QTimer m_countdownTimer;
+    QTimer m_retentionTimer;
+    std::unique_ptr<PopoverWindow> m_popover;
+    MenuBarPopoverView* m_popoverView = nullptr;
+    std::unique_ptr<MainWindow> m_mainWindow;
+    bool m_dockIconShown = false;
+};
+
+} // namespace velmora

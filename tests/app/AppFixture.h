@@ -1,0 +1,219 @@
+#pragma once
+
+#include "app/Application.h"
+#include "core/CronJob.h"
+#include "platform/DatabaseChangeSignal.h"
+#include "platform/WakeMonitor.h"
+#include "services/AppNotifications.h"
+#include "services/SettingsFile.h"
+#include "storage/DatabaseService.h"
+#include "support/FakeClock.h"
+#include "support/FakeLoginItem.h"
+#include "support/FakeSchedulerTimer.h"
+#include "support/LocalHttpServer.h"
+#include "support/RecordingNotifier.h"
+#include "support/TempHome.h"
+#include "ui/tray/StatusItem.h"
+
+#include <QDir>
+#include <QMetaMethod>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace velmora::test {
+
+using namespace Qt::StringLiterals;
+
+/** The order in which the application touched its layers, as the recording layers saw it. */
+using EventLog = QStringList;
+
+/** A status item without a tray that records what the application does with it. */
+class RecordingStatusItem final : public StatusItem
+{
+public:
+    explicit RecordingStatusItem(EventLog& log)
+        : m_log(log)
+    {
+    }
+
+    void install() override
+    {
+        m_log.append(QStringLiteral("statusItem.install"));
+        if (onInstall) {
+            onInstall();
+        }
+    }
+    bool hasButton() const override { return button; }
+    QString title() const override { return m_title; }
+    void setTitle(const QString& title) override
+    {
+        m_title = title;
+        titles.append(title);
+        m_log.append(QStringLiteral("statusItem.title"));
+        if (onTitle) {
+            onTitle();
+        }
+    }
+    QRect geometry() const override { return iconGeometry; }
+
+    bool button = false;
+    QRect iconGeometry;
+    QStringList titles;
+    std::function<void()> onInstall;
+    std::function<void()> onTitle;
+
+private:
+    EventLog& m_log;
+    QString m_title;
+};
+
+/** Tells when the scheduler subscribes to it, which it does when it is created. */
+class RecordingWakeMonitor final : public WakeMonitor
+{
+public:
+    explicit RecordingWakeMonitor(EventLog& log)
+        : m_log(log)
+    {
+    }
+
+    void wake() { emit didWake(); }
+
+protected:
+    void connectNotify(const QMetaMethod& signal) override
+    {
+        if (signal == QMetaMethod::fromSignal(&WakeMonitor::didWake)) {
+            m_log.append(QStringLiteral("wakeMonitor.observed"));
+        }
+    }
+
+private:
+    EventLog& m_log;
+};
+
+/** The database-change signal (in this process only, as without a session bus) that logs its observers. */
+class RecordingDatabaseChangeSignal final : public DatabaseChangeSignal
+{
+public:
+    explicit RecordingDatabaseChangeSignal(EventLog& log)
+        : m_log(log)
+    {
+    }
+
+    std::function<void()> onObserved;
+
+protected:
+    void connectNotify(const QMetaMethod& signal) override
+    {
+        if (signal == QMetaMethod::fromSignal(&DatabaseChangeSignal::changed)) {
+            m_log.append(QStringLiteral("databaseChange.observed"));
+            if (onObserved) {
+                onObserved();
+            }
+        }
+    }
+
+private:
+    EventLog& m_log;
+};
+
+/** A login item that logs each status read: the settings store reads it once when it is created. */
+class RecordingLoginItem final : public LoginItem
+{
+public:
+    explicit RecordingLoginItem(EventLog& log)
+        : m_log(log)
+    {
+    }
+
+    Status status() const override
+    {
+        m_log.append(QStringLiteral("loginItem.status"));
+        return Status::NotRegistered;
+    }
+    QString registerItem() override { return QString(); }
+    QString unregisterItem() override { return QString(); }
+
+private:
+    EventLog& m_log;
+};
+
+/** A temporary home with its own database, settings file, release server and recording layers. */
+class AppFixture : public ::testing::Test
+{
+protected:
+    AppFixture()
+    {
+        QDir(home.path()).mkpath(QStringLiteral("db"));
+        DatabaseService::Setup setup = DatabaseService::openInFolder(home.filePath(QStringLiteral("db")));
+        EXPECT_TRUE(setup.service) << setup.error.toStdString();
+        database = std::move(setup.service);
+        releaseServer.respond(200, R"({"version":"0.0.1"})");
+    }
+
+    ~AppFixture() override
+    {
+        application.reset();
+        database.reset();
+    }
+
+    Application& makeApplication()
+    {
+        auto timer = std::make_unique<FakeSchedulerTimer>();
+        schedulerTimer = timer.get();
+        application = std::make_unique<Application>(ApplicationLayers{
+            .clock = clock,
+            .database = *database,
+            .settingsFile = settingsFile,
+            .statusItem = statusItem,
+            .notifications = notifications,
+            .databaseChange = databaseChange,
+            .notifier = notifier,
+            .loginItem = loginItem,
+            .wakeMonitor = &wakeMonitor,
+            .singleInstance = nullptr,
+            .releaseServer = releaseServer.baseUrl(),
+            .launchctlPath = home.filePath(QStringLiteral("no-launchctl")),
+            .homePath = home.path(),
+            .schedulerTimer = std::move(timer),
+        });
+        return *application;
+    }
+
+    /** Builds and starts the application, then lets the deferred window and subscriptions arrive. */
+    Application& startApplication()
+    {
+        Application& app = makeApplication();
+        app.start();
+        return app;
+    }
+
+    CronJob saveJob(const QString& name, const QString& schedule, const QString& command = QStringLiteral("true"))
+    {
+        CronJob job = CronJob::create(CronJob::newId(), name, schedule, command, true, CronJob::JobType::Command,
+                                      std::nullopt, std::nullopt, CronJob::ExecutionPermission::Unrestricted,
+                                      clock.now());
+        database->saveJob(job);
+        return job;
+    }
+
+    TempHome home;
+    EventLog log;
+    FakeClock clock{QDateTime(QDate(2026, 3, 2), QTime(11, 55))};
+    std::unique_ptr<DatabaseService> database;
+    SettingsFile settingsFile{home.filePath(QStringLiteral("config/Velmora/settings.json"))};
+    RecordingStatusItem statusItem{log};
+    AppNotifications notifications;
+    RecordingDatabaseChangeSignal databaseChange{log};
+    RecordingNotifier notifier;
+    RecordingLoginItem loginItem{log};
+    RecordingWakeMonitor wakeMonitor{log};
+    LocalHttpServer releaseServer;
+    FakeSchedulerTimer* schedulerTimer = nullptr;
+    std::unique_ptr<Application> application;
+};
+
+} // namespace velmora::test

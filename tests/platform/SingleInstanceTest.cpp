@@ -1,0 +1,119 @@
+#include "platform/SingleInstance.h"
+#include "support/SignalWait.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace velmora {
+namespace {
+
+class SingleInstanceTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString socketPath = dir.filePath(QStringLiteral("run/velmora.socket"));
+};
+
+TEST_F(SingleInstanceTest, SecondClaim_AsksTheFirstToReopen)
+{
+    SingleInstance first(socketPath);
+    ASSERT_EQ(first.claim(), SingleInstance::Role::Primary);
+    QSignalSpy reopen(&first, &SingleInstance::reopenRequested);
+
+    SingleInstance second(socketPath);
+    EXPECT_EQ(second.claim(), SingleInstance::Role::Secondary);
+    ASSERT_TRUE(test::waitForCount(reopen, 1));
+
+    // Every later launch is answered the same way, and the first keeps its socket.
+    SingleInstance third(socketPath);
+    EXPECT_EQ(third.claim(), SingleInstance::Role::Secondary);
+    EXPECT_TRUE(test::waitForCount(reopen, 2));
+}
+
+TEST_F(SingleInstanceTest, SocketIsPrivateToTheUser)
+{
+    SingleInstance first(socketPath);
+    ASSERT_EQ(first.claim(), SingleInstance::Role::Primary);
+    const QFileInfo socket(socketPath);
+    ASSERT_TRUE(socket.exists());
+    EXPECT_FALSE(socket.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
+    const QFileInfo folder(QFileInfo(socketPath).absolutePath());
+    EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), QFile::Permissions());
+}
+
+TEST_F(SingleInstanceTest, StaleSocketOfACrashedInstance_IsTakenOver)
+{
+    // A socket file bound once and never served, as a killed instance leaves it.
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(socketPath).absolutePath()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(socketPath);
+    ASSERT_LT(static_cast<size_t>(path.size()), sizeof(address.sun_path));
+    std::copy(path.cbegin(), path.cend(), address.sun_path);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFileInfo::exists(socketPath));
+
+    SingleInstance instance(socketPath);
+    ASSERT_EQ(instance.claim(), SingleInstance::Role::Primary);
+    QSignalSpy reopen(&instance, &SingleInstance::reopenRequested);
+    SingleInstance later(socketPath);
+    EXPECT_EQ(later.claim(), SingleInstance::Role::Secondary);
+    EXPECT_TRUE(test::waitForCount(reopen, 1));
+}
+
+TEST_F(SingleInstanceTest, OtherTextOnTheSocket_IsIgnored)
+{
+    SingleInstance instance(socketPath);
+    ASSERT_EQ(instance.claim(), SingleInstance::Role::Primary);
+    QSignalSpy reopen(&instance, &SingleInstance::reopenRequested);
+
+    QLocalSocket client;
+    client.connectToServer(socketPath);
+    ASSERT_TRUE(client.waitForConnected(1000));
+    client.write("quit\nreopenx\n" + QByteArray(1000, 'x'));
+    client.flush();
+    // A well-formed request afterwards still works.
+    QLocalSocket good;
+    good.connectToServer(socketPath);
+    ASSERT_TRUE(good.waitForConnected(1000));
+    good.write("reopen\n");
+    good.flush();
+    ASSERT_TRUE(test::waitForCount(reopen, 1));
+    EXPECT_FALSE(test::waitForCount(reopen, 2, 200));
+}
+
+TEST_F(SingleInstanceTest, ClosingTheFirst_LetsTheNextLaunchBePrimary)
+{
+    {
+        SingleInstance first(socketPath);
+        ASSERT_EQ(first.claim(), SingleInstance::Role::Primary);
+    }
+    SingleInstance next(socketPath);
+    EXPECT_EQ(next.claim(), SingleInstance::Role::Primary);
+}
+
+TEST_F(SingleInstanceTest, UnusablePath_RunsUnguarded)
+{
+    // A regular file stands where the folder should be.
+    const QString blocker = dir.filePath(QStringLiteral("file"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    SingleInstance instance(blocker + QStringLiteral("/velmora.socket"));
+    EXPECT_EQ(instance.claim(), SingleInstance::Role::Unguarded);
+}
+
+} // namespace
+} // namespace velmora
