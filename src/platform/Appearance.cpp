@@ -9,14 +9,21 @@ namespace velmora {
 
 namespace {
 Q_LOGGING_CATEGORY(lcAppearance, "com.velmora.Appearance")
+
+// qGuiApp is a plain cast: undefined under a QCoreApplication (services and tests run without a GUI).
+QGuiApplication* guiApp()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+}
+
 } // namespace
 
 Appearance::Appearance(QObject* parent)
     : QObject(parent)
 {
     // Qt 6.4 has no colour-scheme hint; a palette change is the only signal the platform theme gives.
-    if (qGuiApp != nullptr) {
-        qGuiApp->installEventFilter(this);
+    if (QGuiApplication* app = guiApp()) {
+        app->installEventFilter(this);
     }
     reevaluate();
 }
@@ -52,7 +59,7 @@ std::optional<AppearanceMode> Appearance::fromPortalColorScheme(uint value)
 
 bool Appearance::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == qGuiApp && event->type() == QEvent::ApplicationPaletteChange) {
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange) {
         reevaluate();
     }
     return QObject::eventFilter(watched, event);
@@ -65,7 +72,7 @@ void Appearance::reevaluate()
         next = *m_override;
     } else if (m_desktop) {
         next = *m_desktop;
-    } else if (qGuiApp != nullptr) {
+    } else if (guiApp() != nullptr) {
         next = fromPalette(QGuiApplication::palette());
     }
     if (next == m_mode) {

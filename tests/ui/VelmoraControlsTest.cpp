@@ -10,6 +10,7 @@
 #include "ui/kit/VelmoraPrimaryButton.h"
 #include "ui/kit/VelmoraSecondaryButton.h"
 
+#include <QAccessible>
 #include <QDialog>
 #include <QShortcut>
 #include <QSignalSpy>
@@ -167,7 +168,7 @@ TEST_F(KitTest, HeaderIconAndNavigationRowPaintTheirRoles)
     auto* icon = new VelmoraHeaderIcon(u"gearshape"_sym, &window);
     EXPECT_EQ(icon->size(), QSize(32, 32));
     EXPECT_EQ(icon->property("symbol").toString(), u"gearshape");
-    EXPECT_TRUE(icon->accessibleName().isEmpty());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(icon)->state().invisible);
     EXPECT_EQ(icon->focusPolicy(), Qt::NoFocus);
     EXPECT_TRUE(near(icon->grab().toImage().pixel(16, 2), rgb(ThemeColor::AccentSoft, AppearanceMode::Light)));
 

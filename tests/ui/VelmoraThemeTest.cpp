@@ -3,8 +3,10 @@
 #include "platform/Appearance.h"
 #include "ui/kit/AuroraBackground.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
+#include <QFontInfo>
 #include <QPalette>
 #include <QTest>
 
@@ -96,7 +98,9 @@ TEST_F(ThemeTest, BackgroundRepaintsInTheOtherVariantAfterASwitch)
     m_appearance.setOverride(AppearanceMode::Light);
     AuroraBackground background;
     background.resize(40, 30);
-    EXPECT_TRUE(background.accessibleName().isEmpty());
+    const QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&background);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_TRUE(accessible->state().invisible) << "the background is hidden from assistive technology";
     EXPECT_EQ(centrePixel(background), qRgb(245, 245, 247));
     m_appearance.setOverride(AppearanceMode::Dark);
     EXPECT_EQ(centrePixel(background), qRgb(24, 24, 27));
@@ -129,4 +133,16 @@ TEST_F(ThemeTest, SwitchingRepaintsOpenWindows)
     const int before = counter->paints;
     m_appearance.setOverride(AppearanceMode::Dark);
     QTRY_VERIFY_WITH_TIMEOUT(counter->paints > before, 2000);
+}
+
+TEST_F(ThemeTest, FontFunctionsKeepDesignedSizes)
+{
+    // 96 dpi offscreen: 12.5 px is 9.375 pt.
+    const QFont ui = VelmoraTheme::ui(12.5, FontWeight::Medium);
+    EXPECT_DOUBLE_EQ(ui.pointSizeF(), 9.375);
+    EXPECT_EQ(ui.weight(), QFont::Medium);
+    EXPECT_DOUBLE_EQ(VelmoraTheme::mono(33.5, FontWeight::Bold).pointSizeF(), 33.5 * 0.75);
+    EXPECT_TRUE(QFontInfo(VelmoraTheme::mono(12)).fixedPitch());
+    EXPECT_EQ(VelmoraTheme::icon(15.5, FontWeight::Semibold).family(), VelmoraTheme::ui(15.5).family());
+    EXPECT_EQ(VelmoraTheme::icon(15.5, FontWeight::Semibold).weight(), QFont::DemiBold);
 }

@@ -3,6 +3,7 @@
 #include "platform/Appearance.h"
 #include "portal_settings_interface.h"
 
+#include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
@@ -40,8 +41,11 @@ PortalAppearanceWatcher::PortalAppearanceWatcher(Appearance& appearance, const Q
         qCInfo(lcPortal) << "no session bus; the palette decides light or dark";
         return;
     }
-    connect(m_portal, &OrgFreedesktopPortalSettingsInterface::SettingChanged, this,
-            &PortalAppearanceWatcher::onSettingChanged);
+    // QDBusConnection::connect only takes a slot signature. The slot takes the whole message: a slot
+    // declared with a QDBusVariant argument never matched, as QtDBus hands a "v" over unwrapped.
+    QDBusConnection(bus).connect(kService, kPath, QStringLiteral("org.freedesktop.portal.Settings"),
+                                 QStringLiteral("SettingChanged"), this,
+                                 SLOT(onSettingChanged(QDBusMessage)));
     auto* call = new QDBusPendingCallWatcher(m_portal->Read(kNamespace, kKey), this);
     connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
@@ -56,10 +60,11 @@ PortalAppearanceWatcher::PortalAppearanceWatcher(Appearance& appearance, const Q
 
 PortalAppearanceWatcher::~PortalAppearanceWatcher() = default;
 
-void PortalAppearanceWatcher::onSettingChanged(const QString& ns, const QString& key, const QDBusVariant& value)
+void PortalAppearanceWatcher::onSettingChanged(const QDBusMessage& message)
 {
-    if (ns == kNamespace && key == kKey) {
-        apply(value.variant());
+    const QList<QVariant> args = message.arguments();
+    if (args.size() == 3 && args.at(0).toString() == kNamespace && args.at(1).toString() == kKey) {
+        apply(args.at(2));
     }
 }
 

@@ -3,7 +3,7 @@
 #include <QDBusConnection>
 #include <QObject>
 
-class QDBusVariant;
+class QDBusMessage;
 class OrgFreedesktopPortalSettingsInterface;
 
 namespace velmora {
@@ -23,8 +23,10 @@ public:
     PortalAppearanceWatcher(Appearance& appearance, const QDBusConnection& bus, QObject* parent = nullptr);
     ~PortalAppearanceWatcher() override;
 
+private slots:
+    void onSettingChanged(const QDBusMessage& message);
+
 private:
-    void onSettingChanged(const QString& ns, const QString& key, const QDBusVariant& value);
     void apply(const QVariant& value);
 
     Appearance& m_appearance;

@@ -1,5 +1,6 @@
 #include "ui/kit/AuroraBackground.h"
 
+#include "ui/kit/AccessibilityHidden.h"
 #include "ui/kit/VelmoraTheme.h"
 
 #include <QPainter>
@@ -10,8 +11,8 @@ AuroraBackground::AuroraBackground(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("auroraBackgroundWidget"));
-    // Decoration only: no name, no focus, so screen readers pass over it.
-    setAccessibleName(QString());
+    // Decoration only: screen readers pass over it.
+    AccessibilityHidden::hide(this);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }

@@ -1,5 +1,6 @@
 #include "ui/kit/VelmoraHeaderIcon.h"
 
+#include "ui/kit/AccessibilityHidden.h"
 #include "ui/kit/SymbolProvider.h"
 #include "ui/kit/VelmoraTheme.h"
 
@@ -12,7 +13,8 @@ VelmoraHeaderIcon::VelmoraHeaderIcon(const QString& symbol, QWidget* parent)
     , m_symbol(symbol)
 {
     setFixedSize(32, 32);
-    // Decoration: no name and no focus, so assistive technology passes over it.
+    // Decoration: assistive technology passes over it.
+    AccessibilityHidden::hide(this);
     setFocusPolicy(Qt::NoFocus);
 }
 
