@@ -173,5 +173,18 @@ TEST_F(MainWindowTest, Background_IsPaintedInTheCurrentAppearance)
     }
 }
 
+TEST_F(MainWindowTest, Minimising_TakesTheWindowOffScreenAndRestoringBringsItBack)
+{
+    auto window = makeWindow();
+    QSignalSpy onScreen(window.get(), &MainWindow::onScreenChanged);
+    window->show();
+    ASSERT_TRUE(test::waitUntil([&] { return !onScreen.isEmpty() && onScreen.last().first().toBool(); }));
+    window->showMinimized();
+    ASSERT_TRUE(test::waitUntil([&] { return !onScreen.last().first().toBool(); }));
+    window->bringToFront();
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(test::waitUntil([&] { return onScreen.last().first().toBool(); }));
+}
+
 } // namespace
 } // namespace velmora
