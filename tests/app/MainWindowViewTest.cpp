@@ -16,7 +16,7 @@ protected:
     MainWindowView& view()
     {
         Application& app = startApplication();
-        EXPECT_TRUE(waitUntil([&] { return app.mainWindow() != nullptr; }));
+        EXPECT_TRUE(waitUntil([&] { return app.mainWindow() && app.mainWindow()->isVisible(); }));
         return *qobject_cast<MainWindowView*>(app.mainWindow()->centralWidget());
     }
 };
