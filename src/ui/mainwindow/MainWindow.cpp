@@ -56,9 +56,9 @@ QColor MainWindow::backgroundColor(AppearanceMode mode)
 
 void MainWindow::buildMenus()
 {
-    for (const MainMenu::Menu& spec : MainMenu::table()) {
-        QMenu* menu = menuBar()->addMenu(spec.title);
-        for (const std::optional<MainMenu::Item>& item : spec.items) {
+    for (const MainMenu::Menu& entry : MainMenu::table()) {
+        QMenu* menu = menuBar()->addMenu(entry.title);
+        for (const std::optional<MainMenu::Item>& item : entry.items) {
             if (!item) {
                 menu->addSeparator();
                 continue;
