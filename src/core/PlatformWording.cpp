@@ -29,10 +29,10 @@ QString PlatformWording::apply(const QString& text)
     }
     // Modifier symbols become words joined by "+"; a blank between a modifier and its key goes ("⌘ ⏎").
     static const std::pair<QChar, QString> modifiers[] = {
-        {QChar(0x2318), u"Ctrl+"_s}, // ⌘
+        {QChar(0x2318), u"Ctrl+"_s},  // ⌘
         {QChar(0x21E7), u"Shift+"_s}, // ⇧
-        {QChar(0x2325), u"Alt+"_s},  // ⌥
-        {QChar(0x2303), u"Ctrl+"_s}, // ⌃
+        {QChar(0x2325), u"Alt+"_s},   // ⌥
+        {QChar(0x2303), u"Ctrl+"_s},  // ⌃
     };
     QString out;
     out.reserve(result.size() + 8);

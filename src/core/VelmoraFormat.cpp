@@ -28,8 +28,17 @@ QString format(const QDateTime& date, const QString& qtPattern)
     return japanese().toString(date.toLocalTime(), qtPattern);
 }
 
-enum class Pattern { HourMinute, MonthDay, MonthDayTime, WeekdayShort, WeekdayTime, IsoDay, IsoMinute, IsoSecond,
-                     MonthDaySecond };
+enum class Pattern {
+    HourMinute,
+    MonthDay,
+    MonthDayTime,
+    WeekdayShort,
+    WeekdayTime,
+    IsoDay,
+    IsoMinute,
+    IsoSecond,
+    MonthDaySecond
+};
 
 const QString& qtPattern(Pattern pattern)
 {
@@ -75,15 +84,42 @@ QString relative(qint64 s, const char16_t* secondUnit, const char16_t* minuteUni
 
 } // namespace
 
-QString VelmoraFormat::hourMinute(const QDateTime& date) { return format(date, qtPattern(Pattern::HourMinute)); }
-QString VelmoraFormat::monthDay(const QDateTime& date) { return format(date, qtPattern(Pattern::MonthDay)); }
-QString VelmoraFormat::monthDayTime(const QDateTime& date) { return format(date, qtPattern(Pattern::MonthDayTime)); }
-QString VelmoraFormat::weekdayShort(const QDateTime& date) { return format(date, qtPattern(Pattern::WeekdayShort)); }
-QString VelmoraFormat::weekdayTime(const QDateTime& date) { return format(date, qtPattern(Pattern::WeekdayTime)); }
-QString VelmoraFormat::isoDay(const QDateTime& date) { return format(date, qtPattern(Pattern::IsoDay)); }
-QString VelmoraFormat::isoMinute(const QDateTime& date) { return format(date, qtPattern(Pattern::IsoMinute)); }
-QString VelmoraFormat::isoSecond(const QDateTime& date) { return format(date, qtPattern(Pattern::IsoSecond)); }
-QString VelmoraFormat::monthDaySecond(const QDateTime& date) { return format(date, qtPattern(Pattern::MonthDaySecond)); }
+QString VelmoraFormat::hourMinute(const QDateTime& date)
+{
+    return format(date, qtPattern(Pattern::HourMinute));
+}
+QString VelmoraFormat::monthDay(const QDateTime& date)
+{
+    return format(date, qtPattern(Pattern::MonthDay));
+}
+QString VelmoraFormat::monthDayTime(const QDateTime& date)
+{
+    return format(date, qtPattern(Pattern::MonthDayTime));
+}
+QString VelmoraFormat::weekdayShort(const QDateTime& date)
+{
+    return format(date, qtPattern(Pattern::WeekdayShort));
+}
+QString VelmoraFormat::weekdayTime(const QDateTime& date)
+{
+    return format(date, qtPattern(Pattern::WeekdayTime));
+}
+QString VelmoraFormat::isoDay(const QDateTime& date)
+{
+    return format(date, qtPattern(Pattern::IsoDay));
+}
+QString VelmoraFormat::isoMinute(const QDateTime& date)
+{
+    return format(date, qtPattern(Pattern::IsoMinute));
+}
+QString VelmoraFormat::isoSecond(const QDateTime& date)
+{
+    return format(date, qtPattern(Pattern::IsoSecond));
+}
+QString VelmoraFormat::monthDaySecond(const QDateTime& date)
+{
+    return format(date, qtPattern(Pattern::MonthDaySecond));
+}
 
 QString VelmoraFormat::fixed(const QString& unicodePattern)
 {

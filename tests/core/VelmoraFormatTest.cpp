@@ -174,23 +174,18 @@ TEST(VelmoraFormat, DurationFollowsPrintfRounding)
         double seconds;
         const char* expected;
     } cases[] = {
-        {0, "0ms"},
-        {0.25, "250ms"},
-        {0.9996, "1000ms"}, // rounds up inside its branch
-        {1, "1.0s"},
-        {6.25, "6.2s"}, // an exact tie goes to the even digit, as printf does
-        {6.75, "6.8s"},
-        {59.96, "60.0s"},
-        {60, "1分 0秒"},
-        {125.9, "2分 5秒"},
-        {3725, "62分 5秒"}, // never carried into hours
+        {0, "0ms"},         {0.25, "250ms"},    {0.9996, "1000ms"}, // rounds up inside its branch
+        {1, "1.0s"},        {6.25, "6.2s"}, // an exact tie goes to the even digit, as printf does
+        {6.75, "6.8s"},     {59.96, "60.0s"},   {60, "1分 0秒"},
+        {125.9, "2分 5秒"}, {3725, "62分 5秒"}, // never carried into hours
         {-1.5, "-1500ms"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
         EXPECT_EQ(VelmoraFormat::duration(c.seconds), QString::fromUtf8(c.expected));
     }
-    for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+    for (double bad :
+         {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
         EXPECT_EQ(VelmoraFormat::duration(bad), u"—");
     }
     EXPECT_TRUE(VelmoraFormat::duration(1e300).endsWith(u"秒")) << "beyond 64-bit range without a crash";
@@ -222,8 +217,8 @@ TEST(VelmoraFormat, NumbersKeepAPointUnderACommaLocale)
     ASSERT_TRUE(dir.isValid());
     const QString target = dir.filePath(QStringLiteral("de_DE.UTF-8"));
     QProcess build;
-    build.start(localedef, {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
-                            QStringLiteral("UTF-8"), target});
+    build.start(localedef,
+                {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"), QStringLiteral("UTF-8"), target});
     if (!build.waitForFinished(60000) || build.exitCode() != 0) {
         GTEST_SKIP() << "no de_DE locale source to build a comma locale from";
     }

@@ -1,6 +1,6 @@
 // Runs on a private session bus (dbus-run-session) with a test-owned desktop portal.
-#include "platform/Appearance.h"
 #include "platform/linux/PortalAppearanceWatcher.h"
+#include "platform/Appearance.h"
 #include "support/SignalWait.h"
 
 #include <QDBusConnection>

@@ -56,8 +56,8 @@ struct Gallery
         primaryDisabled->setEnabled(false);
         secondary = new VelmoraSecondaryButton(QStringLiteral("キャンセル"));
         secondaryHovered = new VelmoraSecondaryButton(QStringLiteral("編集"), u"pencil"_sym);
-        const QList<QWidget*> buttonRow{primary, primaryHovered, primaryPressed, primaryDisabled, secondary,
-                                        secondaryHovered};
+        const QList<QWidget*> buttonRow{primary,         primaryHovered, primaryPressed,
+                                        primaryDisabled, secondary,      secondaryHovered};
         for (QWidget* w : buttonRow) {
             buttons->addWidget(w);
         }
@@ -101,8 +101,9 @@ struct Gallery
         badges->addStretch();
         column->addLayout(badges);
 
-        card = new VelmoraCard(plainLabel(QStringLiteral("カードの内容 content")),
-                               {.title = QStringLiteral("Schedule"), .trailing = new VelmoraBadge(QStringLiteral("3"))});
+        card =
+            new VelmoraCard(plainLabel(QStringLiteral("カードの内容 content")),
+                            {.title = QStringLiteral("Schedule"), .trailing = new VelmoraBadge(QStringLiteral("3"))});
         column->addWidget(card);
         solidCard = new VelmoraCard(plainLabel(QStringLiteral("solid surface")), {.usesMaterial = false});
         column->addWidget(solidCard);
@@ -156,8 +157,8 @@ TEST_F(KitTest, RendersEveryComponentInLightAndDark)
         const QColor bg = rgb(ThemeColor::Bg, mode);
         auto save = [&](const char* name, QWidget* widget) {
             const QImage image = widget == nullptr ? gallery.background.grab().toImage() : gallery.grab(widget);
-            EXPECT_TRUE(image.save(dir + QStringLiteral("/kit-") + QString::fromLatin1(name) + u'-' + suffix
-                                   + QStringLiteral(".png")));
+            EXPECT_TRUE(image.save(dir + QStringLiteral("/kit-") + QString::fromLatin1(name) + u'-' + suffix +
+                                   QStringLiteral(".png")));
             return image;
         };
 

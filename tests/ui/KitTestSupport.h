@@ -5,6 +5,7 @@
 #include "ui/kit/VelmoraTheme.h"
 
 #include <QColor>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QWidget>
 
@@ -41,12 +42,20 @@ inline QColor blend(const QColor& under, const QColor& over)
 inline ::testing::AssertionResult near(QRgb actual, const QColor& expected, int tolerance = 2)
 {
     const QColor a = QColor::fromRgba(actual);
-    if (std::abs(a.red() - expected.red()) <= tolerance && std::abs(a.green() - expected.green()) <= tolerance
-        && std::abs(a.blue() - expected.blue()) <= tolerance) {
+    if (std::abs(a.red() - expected.red()) <= tolerance && std::abs(a.green() - expected.green()) <= tolerance &&
+        std::abs(a.blue() - expected.blue()) <= tolerance) {
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "pixel " << a.name().toStdString() << " is not "
                                          << expected.name().toStdString();
+}
+
+/** Whether narrow and wide glyphs advance alike (QFontInfo::fixedPitch misreads some mono fonts). */
+inline bool isMonospaced(const QFont& font)
+{
+    const QFontMetricsF metrics(font);
+    return qFuzzyCompare(metrics.horizontalAdvance(QStringLiteral("iiii1111")),
+                         metrics.horizontalAdvance(QStringLiteral("MMMM8888")));
 }
 
 inline QColor rgb(ThemeColor role, AppearanceMode mode)

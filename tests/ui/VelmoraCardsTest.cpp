@@ -7,7 +7,6 @@
 #include "ui/kit/VelmoraLabel.h"
 #include "ui/kit/VelmoraSectionHeader.h"
 
-#include <QFontInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -19,6 +18,11 @@ using velmora::test::near;
 using velmora::test::rgb;
 
 namespace {
+
+QFont plainBadgeFont()
+{
+    return VelmoraBadge(QStringLiteral("x")).textFont();
+}
 
 QLabel* shortContent()
 {
@@ -171,7 +175,8 @@ TEST_F(KitTest, BadgeTintsItsColourAtTenPercent)
     EXPECT_EQ(badge->accessibleName(), u"失敗");
 
     VelmoraBadge mono(QStringLiteral("1234"), ThemeColor::TextSecondary, true);
-    EXPECT_TRUE(QFontInfo(mono.textFont()).fixedPitch());
+    EXPECT_TRUE(velmora::test::isMonospaced(mono.textFont()));
+    EXPECT_FALSE(velmora::test::isMonospaced(plainBadgeFont()));
     VelmoraBadge plain(QStringLiteral("<b>x</b>"));
     EXPECT_EQ(plain.role(), ThemeColor::TextSecondary);
     EXPECT_EQ(plain.text(), u"<b>x</b>") << "shown verbatim";

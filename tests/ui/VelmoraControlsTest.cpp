@@ -50,13 +50,16 @@ TEST(VelmoraButtonStyle, IconButtonAndNavigationStates)
 {
     using C = ThemeColor;
     EXPECT_EQ(VelmoraButtonStyle::iconLook(true, true, false), (IconButtonLook{C::AccentText, C::Surface, false}));
-    EXPECT_EQ(VelmoraButtonStyle::iconLook(true, false, true), (IconButtonLook{C::TextSecondary, C::SurfaceMuted, true}));
+    EXPECT_EQ(VelmoraButtonStyle::iconLook(true, false, true),
+              (IconButtonLook{C::TextSecondary, C::SurfaceMuted, true}));
     EXPECT_EQ(VelmoraButtonStyle::iconLook(false, true, false),
               (IconButtonLook{C::TextTertiary, C::SurfaceMuted, false}));
 
     EXPECT_EQ(VelmoraButtonStyle::navigationLook(true, true), (NavigationLook{C::AccentText, C::AccentSoft, true}));
-    EXPECT_EQ(VelmoraButtonStyle::navigationLook(false, true), (NavigationLook{C::TextSecondary, C::SurfaceMuted, false}));
-    EXPECT_EQ(VelmoraButtonStyle::navigationLook(false, false), (NavigationLook{C::TextSecondary, std::nullopt, false}));
+    EXPECT_EQ(VelmoraButtonStyle::navigationLook(false, true),
+              (NavigationLook{C::TextSecondary, C::SurfaceMuted, false}));
+    EXPECT_EQ(VelmoraButtonStyle::navigationLook(false, false),
+              (NavigationLook{C::TextSecondary, std::nullopt, false}));
 }
 
 TEST_F(KitTest, TextButtonRunsItsActionOnceOnReleaseInside)

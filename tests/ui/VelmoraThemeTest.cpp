@@ -3,10 +3,11 @@
 #include "platform/Appearance.h"
 #include "ui/kit/AuroraBackground.h"
 
+#include "KitTestSupport.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QImage>
-#include <QFontInfo>
 #include <QPalette>
 #include <QTest>
 
@@ -142,7 +143,7 @@ TEST_F(ThemeTest, FontFunctionsKeepDesignedSizes)
     EXPECT_DOUBLE_EQ(ui.pointSizeF(), 9.375);
     EXPECT_EQ(ui.weight(), QFont::Medium);
     EXPECT_DOUBLE_EQ(VelmoraTheme::mono(33.5, FontWeight::Bold).pointSizeF(), 33.5 * 0.75);
-    EXPECT_TRUE(QFontInfo(VelmoraTheme::mono(12)).fixedPitch());
+    EXPECT_TRUE(velmora::test::isMonospaced(VelmoraTheme::mono(12)));
     EXPECT_EQ(VelmoraTheme::icon(15.5, FontWeight::Semibold).family(), VelmoraTheme::ui(15.5).family());
     EXPECT_EQ(VelmoraTheme::icon(15.5, FontWeight::Semibold).weight(), QFont::DemiBold);
 }

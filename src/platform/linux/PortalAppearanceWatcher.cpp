@@ -31,8 +31,7 @@ QVariant unwrap(QVariant value)
 
 } // namespace
 
-PortalAppearanceWatcher::PortalAppearanceWatcher(Appearance& appearance, const QDBusConnection& bus,
-                                                 QObject* parent)
+PortalAppearanceWatcher::PortalAppearanceWatcher(Appearance& appearance, const QDBusConnection& bus, QObject* parent)
     : QObject(parent)
     , m_appearance(appearance)
     , m_portal(new OrgFreedesktopPortalSettingsInterface(kService, kPath, bus, this))
@@ -44,8 +43,7 @@ PortalAppearanceWatcher::PortalAppearanceWatcher(Appearance& appearance, const Q
     // QDBusConnection::connect only takes a slot signature. The slot takes the whole message: a slot
     // declared with a QDBusVariant argument never matched, as QtDBus hands a "v" over unwrapped.
     QDBusConnection(bus).connect(kService, kPath, QStringLiteral("org.freedesktop.portal.Settings"),
-                                 QStringLiteral("SettingChanged"), this,
-                                 SLOT(onSettingChanged(QDBusMessage)));
+                                 QStringLiteral("SettingChanged"), this, SLOT(onSettingChanged(QDBusMessage)));
     auto* call = new QDBusPendingCallWatcher(m_portal->Read(kNamespace, kKey), this);
     connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();

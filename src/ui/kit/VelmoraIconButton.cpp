@@ -23,13 +23,10 @@ QRectF circleIn(const QRect& rect)
 } // namespace
 
 VelmoraIconButton::VelmoraIconButton(const QString& title, const QString& symbol, QWidget* parent)
-    : QAbstractButton(parent)
+    : VelmoraHoverButton(parent)
     , m_symbol(symbol)
 {
     setTitle(title);
-    setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFixedSize(30, 30);
 }
 
@@ -48,7 +45,7 @@ void VelmoraIconButton::setSymbol(const QString& symbol)
 
 void VelmoraIconButton::paintEvent(QPaintEvent* /*event*/)
 {
-    const IconButtonLook look = VelmoraButtonStyle::iconLook(isEnabled(), m_hovered, hasFocus());
+    const IconButtonLook look = VelmoraButtonStyle::iconLook(isEnabled(), isHovered(), hasFocus());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF circle = circleIn(rect());
@@ -61,37 +58,8 @@ void VelmoraIconButton::paintEvent(QPaintEvent* /*event*/)
         painter.drawEllipse(circle.adjusted(1, 1, -1, -1));
     }
     const qreal side = SymbolProvider::boxSize(kSymbolSize);
-    SymbolProvider::paint(painter,
-                          QRectF(circle.center().x() - side / 2, circle.center().y() - side / 2, side, side),
+    SymbolProvider::paint(painter, QRectF(circle.center().x() - side / 2, circle.center().y() - side / 2, side, side),
                           m_symbol, VelmoraTheme::color(look.symbol, this), FontWeight::Medium);
-}
-
-void VelmoraIconButton::enterEvent(QEnterEvent* event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void VelmoraIconButton::leaveEvent(QEvent* event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
-void VelmoraIconButton::showEvent(QShowEvent* event)
-{
-    m_hovered = false;
-    QAbstractButton::showEvent(event);
-}
-
-void VelmoraIconButton::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::EnabledChange) {
-        update();
-    }
-    QAbstractButton::changeEvent(event);
 }
 
 bool VelmoraIconButton::hitButton(const QPoint& pos) const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "ui/kit/VelmoraHoverButton.h"
 
 namespace velmora {
 
@@ -8,12 +8,11 @@ namespace velmora {
  * A 30 × 30 round, icon-only button. Its title is the tooltip and the accessible name; keyboard focus
  * shows a 2 px `info` ring inside the circle.
  */
-class VelmoraIconButton : public QAbstractButton
+class VelmoraIconButton : public VelmoraHoverButton
 {
     Q_OBJECT
     Q_PROPERTY(QString symbol READ symbol WRITE setSymbol)
     Q_PROPERTY(QString title READ title)
-    Q_PROPERTY(bool hovered READ isHovered)
 
 public:
     VelmoraIconButton(const QString& title, const QString& symbol, QWidget* parent = nullptr);
@@ -22,23 +21,17 @@ public:
     void setTitle(const QString& title);
     QString symbol() const { return m_symbol; }
     void setSymbol(const QString& symbol);
-    bool isHovered() const { return m_hovered; }
 
     QSize sizeHint() const override { return {30, 30}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
 
 private:
     QString m_title;
     QString m_symbol;
-    bool m_hovered = false;
 };
 
 } // namespace velmora

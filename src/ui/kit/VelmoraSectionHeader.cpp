@@ -13,8 +13,7 @@ namespace {
 constexpr qreal kSpacing = 7;
 } // namespace
 
-VelmoraSectionHeader::VelmoraSectionHeader(const QString& title, const std::optional<QString>& detail,
-                                           QWidget* parent)
+VelmoraSectionHeader::VelmoraSectionHeader(const QString& title, const std::optional<QString>& detail, QWidget* parent)
     : QWidget(parent)
     , m_title(title)
     , m_detail(detail)
@@ -67,8 +66,8 @@ void VelmoraSectionHeader::paintEvent(QPaintEvent* /*event*/)
     if (m_detail) {
         painter.setFont(detailFont());
         painter.setPen(VelmoraTheme::withOpacity(tertiary, 0.7));
-        painter.drawText(area.adjusted(titleWidth + kSpacing, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         *m_detail);
+        painter.drawText(area.adjusted(titleWidth + kSpacing, 0, 0, 0),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, *m_detail);
     }
 }
 

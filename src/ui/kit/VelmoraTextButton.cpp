@@ -24,15 +24,12 @@ constexpr qreal kSymbolSize = 13;
 } // namespace
 
 VelmoraTextButton::VelmoraTextButton(bool primary, const QString& title, const QString& systemImage, QWidget* parent)
-    : QAbstractButton(parent)
+    : VelmoraHoverButton(parent)
     , m_primary(primary)
     , m_systemImage(systemImage)
 {
     setText(title);
     setAccessibleName(title);
-    setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -59,7 +56,7 @@ QSize VelmoraTextButton::sizeHint() const
 
 void VelmoraTextButton::paintEvent(QPaintEvent* /*event*/)
 {
-    const ButtonLook look = VelmoraButtonStyle::look(m_primary, isEnabled(), m_hovered, isDown());
+    const ButtonLook look = VelmoraButtonStyle::look(m_primary, isEnabled(), isHovered(), isDown());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(look.opacity);
@@ -91,34 +88,6 @@ void VelmoraTextButton::paintEvent(QPaintEvent* /*event*/)
     painter.setPen(labelColor);
     painter.drawText(QRectF(x, box.top(), width() - x - kPadding / 2, box.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
-}
-
-void VelmoraTextButton::enterEvent(QEnterEvent* event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void VelmoraTextButton::leaveEvent(QEvent* event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
-void VelmoraTextButton::showEvent(QShowEvent* event)
-{
-    m_hovered = false;
-    QAbstractButton::showEvent(event);
-}
-
-void VelmoraTextButton::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::EnabledChange) {
-        update();
-    }
-    QAbstractButton::changeEvent(event);
 }
 
 bool VelmoraTextButton::hitButton(const QPoint& pos) const

@@ -65,8 +65,8 @@ Appearance& VelmoraTheme::appearance()
 void VelmoraTheme::forceAppearance(QWidget* widget, std::optional<AppearanceMode> mode)
 {
     if (mode) {
-        widget->setProperty(kForcedAppearanceProperty, *mode == AppearanceMode::Dark ? QStringLiteral("dark")
-                                                                                    : QStringLiteral("light"));
+        widget->setProperty(kForcedAppearanceProperty,
+                            *mode == AppearanceMode::Dark ? QStringLiteral("dark") : QStringLiteral("light"));
     } else {
         widget->setProperty(kForcedAppearanceProperty, QVariant());
     }
