@@ -147,3 +147,48 @@ TEST_F(ThemeTest, FontFunctionsKeepDesignedSizes)
     EXPECT_EQ(VelmoraTheme::icon(15.5, FontWeight::Semibold).family(), VelmoraTheme::ui(15.5).family());
     EXPECT_EQ(VelmoraTheme::icon(15.5, FontWeight::Semibold).weight(), QFont::DemiBold);
 }
+
+TEST_F(ThemeTest, NamedAccessorsResolveTheirOwnRoleInBothAppearances)
+{
+    const struct
+    {
+        QColor (*accessor)(const QWidget*);
+        ThemeColor role;
+    } cases[] = {
+        {&VelmoraTheme::bg, ThemeColor::Bg},
+        {&VelmoraTheme::glassTint, ThemeColor::GlassTint},
+        {&VelmoraTheme::glassTintStrong, ThemeColor::GlassTintStrong},
+        {&VelmoraTheme::surface, ThemeColor::Surface},
+        {&VelmoraTheme::surfaceMuted, ThemeColor::SurfaceMuted},
+        {&VelmoraTheme::solidSurface, ThemeColor::SolidSurface},
+        {&VelmoraTheme::border, ThemeColor::Border},
+        {&VelmoraTheme::borderStrong, ThemeColor::BorderStrong},
+        {&VelmoraTheme::textPrimary, ThemeColor::TextPrimary},
+        {&VelmoraTheme::textSecondary, ThemeColor::TextSecondary},
+        {&VelmoraTheme::textTertiary, ThemeColor::TextTertiary},
+        {&VelmoraTheme::onAccent, ThemeColor::OnAccent},
+        {&VelmoraTheme::success, ThemeColor::Success},
+        {&VelmoraTheme::successDark, ThemeColor::Success},
+        {&VelmoraTheme::danger, ThemeColor::Danger},
+        {&VelmoraTheme::warn, ThemeColor::Warn},
+        {&VelmoraTheme::info, ThemeColor::Info},
+        {&VelmoraTheme::accentIndigo, ThemeColor::AccentIndigo},
+        {&VelmoraTheme::accentText, ThemeColor::AccentText},
+        {&VelmoraTheme::accentSoft, ThemeColor::AccentSoft},
+        {&VelmoraTheme::popoverTint, ThemeColor::GlassTint},
+        {&VelmoraTheme::chartAccent, ThemeColor::Info},
+    };
+    ASSERT_EQ(std::size(cases), static_cast<size_t>(ThemePalette::all().size()));
+    for (AppearanceMode mode : {AppearanceMode::Light, AppearanceMode::Dark}) {
+        m_appearance.setOverride(mode);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(ThemePalette::name(c.role).toStdString());
+            const ThemeRgba expected = ThemePalette::value(c.role, mode);
+            const QColor actual = c.accessor(nullptr);
+            EXPECT_EQ(actual.red(), expected.red);
+            EXPECT_EQ(actual.green(), expected.green);
+            EXPECT_EQ(actual.blue(), expected.blue);
+            EXPECT_NEAR(actual.alphaF(), expected.alpha, 0.002);
+        }
+    }
+}
