@@ -1,17 +1,14 @@
 #include "core/AIUsageJsonMapping.h"
 #include "core/AIUsageParser.h"
 #include "core/LogPresentation.h"
-#include "support/TempHome.h"
+#include "support/CommaLocale.h"
 #include "support/UsagePrinting.h"
 
-#include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdlib>
 #include <limits>
 
@@ -244,47 +241,11 @@ TEST(AIUsageParser, RegexReadings_NeedAParticipatingGroupAndAWholeNumber)
     }
 }
 
-namespace {
-
-/** Switches the whole process to a German locale (decimal comma) for one test, building it if needed. */
-class GermanLocale
-{
-public:
-    GermanLocale()
-    {
-        m_saved = std::setlocale(LC_ALL, nullptr);
-        if (std::setlocale(LC_ALL, "de_DE.UTF-8")) {
-            return;
-        }
-        const QString target = m_home.filePath(QStringLiteral("de_DE.UTF-8"));
-        QProcess::execute(QStringLiteral("localedef"),
-                          {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"), QStringLiteral("UTF-8"),
-                           target});
-        if (QDir(target).exists()) {
-            m_home.setEnv("LOCPATH", QFile::encodeName(m_home.path()));
-            std::setlocale(LC_ALL, "de_DE.UTF-8");
-        }
-    }
-    ~GermanLocale() { std::setlocale(LC_ALL, m_saved.c_str()); }
-    GermanLocale(const GermanLocale&) = delete;
-    GermanLocale& operator=(const GermanLocale&) = delete;
-
-    /** True when the C library now reads "1,5" as one and a half. */
-    static bool active() { return std::strtod("1,5", nullptr) == 1.5; }
-
-private:
-    std::string m_saved;
-    test::TempHome m_home;
-};
-
-} // namespace
 
 TEST(AIUsageParser, NumberReadings_IgnoreTheUserLocale)
 {
-    GermanLocale german;
-    if (!GermanLocale::active()) {
-        GTEST_SKIP() << "no German locale available";
-    }
+    test::CommaLocale german;
+    ASSERT_TRUE(test::CommaLocale::active()) << "the comma locale must be in effect for this test to mean anything";
     EXPECT_EQ(AIUsageJsonMapping::doubleFromText(u"1.5"), 1.5);
     EXPECT_EQ(AIUsageJsonMapping::doubleValue(QJsonValue(QStringLiteral("1,234.5"))), 1234.5);
     const auto plain = AIUsageParser::parse(QStringLiteral("Input tokens: 3\nTotal cost: $0.42"), std::nullopt);

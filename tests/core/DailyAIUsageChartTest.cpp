@@ -1,8 +1,8 @@
 #include "core/DailyAIUsageChart.h"
+#include "support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <string>
 
 using namespace velmora;
@@ -63,15 +63,10 @@ TEST(DailyAIUsageChart, CostAndCompactNumberFollowPrintf)
 
 TEST(DailyAIUsageChart, NumbersKeepThePointUnderACommaLocale)
 {
-    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8")) {
-        GTEST_SKIP() << "no comma locale installed";
-    }
-    const QString cost = DailyAIUsageChart::costText(0.5);
-    const QString number = DailyAIUsageChart::compactNumber(1500);
-    std::setlocale(LC_NUMERIC, previous.c_str());
-    EXPECT_EQ(cost, QStringLiteral("$0.50"));
-    EXPECT_EQ(number, QStringLiteral("1.5k"));
+    test::CommaLocale german;
+    ASSERT_TRUE(test::CommaLocale::active()) << "the comma locale must be in effect for this test to mean anything";
+    EXPECT_EQ(DailyAIUsageChart::costText(0.5), QStringLiteral("$0.50"));
+    EXPECT_EQ(DailyAIUsageChart::compactNumber(1500), QStringLiteral("1.5k"));
 }
 
 TEST(DailyAIUsageBucket, RuntimeEntriesSortAndStack)

@@ -1,15 +1,11 @@
 #include "core/VelmoraFormat.h"
+#include "support/CommaLocale.h"
 
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
-#include <cstdio>
 #include <ctime>
 #include <limits>
 
@@ -209,30 +205,8 @@ TEST(VelmoraFormat, ClockTimesFollowAZoneChangeAtTheNextCall)
 
 TEST(VelmoraFormat, NumbersKeepAPointUnderACommaLocale)
 {
-    const QString localedef = QStandardPaths::findExecutable(QStringLiteral("localedef"));
-    if (localedef.isEmpty()) {
-        GTEST_SKIP() << "localedef is not installed";
-    }
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString target = dir.filePath(QStringLiteral("de_DE.UTF-8"));
-    QProcess build;
-    build.start(localedef,
-                {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"), QStringLiteral("UTF-8"), target});
-    if (!build.waitForFinished(60000) || build.exitCode() != 0) {
-        GTEST_SKIP() << "no de_DE locale source to build a comma locale from";
-    }
-    const QByteArray oldLocPath = qgetenv("LOCPATH");
-    qputenv("LOCPATH", dir.path().toLocal8Bit());
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
-        qputenv("LOCPATH", oldLocPath);
-        GTEST_SKIP() << "the built locale did not load";
-    }
-    char probe[16];
-    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
-    EXPECT_STREQ(probe, "1,5") << "the comma locale must be in effect for this test to mean anything";
+    velmora::test::CommaLocale german;
+    ASSERT_TRUE(velmora::test::CommaLocale::active()) << "the comma locale must be in effect for this test to mean anything";
     EXPECT_EQ(VelmoraFormat::duration(1.5), u"1.5s");
     EXPECT_EQ(VelmoraFormat::printfFixed(0.1234, 2), u"0.12");
-    std::setlocale(LC_NUMERIC, "C");
-    qputenv("LOCPATH", oldLocPath);
 }
