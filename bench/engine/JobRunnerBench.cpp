@@ -141,6 +141,15 @@ void BM_BareZshHead50MiB(benchmark::State& state)
 }
 BENCHMARK(BM_BareZshHead50MiB)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The same bytes through a pipe into a reader that drops them, which is what capturing has to do at least.
+void BM_BareZshHead50MiBThroughPipe(benchmark::State& state)
+{
+    for (auto _ : state) {
+        runShell({QStringLiteral("-c"), QStringLiteral("head -c 50M /dev/zero | cat >/dev/null")});
+    }
+}
+BENCHMARK(BM_BareZshHead50MiBThroughPipe)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 void BM_SchedulingPrecision(benchmark::State& state)
 {
     const int minutes = static_cast<int>(state.range(0));
