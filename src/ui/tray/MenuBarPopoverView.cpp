@@ -224,9 +224,7 @@ void MenuBarPopoverView::rebuildRows()
             m_listLayout->addWidget(line);
             m_rowDividers.append(line);
         }
-        const auto last = m_lastLogByJob.constFind(job.id);
-        const std::optional<ExecutionLog> lastLog =
-            last == m_lastLogByJob.cend() ? std::nullopt : std::optional<ExecutionLog>(*last);
+        const std::optional<ExecutionLog> lastLog = lastLogOf(job.id);
         MenuBarJobRow* row = m_rows.take(job.id);
         if (row != nullptr) {
             row->setJob(job, lastLog);
@@ -255,9 +253,14 @@ void MenuBarPopoverView::rebuildRows()
 void MenuBarPopoverView::updateRowsLastLog()
 {
     for (MenuBarJobRow* row : std::as_const(m_rowOrder)) {
-        const auto last = m_lastLogByJob.constFind(row->job().id);
-        row->setJob(row->job(), last == m_lastLogByJob.cend() ? std::nullopt : std::optional<ExecutionLog>(*last));
+        row->setJob(row->job(), lastLogOf(row->job().id));
     }
+}
+
+std::optional<ExecutionLog> MenuBarPopoverView::lastLogOf(const QString& jobId) const
+{
+    const auto last = m_lastLogByJob.constFind(jobId);
+    return last == m_lastLogByJob.cend() ? std::nullopt : std::optional<ExecutionLog>(*last);
 }
 
 void MenuBarPopoverView::updateHeader()

@@ -78,6 +78,7 @@ private:
     void rebuildRows();
     void updateHeader();
     void updateRowsLastLog();
+    std::optional<ExecutionLog> lastLogOf(const QString& jobId) const;
     void applyLoad(quint64 generation, const LoadResult& result);
 
     JobStore& m_store;
