@@ -121,11 +121,14 @@ void Application::startLogRetentionTimer()
 
 void Application::observeDatabaseChanges()
 {
-    connect(&m_layers.databaseChange, &DatabaseChangeSignal::changed, this, [this] {
-        // A failed read leaves the list as it was; the next runs are recomputed from it all the same.
-        (void)m_jobStore->reload();
-        m_jobStore->updateNextExecution();
-    });
+    connect(&m_layers.databaseChange, &DatabaseChangeSignal::changed, this, &Application::rereadJobs);
+}
+
+void Application::rereadJobs()
+{
+    // A failed read leaves the list as it was; the next runs are recomputed from it all the same.
+    (void)m_jobStore->reload();
+    m_jobStore->updateNextExecution();
 }
 
 void Application::updateStatusBarTitle()
@@ -233,9 +236,7 @@ void Application::runCommand(MenuCommand command)
 
 void Application::reloadJobs()
 {
-    // A failed read is dropped without a word; the list stays and the next runs are still recomputed.
-    (void)m_jobStore->reload();
-    m_jobStore->updateNextExecution();
+    rereadJobs();
     m_layers.notifications.post(QLatin1String(notification::reloadServices));
 }
 

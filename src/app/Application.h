@@ -119,6 +119,7 @@ private:
     void startCountdownTimer();
     void startLogRetentionTimer();
     void observeDatabaseChanges();
+    void rereadJobs();
     void windowWillClose();
 
     ApplicationLayers m_layers;
