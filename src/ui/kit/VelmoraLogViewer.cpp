@@ -271,7 +271,6 @@ void VelmoraLogViewer::setStream(LogStream stream)
     if (stream == m_stream) {
         return;
     }
-    m_picker->setSelection(stream);
     changeStream(stream);
 }
 

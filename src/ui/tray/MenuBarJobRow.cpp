@@ -91,12 +91,12 @@ std::optional<QString> MenuBarJobRow::nextTimeText() const
 
 QString MenuBarJobRow::displayedName() const
 {
-    return geometry().shownName;
+    return layOut().shownName;
 }
 
 QString MenuBarJobRow::displayedSchedule() const
 {
-    return geometry().shownSchedule;
+    return layOut().shownSchedule;
 }
 
 QSize MenuBarJobRow::sizeHint() const
@@ -117,9 +117,9 @@ void MenuBarJobRow::refresh()
     update();
 }
 
-MenuBarJobRow::Geometry MenuBarJobRow::geometry() const
+MenuBarJobRow::Layout MenuBarJobRow::layOut() const
 {
-    Geometry g;
+    Layout g;
     const qreal w = width();
     const qreal h = height();
     const qreal centerY = h / 2;
@@ -153,7 +153,7 @@ void MenuBarJobRow::paintEvent(QPaintEvent* /*event*/)
     if (m_hovered) {
         painter.fillRect(rect(), VelmoraTheme::withOpacity(VelmoraTheme::surfaceMuted(this), 0.6));
     }
-    const Geometry g = geometry();
+    const Layout g = layOut();
     painter.setPen(Qt::NoPen);
     painter.setBrush(dotColor());
     painter.drawEllipse(g.dot);

@@ -64,7 +64,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    struct Geometry
+    /** Where each part of the row goes at the current size. */
+    struct Layout
     {
         QRectF dot;
         QRectF name;
@@ -74,7 +75,7 @@ private:
         QString shownSchedule;
         std::optional<QString> nextText;
     };
-    Geometry geometry() const;
+    Layout layOut() const;
     void placeSwitch();
     void toggle();
     void runNow();
