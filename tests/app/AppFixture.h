@@ -10,6 +10,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeLoginItem.h"
 #include "support/FakeSchedulerTimer.h"
+#include "support/HomeDatabase.h"
 #include "support/LocalHttpServer.h"
 #include "support/RecordingNotifier.h"
 #include "support/TempHome.h"
@@ -147,10 +148,7 @@ class AppFixture : public ::testing::Test
 protected:
     AppFixture()
     {
-        QDir(home.path()).mkpath(QStringLiteral("db"));
-        DatabaseService::Setup setup = DatabaseService::openInFolder(home.filePath(QStringLiteral("db")));
-        EXPECT_TRUE(setup.service) << setup.error.toStdString();
-        database = std::move(setup.service);
+        database = openHomeDatabase(home);
         releaseServer.respond(200, R"({"version":"0.0.1"})");
     }
 

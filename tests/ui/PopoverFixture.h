@@ -6,6 +6,7 @@
 #include "services/NotificationService.h"
 #include "storage/DatabaseService.h"
 #include "support/FakeClock.h"
+#include "support/HomeDatabase.h"
 #include "support/RecordingNotifier.h"
 #include "support/SignalWait.h"
 #include "support/TempHome.h"
@@ -31,10 +32,7 @@ class PopoverFixture : public KitTest
 protected:
     PopoverFixture()
     {
-        QDir(home.path()).mkpath(QStringLiteral("db"));
-        DatabaseService::Setup setup = DatabaseService::openInFolder(home.filePath(QStringLiteral("db")));
-        EXPECT_TRUE(setup.service) << setup.error.toStdString();
-        database = std::move(setup.service);
+        database = openHomeDatabase(home);
     }
 
     /** The store once its first job list has arrived. */
