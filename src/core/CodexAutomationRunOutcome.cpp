@@ -1,5 +1,7 @@
 #include "core/CodexAutomationRunOutcome.h"
 
+#include "core/EnumText.h"
+
 namespace velmora {
 
 const QList<CodexAutomationRunOutcome>& allCodexAutomationRunOutcomes()
@@ -27,12 +29,7 @@ QString toString(CodexAutomationRunOutcome outcome)
 
 std::optional<CodexAutomationRunOutcome> codexAutomationRunOutcomeFromString(const QString& text)
 {
-    for (const CodexAutomationRunOutcome outcome : allCodexAutomationRunOutcomes()) {
-        if (toString(outcome) == text) {
-            return outcome;
-        }
-    }
-    return std::nullopt;
+    return enumFromString(allCodexAutomationRunOutcomes(), text);
 }
 
 QString label(CodexAutomationRunOutcome outcome)

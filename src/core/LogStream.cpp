@@ -1,5 +1,7 @@
 #include "core/LogStream.h"
 
+#include "core/EnumText.h"
+
 namespace velmora {
 
 const QList<LogStream>& allLogStreams()
@@ -15,12 +17,7 @@ QString toString(LogStream stream)
 
 std::optional<LogStream> logStreamFromString(const QString& text)
 {
-    for (LogStream stream : allLogStreams()) {
-        if (toString(stream) == text) {
-            return stream;
-        }
-    }
-    return std::nullopt;
+    return enumFromString(allLogStreams(), text);
 }
 
 } // namespace velmora
