@@ -7,36 +7,27 @@
 
 namespace velmora {
 
-namespace {
-
-QString printfFixed(double value, int precision)
-{
-    return VelmoraFormat::printfFixed(value, precision);
-}
-
-} // namespace
-
 QString DailyAIUsageChart::costText(double usd)
 {
     if (usd == 0) {
         return QStringLiteral("$0");
     }
     if (usd < 0.01) {
-        return u'$' + printfFixed(usd, 4);
+        return u'$' + VelmoraFormat::printfFixed(usd, 4);
     }
     if (usd < 1) {
-        return u'$' + printfFixed(usd, 2);
+        return u'$' + VelmoraFormat::printfFixed(usd, 2);
     }
-    return u'$' + printfFixed(usd, 1);
+    return u'$' + VelmoraFormat::printfFixed(usd, 1);
 }
 
 QString DailyAIUsageChart::compactNumber(qint64 value)
 {
     if (value >= 1'000'000) {
-        return printfFixed(double(value) / 1'000'000.0, 1) + u'M';
+        return VelmoraFormat::printfFixed(double(value) / 1'000'000.0, 1) + u'M';
     }
     if (value >= 1000) {
-        return printfFixed(double(value) / 1000.0, 1) + u'k';
+        return VelmoraFormat::printfFixed(double(value) / 1000.0, 1) + u'k';
     }
     return QString::number(value);
 }

@@ -1,6 +1,6 @@
 #include "core/LogPresentation.h"
 
-#include <charconv>
+#include "core/VelmoraFormat.h"
 
 namespace velmora {
 
@@ -104,14 +104,6 @@ QString withoutControls(const QString& text)
     return out.size() == text.size() ? text : out;
 }
 
-QString fixedOneDecimal(double value)
-{
-    // printf's "%.1f" with a point: QString::number rounds binary ties away from zero (1.25 -> "1.3").
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
-    return QString::fromLatin1(buffer, result.ptr - buffer);
-}
-
 } // namespace
 
 QString LogPresentation::readable(const QString& text)
@@ -129,9 +121,9 @@ QString LogPresentation::byteCount(const QString& text)
         return QString::number(bytes) + QStringLiteral(" B");
     }
     if (bytes < 1024 * 1024) {
-        return fixedOneDecimal(static_cast<double>(bytes) / 1024.0) + QStringLiteral(" KiB");
+        return VelmoraFormat::printfFixed(static_cast<double>(bytes) / 1024.0, 1) + QStringLiteral(" KiB");
     }
-    return fixedOneDecimal(static_cast<double>(bytes) / (1024.0 * 1024.0)) + QStringLiteral(" MiB");
+    return VelmoraFormat::printfFixed(static_cast<double>(bytes) / (1024.0 * 1024.0), 1) + QStringLiteral(" MiB");
 }
 
 } // namespace velmora
