@@ -1,37 +1,11 @@
 #include "core/ServiceInputValidation.h"
 
 #include "core/Paths.h"
+#include "core/StrictInteger.h"
 
 #include <QFileInfo>
 
-#include <limits>
-
 namespace velmora::ServiceInputValidation {
-
-namespace {
-
-// ASCII decimal digits only, within the int64 range.
-std::optional<qint64> parseAsciiDecimal(const QString& text)
-{
-    if (text.isEmpty()) {
-        return std::nullopt;
-    }
-    qint64 value = 0;
-    for (QChar ch : text) {
-        const char16_t c = ch.unicode();
-        if (c < u'0' || c > u'9') {
-            return std::nullopt;
-        }
-        const int digit = c - u'0';
-        if (value > (std::numeric_limits<qint64>::max() - digit) / 10) {
-            return std::nullopt;
-        }
-        value = value * 10 + digit;
-    }
-    return value;
-}
-
-} // namespace
 
 std::optional<QString> portError(const QString& text)
 {
@@ -40,12 +14,8 @@ std::optional<QString> portError(const QString& text)
     if (trimmed.isEmpty()) {
         return std::nullopt;
     }
-    for (QChar ch : trimmed) {
-        if (!ch.isNumber()) {
-            return message;
-        }
-    }
-    const std::optional<qint64> value = parseAsciiDecimal(trimmed);
+    // ASCII digits only: a sign, full-width or other script digits all get the message.
+    const std::optional<qint64> value = parseStrictInt64(trimmed, false);
     if (!value || *value < 1 || *value > 65535) {
         return message;
     }
