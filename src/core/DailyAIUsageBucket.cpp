@@ -6,6 +6,18 @@
 
 namespace velmora {
 
+namespace {
+
+RuntimeTokenBreakdownEntry entryOf(const DailyAIUsageBucket& bucket, AIRuntimeKind kind)
+{
+    return {.kind = kind,
+            .tokens = bucket.tokensByRuntime.value(kind, 0),
+            .runs = bucket.runsByRuntime.value(kind, 0),
+            .costUSD = bucket.costByRuntime.value(kind, 0.0)};
+}
+
+} // namespace
+
 qint64 DailyAIUsageBucket::totalTokens() const
 {
     return saturatingAdd(saturatingAdd(inputTokens, outputTokens),
@@ -16,10 +28,7 @@ QList<RuntimeTokenBreakdownEntry> DailyAIUsageBucket::runtimeEntries() const
 {
     QList<RuntimeTokenBreakdownEntry> entries;
     for (AIRuntimeKind kind : allAIRuntimeKinds()) {
-        const RuntimeTokenBreakdownEntry entry{.kind = kind,
-                                               .tokens = tokensByRuntime.value(kind, 0),
-                                               .runs = runsByRuntime.value(kind, 0),
-                                               .costUSD = costByRuntime.value(kind, 0.0)};
+        const RuntimeTokenBreakdownEntry entry = entryOf(*this, kind);
         if (entry.tokens > 0 || entry.runs > 0 || entry.costUSD > 0) {
             entries.append(entry);
         }
@@ -37,12 +46,9 @@ QList<RuntimeTokenBreakdownEntry> DailyAIUsageBucket::stackedRuntimeEntries() co
 {
     QList<RuntimeTokenBreakdownEntry> entries;
     for (AIRuntimeKind kind : allAIRuntimeKinds()) {
-        const qint64 tokens = tokensByRuntime.value(kind, 0);
-        if (tokens > 0) {
-            entries.append(RuntimeTokenBreakdownEntry{.kind = kind,
-                                                      .tokens = tokens,
-                                                      .runs = runsByRuntime.value(kind, 0),
-                                                      .costUSD = costByRuntime.value(kind, 0.0)});
+        const RuntimeTokenBreakdownEntry entry = entryOf(*this, kind);
+        if (entry.tokens > 0) {
+            entries.append(entry);
         }
     }
     return entries;
