@@ -40,14 +40,14 @@ QString writeFileAtomically(const QString& path, const QByteArray& contents, mod
         return errnoText(QStringLiteral("Cannot create"), tempPath, EEXIST);
     }
     const QByteArray tempName = QFile::encodeName(tempPath);
-    auto fail = [&](const QString& what) {
+    auto fail = [&](const QString& what, const QString& subject) {
         const int error = errno;
         ::close(fd);
         ::unlink(tempName.constData());
-        return errnoText(what, what.startsWith(QStringLiteral("Cannot replace")) ? path : tempPath, error);
+        return errnoText(what, subject, error);
     };
     if (::fchmod(fd, mode) != 0) {
-        return fail(QStringLiteral("Cannot set the mode of"));
+        return fail(QStringLiteral("Cannot set the mode of"), tempPath);
     }
     const char* data = contents.constData();
     qsizetype left = contents.size();
@@ -57,16 +57,16 @@ QString writeFileAtomically(const QString& path, const QByteArray& contents, mod
             if (errno == EINTR) {
                 continue;
             }
-            return fail(QStringLiteral("Cannot write"));
+            return fail(QStringLiteral("Cannot write"), tempPath);
         }
         data += written;
         left -= written;
     }
     if (::fsync(fd) != 0) {
-        return fail(QStringLiteral("Cannot flush"));
+        return fail(QStringLiteral("Cannot flush"), tempPath);
     }
     if (::rename(tempName.constData(), QFile::encodeName(path).constData()) != 0) {
-        return fail(QStringLiteral("Cannot replace"));
+        return fail(QStringLiteral("Cannot replace"), path);
     }
     ::close(fd);
     return {};
