@@ -11,17 +11,6 @@
 
 using namespace velmora;
 
-namespace {
-
-mode_t modeOf(const QString& path)
-{
-    struct stat st{};
-    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
-    return st.st_mode & 07777;
-}
-
-} // namespace
-
 TEST(AtomicFile, ReplacesContentsWithModeAndLeavesNoTemporaryFile)
 {
     test::TempHome home;
@@ -31,7 +20,7 @@ TEST(AtomicFile, ReplacesContentsWithModeAndLeavesNoTemporaryFile)
 
     ASSERT_EQ(writeFileAtomically(target, "new contents", 0600), QString());
     EXPECT_EQ(test::readFile(target), QByteArray("new contents"));
-    EXPECT_EQ(modeOf(target), 0600u);
+    EXPECT_EQ(test::fileMode(target), 0600u);
     EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("settings.json")});
 }
 
@@ -66,9 +55,9 @@ TEST(PrivateFolders, CreatesMissingComponentsAs0700AndKeepsExistingModes)
     const QString error = createPrivateFolders(existing + QStringLiteral("/a/b"));
     ::umask(oldMask);
     ASSERT_EQ(error, QString());
-    EXPECT_EQ(modeOf(existing), 0755u);
-    EXPECT_EQ(modeOf(existing + QStringLiteral("/a")), 0700u);
-    EXPECT_EQ(modeOf(existing + QStringLiteral("/a/b")), 0700u);
+    EXPECT_EQ(test::fileMode(existing), 0755u);
+    EXPECT_EQ(test::fileMode(existing + QStringLiteral("/a")), 0700u);
+    EXPECT_EQ(test::fileMode(existing + QStringLiteral("/a/b")), 0700u);
 }
 
 TEST(PrivateFolders, FailsBelowARegularFile)

@@ -7,22 +7,10 @@
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <thread>
 
 using namespace velmora;
-
-namespace {
-
-mode_t modeOf(const QString& path)
-{
-    struct stat st{};
-    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
-    return st.st_mode & 07777;
-}
-
-} // namespace
 
 TEST(SettingsFile, DefaultPathFollowsXdgConfigHome)
 {
@@ -48,8 +36,8 @@ TEST(SettingsFile, TypesSurviveAcrossInstancesInAPrivateFile)
     EXPECT_EQ(reader.intValue(QStringLiteral("text")), std::nullopt) << "a text is never an integer";
     EXPECT_EQ(reader.boolValue(QStringLiteral("missing")), std::nullopt);
 
-    EXPECT_EQ(modeOf(writer.path()), 0600u);
-    EXPECT_EQ(modeOf(home.filePath(QStringLiteral(".config/Velmora"))), 0700u);
+    EXPECT_EQ(test::fileMode(writer.path()), 0600u);
+    EXPECT_EQ(test::fileMode(home.filePath(QStringLiteral(".config/Velmora"))), 0700u);
 
     ASSERT_EQ(writer.remove(QStringLiteral("flag")), QString());
     EXPECT_EQ(reader.boolValue(QStringLiteral("flag")), std::nullopt);

@@ -17,13 +17,6 @@ using namespace velmora;
 
 namespace {
 
-mode_t modeOf(const QString& path)
-{
-    struct stat st{};
-    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
-    return st.st_mode & 07777;
-}
-
 QStringList rows(Pool& pool, const QString& sql)
 {
     return pool.read([&](Connection& c) {
@@ -77,7 +70,7 @@ TEST(DatabaseSetup, TildeFolderIsCreatedPrivateWithTheFullSchemaOnce)
     EXPECT_EQ(setup.service->dbPath(), home.filePath(QStringLiteral("deep/er/db/velmora.db")));
     EXPECT_TRUE(QFile::exists(setup.service->dbPath()));
     for (const char* folder : {"deep", "deep/er", "deep/er/db"}) {
-        EXPECT_EQ(modeOf(home.filePath(QString::fromLatin1(folder))), 0700u) << folder;
+        EXPECT_EQ(test::fileMode(home.filePath(QString::fromLatin1(folder))), 0700u) << folder;
     }
 
     Pool& pool = setup.service->writer();
@@ -177,7 +170,7 @@ TEST(DatabaseSetup, FolderRulesFollowTheEnvironment)
     home.unsetEnv("XCTestConfigurationFilePath");
     home.setEnv("VELMORA_DB_DIR", open.toUtf8());
     ASSERT_TRUE(DatabaseService::open().service);
-    EXPECT_EQ(modeOf(open), 0755u);
+    EXPECT_EQ(test::fileMode(open), 0755u);
 }
 
 TEST(DatabaseSetup, TestFolderMustBeARealFolderOfThisUser)
@@ -197,7 +190,7 @@ TEST(DatabaseSetup, TestFolderMustBeARealFolderOfThisUser)
     EXPECT_FALSE(DatabaseService::open().error.isEmpty());
     QFile::remove(testFolder);
     EXPECT_EQ(prepareDatabaseFolder().error, QString());
-    EXPECT_EQ(modeOf(testFolder), 0700u);
+    EXPECT_EQ(test::fileMode(testFolder), 0700u);
 }
 
 TEST(DatabaseSetup, BadFoldersAndFilesFailWithAClearError)

@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace velmora::test {
 
@@ -65,6 +66,13 @@ QByteArray readFile(const QString& path)
         return {};
     }
     return file.readAll();
+}
+
+mode_t fileMode(const QString& path)
+{
+    struct stat st{};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return st.st_mode & 07777;
 }
 
 } // namespace velmora::test

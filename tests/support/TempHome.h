@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <sys/types.h>
+
 namespace velmora::test {
 
 /**
@@ -37,5 +39,8 @@ private:
 /** Writes a file, creating its folders; fails the test on error. */
 void writeFile(const QString& path, const QByteArray& contents);
 QByteArray readFile(const QString& path);
+
+/** The permission bits of the path itself (a link is not followed); fails the test if it is missing. */
+mode_t fileMode(const QString& path);
 
 } // namespace velmora::test
