@@ -15,10 +15,7 @@ int recordReadTable(void* tables, int action, const char* table, const char* /*c
                     const char* /*trigger*/)
 {
     if (action == SQLITE_READ && table) {
-        std::string name(table);
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-        static_cast<std::set<std::string>*>(tables)->insert(std::move(name));
+        static_cast<std::set<std::string>*>(tables)->insert(PoolObserver::tableKey(table));
     }
     return SQLITE_OK;
 }

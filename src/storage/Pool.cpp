@@ -10,14 +10,6 @@ namespace velmora {
 
 namespace {
 
-std::string lowerAscii(const char* text)
-{
-    std::string result(text ? text : "");
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return result;
-}
-
 void rollbackQuietly(Connection& connection) noexcept
 {
     if (!connection.inTransaction()) {
@@ -31,6 +23,14 @@ void rollbackQuietly(Connection& connection) noexcept
 }
 
 } // namespace
+
+std::string PoolObserver::tableKey(const char* table)
+{
+    std::string result(table ? table : "");
+    std::transform(result.begin(), result.end(), result.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return result;
+}
 
 Pool::Pool(const QString& path, Options options)
     : m_path(path)
@@ -212,7 +212,7 @@ void Pool::removeObserver(const PoolObserver* observer)
 
 void Pool::onUpdate(void* self, int /*operation*/, const char* /*database*/, const char* table, long long /*rowId*/)
 {
-    static_cast<Pool*>(self)->m_changedTables.insert(lowerAscii(table));
+    static_cast<Pool*>(self)->m_changedTables.insert(PoolObserver::tableKey(table));
 }
 
 void Pool::onRollback(void* self)

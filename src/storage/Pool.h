@@ -28,6 +28,9 @@ public:
      * writer held, so calls come one at a time and in commit order. Must not throw.
      */
     virtual void databaseChanged(const std::set<std::string>& tables) = 0;
+
+    /** A table's name as it appears in `tables`: SQLite names match without regard to ASCII case. */
+    static std::string tableKey(const char* table);
 };
 
 /**
