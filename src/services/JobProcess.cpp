@@ -147,7 +147,6 @@ void JobProcess::onFinished(int exitCode, QProcess::ExitStatus)
     result.stderrBytes = m_collector.stderrBytes();
     result.stdoutCut = m_collector.stdoutCut();
     result.stderrCut = m_collector.stderrCut();
-    result.outputWasTruncated = m_collector.outputWasTruncated();
     QMetaObject::invokeMethod(
         this, [this, result] { emit finished(result); }, Qt::QueuedConnection);
 }

@@ -23,7 +23,8 @@ struct JobProcessResult
     QByteArray stderrBytes;
     bool stdoutCut = false;
     bool stderrCut = false;
-    bool outputWasTruncated = false;
+
+    bool outputWasTruncated() const { return stdoutCut || stderrCut; }
 };
 
 /**

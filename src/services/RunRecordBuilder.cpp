@@ -66,7 +66,7 @@ ExecutionLog RunRecordBuilder::build(const RunContext& context, const JobProcess
     if (result.timedOut) {
         storedErr += timeLimitNote();
     }
-    if (result.outputWasTruncated) {
+    if (result.outputWasTruncated()) {
         storedErr += captureNote();
     }
     if (!storedErr.isEmpty()) {

@@ -151,7 +151,7 @@ TEST(JobProcess, CapsEachStreamWhileTheJobKeepsWriting)
     EXPECT_EQ(outcome.result->stderrBytes, "finished\n");
     EXPECT_TRUE(outcome.result->stdoutCut);
     EXPECT_FALSE(outcome.result->stderrCut);
-    EXPECT_TRUE(outcome.result->outputWasTruncated);
+    EXPECT_TRUE(outcome.result->outputWasTruncated());
 }
 
 TEST(JobProcess, TimeLimitStopsTheWholeGroupEvenWhenItIgnoresTerminate)
