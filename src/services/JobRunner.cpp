@@ -5,7 +5,6 @@
 #include "services/JobProcess.h"
 #include "services/JobStoreLog.h"
 #include "services/NotificationService.h"
-#include "storage/DatabaseError.h"
 #include "storage/DatabaseService.h"
 
 #include <QDir>
@@ -142,7 +141,7 @@ void JobRunner::admit(Request request)
     run->context.jobId = job.id;
     run->context.jobName = job.name;
     run->context.jobType = job.jobType;
-    run->context.trigger = request.trigger;
+    run->context.trigger = run->request.trigger;
     run->context.runtime = classify(job);
     run->context.startedAt = m_clock.now();
     run->context.notificationsEnabled = m_notificationsEnabled ? m_notificationsEnabled() : true;
@@ -197,8 +196,6 @@ void JobRunner::onProcessFinished(const QString& runId, const JobProcessResult& 
         QString failure;
         try {
             database->saveLog(log);
-        } catch (const DatabaseError& error) {
-            failure = error.message();
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
         }

@@ -16,11 +16,9 @@ namespace velmora {
 
 namespace {
 
+// A DatabaseError's what() is its message in UTF-8.
 QString describe(const std::exception& error)
 {
-    if (const auto* database = dynamic_cast<const DatabaseError*>(&error)) {
-        return database->message();
-    }
     return QString::fromUtf8(error.what());
 }
 
@@ -264,10 +262,7 @@ std::optional<JobStore::Error> JobStore::addJob(const QString& name, const QStri
 {
     const CronJob job = CronJob::create(CronJob::newId(), name, schedule, command, true, jobType, prompt,
                                         workingDirectory, executionPermission, m_clock.now());
-    if (const std::optional<ValidationError> invalid = JobValidator::validate(job)) {
-        return Error{invalid, invalid->message()};
-    }
-    return save(JobValidator::normalized(job));
+    return updateJob(job);
 }
 
 std::optional<JobStore::Error> JobStore::toggleJob(const CronJob& job)
