@@ -105,7 +105,7 @@ std::optional<double> costOfChain(const QJsonObject& top, std::initializer_list<
     for (QLatin1StringView key : keys) {
         const auto it = top.constFind(key);
         if (it != top.constEnd()) {
-            return AIUsageJsonMapping::costValue(it.value());
+            return AIUsageJsonMapping::doubleValue(it.value());
         }
     }
     return std::nullopt;

@@ -32,7 +32,6 @@ public:
     static qint64 intValue(const std::optional<QJsonValue>& value) { return intValueOptional(value).value_or(0); }
     /** A JSON number, or a text in C strtod syntax (point as separator whatever the locale), "," ignored. */
     static std::optional<double> doubleValue(const std::optional<QJsonValue>& value);
-    static std::optional<double> costValue(const std::optional<QJsonValue>& value) { return doubleValue(value); }
 
     /** "[+-]?[0-9]+" after removing every ",", within int64; nothing otherwise. */
     static std::optional<qint64> integerFromText(QStringView text);

@@ -37,11 +37,6 @@ Walk walk(const QString& text, qsizetype limit)
 
 } // namespace
 
-qsizetype graphemeCount(const QString& text)
-{
-    return walk(text, std::numeric_limits<qsizetype>::max()).clusters;
-}
-
 bool exceedsGraphemes(const QString& text, qsizetype limit)
 {
     if (text.size() <= limit) {

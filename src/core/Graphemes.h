@@ -4,9 +4,6 @@
 
 namespace velmora {
 
-/** Number of user-perceived characters (extended grapheme clusters) in the text. */
-qsizetype graphemeCount(const QString& text);
-
 /** Whether the text holds more than `limit` user-perceived characters; stops counting early. */
 bool exceedsGraphemes(const QString& text, qsizetype limit);
 
