@@ -1,4 +1,5 @@
 #include "core/CodexAutomation.h"
+#include "support/LocalDateTime.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +9,7 @@ using namespace velmora;
 
 namespace {
 
-QDateTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
-}
+using test::localDateTime;
 
 CodexAutomationRun run(const QDateTime& date, QString path = QStringLiteral("/r"),
                        CodexAutomationRunOutcome outcome = CodexAutomationRunOutcome::Success)
@@ -82,8 +80,10 @@ TEST(CodexAutomationRun, IdIsShortestSecondsInFixedNotationThenPath)
 
 TEST(CodexAutomationRun, SameInstantAndPathShareIdentityButDifferInEquality)
 {
-    const CodexAutomationRun a = run(local(2024, 5, 1), QStringLiteral("t1"), CodexAutomationRunOutcome::Success);
-    const CodexAutomationRun b = run(local(2024, 5, 1), QStringLiteral("t1"), CodexAutomationRunOutcome::Failure);
+    const CodexAutomationRun a =
+        run(localDateTime(2024, 5, 1), QStringLiteral("t1"), CodexAutomationRunOutcome::Success);
+    const CodexAutomationRun b =
+        run(localDateTime(2024, 5, 1), QStringLiteral("t1"), CodexAutomationRunOutcome::Failure);
     EXPECT_EQ(a.id(), b.id());
     EXPECT_NE(a, b);
 }
@@ -92,7 +92,7 @@ TEST(CodexAutomation, EqualityCoversEveryRunDetail)
 {
     CodexAutomation a;
     a.id = QStringLiteral("x");
-    a.runs = {run(local(2024, 5, 1)), run(local(2024, 5, 2))};
+    a.runs = {run(localDateTime(2024, 5, 1)), run(localDateTime(2024, 5, 2))};
     CodexAutomation b = a;
     EXPECT_EQ(a, b);
     b.runs[1].detail = QStringLiteral("other");
@@ -124,31 +124,32 @@ TEST(CodexAutomation, RunDatesKeepStoredOrderAndLastRunIsLatest)
     CodexAutomation a;
     EXPECT_TRUE(a.runDates().isEmpty());
     EXPECT_EQ(a.lastRunDate(), std::nullopt);
-    EXPECT_EQ(a.runCount(14, local(2024, 5, 1)), 0);
+    EXPECT_EQ(a.runCount(14, localDateTime(2024, 5, 1)), 0);
 
-    a.runs = {run(local(2024, 5, 3)), run(local(2024, 5, 9)), run(local(2024, 5, 1))};
-    EXPECT_EQ(a.runDates(), (QList<QDateTime>{local(2024, 5, 3), local(2024, 5, 9), local(2024, 5, 1)}));
-    EXPECT_EQ(a.lastRunDate(), local(2024, 5, 9));
+    a.runs = {run(localDateTime(2024, 5, 3)), run(localDateTime(2024, 5, 9)), run(localDateTime(2024, 5, 1))};
+    EXPECT_EQ(a.runDates(),
+              (QList<QDateTime>{localDateTime(2024, 5, 3), localDateTime(2024, 5, 9), localDateTime(2024, 5, 1)}));
+    EXPECT_EQ(a.lastRunDate(), localDateTime(2024, 5, 9));
 }
 
 TEST(CodexAutomation, RunCountCoversWholeCalendarDaysEndingWithTheDayOfFrom)
 {
-    const QDateTime from = local(2024, 5, 20, 10, 15);
+    const QDateTime from = localDateTime(2024, 5, 20, 10, 15);
     const struct
     {
         QDateTime date;
         int days;
         int counted;
     } cases[] = {
-        {local(2024, 5, 7), 14, 1},                  // first instant 13 days earlier
-        {local(2024, 5, 6, 23, 59, 59, 999), 14, 0}, // last instant 14 days earlier
-        {local(2024, 5, 20, 23, 0), 14, 1},          // later the same day
-        {local(2024, 5, 21), 14, 0},                 // next day
-        {local(2024, 5, 20), 1, 1},
-        {local(2024, 5, 19, 23, 59), 1, 0},
-        {local(2024, 5, 20), 0, 0},
-        {local(2024, 5, 20), -3, 0},
-        {local(1900, 1, 1), std::numeric_limits<int>::max(), 1},
+        {localDateTime(2024, 5, 7), 14, 1},                  // first instant 13 days earlier
+        {localDateTime(2024, 5, 6, 23, 59, 59, 999), 14, 0}, // last instant 14 days earlier
+        {localDateTime(2024, 5, 20, 23, 0), 14, 1},          // later the same day
+        {localDateTime(2024, 5, 21), 14, 0},                 // next day
+        {localDateTime(2024, 5, 20), 1, 1},
+        {localDateTime(2024, 5, 19, 23, 59), 1, 0},
+        {localDateTime(2024, 5, 20), 0, 0},
+        {localDateTime(2024, 5, 20), -3, 0},
+        {localDateTime(1900, 1, 1), std::numeric_limits<int>::max(), 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.date.toString(Qt::ISODateWithMs).toStdString() + " days " + std::to_string(c.days));

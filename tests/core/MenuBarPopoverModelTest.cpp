@@ -1,6 +1,6 @@
-#include "core/MenuBarPopoverMetrics.h"
 #include "core/MenuBarPopoverModel.h"
-
+#include "core/MenuBarPopoverMetrics.h"
+#include "support/LocalDateTime.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,7 @@ namespace {
 using namespace Qt::StringLiterals;
 using Model = MenuBarPopoverModel;
 
-QDateTime local(int y, int mo, int d, int h, int mi)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi));
-}
+using test::localDateTime;
 
 CronJob job(const QString& id, bool active = true)
 {
@@ -31,7 +28,7 @@ CronJob job(const QString& id, bool active = true)
 ExecutionLog finished(const QString& jobId, std::optional<qint64> exitCode)
 {
     ExecutionLog log = ExecutionLog::create(u"run-" + jobId, jobId, ExecutionLog::ExecutionTrigger::Scheduled,
-                                            local(2026, 3, 2, 8, 0));
+                                            localDateTime(2026, 3, 2, 8, 0));
     log.exitCode = exitCode;
     return log;
 }
@@ -88,7 +85,7 @@ TEST(MenuBarPopoverModel, Counts_FailingNeedsActiveNotRunningAndANonZeroLastExit
 
 TEST(MenuBarPopoverModel, NextRun_EarliestActiveJobAndTheEarlierListEntryOnATie)
 {
-    const QDateTime nine = local(2026, 3, 2, 9, 0);
+    const QDateTime nine = localDateTime(2026, 3, 2, 9, 0);
     const QList<CronJob> jobs{job(u"a"_s), job(u"paused"_s, false), job(u"b"_s), job(u"c"_s), job(u"none"_s)};
     QHash<QString, QDateTime> next{{u"a"_s, nine.addSecs(60)},
                                    {u"paused"_s, nine}, // a stale entry of a paused job is never used
@@ -104,19 +101,19 @@ TEST(MenuBarPopoverModel, NextRun_EarliestActiveJobAndTheEarlierListEntryOnATie)
 
 TEST(MenuBarPopoverModel, TimeTexts_TodayTomorrowAndOtherDaysInTheLocalZone)
 {
-    const QDateTime now = local(2026, 3, 5, 23, 30);
+    const QDateTime now = localDateTime(2026, 3, 5, 23, 30);
     const struct
     {
         QDateTime date;
         const char16_t* header;
         const char16_t* row;
     } cases[] = {
-        {local(2026, 3, 5, 9, 5), u"次回 09:05", u"09:05"},
-        {local(2026, 3, 5, 23, 59), u"次回 23:59", u"23:59"},
-        {local(2026, 3, 6, 0, 0), u"明日 00:00", u"明日 00:00"},
-        {local(2026, 3, 6, 9, 5), u"明日 09:05", u"明日 09:05"},
-        {local(2026, 3, 7, 9, 5), u"3/7 09:05", u"3/7 09:05"},
-        {local(2026, 12, 24, 18, 30), u"12/24 18:30", u"12/24 18:30"},
+        {localDateTime(2026, 3, 5, 9, 5), u"次回 09:05", u"09:05"},
+        {localDateTime(2026, 3, 5, 23, 59), u"次回 23:59", u"23:59"},
+        {localDateTime(2026, 3, 6, 0, 0), u"明日 00:00", u"明日 00:00"},
+        {localDateTime(2026, 3, 6, 9, 5), u"明日 09:05", u"明日 09:05"},
+        {localDateTime(2026, 3, 7, 9, 5), u"3/7 09:05", u"3/7 09:05"},
+        {localDateTime(2026, 12, 24, 18, 30), u"12/24 18:30", u"12/24 18:30"},
         // Given in UTC, shown and judged in the local zone: 23:10 UTC is already tomorrow in Berlin.
         {QDateTime(QDate(2026, 3, 5), QTime(23, 10), Qt::UTC), u"明日 00:10", u"明日 00:10"},
     };
@@ -160,9 +157,9 @@ TEST(MenuBarPopoverModel, Dot_FirstMatchingCaseWins)
 TEST(MenuBarPopoverModel, RecentRunsSince_FourteenCalendarDaysAcrossAClockChange)
 {
     // Summer time began on 29 March 2026: 14 calendar days back are one hour less than 14 × 24 hours.
-    const QDateTime now = local(2026, 4, 5, 12, 0);
+    const QDateTime now = localDateTime(2026, 4, 5, 12, 0);
     const QDateTime since = Model::recentRunsSince(now);
-    EXPECT_EQ(since, local(2026, 3, 22, 12, 0));
+    EXPECT_EQ(since, localDateTime(2026, 3, 22, 12, 0));
     EXPECT_EQ(since.secsTo(now), 14 * 86400 - 3600);
     EXPECT_EQ(Model::recentRunsSince(QDateTime()), QDateTime());
 }

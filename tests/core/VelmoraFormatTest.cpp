@@ -1,5 +1,6 @@
 #include "core/VelmoraFormat.h"
 #include "support/CommaLocale.h"
+#include "support/LocalDateTime.h"
 
 #include <QTimeZone>
 
@@ -14,10 +15,7 @@ using velmora::VelmoraFormat;
 // This executable runs in Europe/Berlin, so local days have 23 and 25 hours around the clock changes.
 namespace {
 
-QDateTime local(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
-}
+using velmora::test::localDateTime;
 
 /** Sets TZ for the scope and restores it, so other tests keep this executable's zone. */
 class ScopedZone
@@ -45,7 +43,7 @@ private:
 
 TEST(VelmoraFormat, FixedFormattersUseJapaneseQtPatterns)
 {
-    const QDateTime saturday = local(2026, 3, 7, 9, 5, 3);
+    const QDateTime saturday = localDateTime(2026, 3, 7, 9, 5, 3);
     const struct
     {
         QString (*format)(const QDateTime&);
@@ -68,7 +66,7 @@ TEST(VelmoraFormat, FixedFormattersUseJapaneseQtPatterns)
     // Sunday to Saturday, and a UTC input shown in local time.
     const char* weekdays[] = {"日", "月", "火", "水", "木", "金", "土"};
     for (int i = 0; i < 7; ++i) {
-        EXPECT_EQ(VelmoraFormat::weekdayShort(local(2026, 3, 1 + i, 12, 0)), QString::fromUtf8(weekdays[i]));
+        EXPECT_EQ(VelmoraFormat::weekdayShort(localDateTime(2026, 3, 1 + i, 12, 0)), QString::fromUtf8(weekdays[i]));
     }
     EXPECT_EQ(VelmoraFormat::hourMinute(QDateTime(QDate(2026, 3, 7), QTime(23, 30), Qt::UTC)), u"00:30");
     EXPECT_EQ(VelmoraFormat::fixed(QStringLiteral("EEE HH:mm")), u"ddd HH:mm");
@@ -77,22 +75,22 @@ TEST(VelmoraFormat, FixedFormattersUseJapaneseQtPatterns)
 
 TEST(VelmoraFormat, ShortTimeJudgesDaysByTheClock)
 {
-    const QDateTime now = local(2026, 3, 7, 12, 0);
+    const QDateTime now = localDateTime(2026, 3, 7, 12, 0);
     const struct
     {
         QDateTime date;
         QDateTime now;
         const char* expected;
     } cases[] = {
-        {local(2026, 3, 7, 9, 5), now, "09:05"}, // already past today: still just the time
-        {local(2026, 3, 7, 23, 59), now, "23:59"},
-        {local(2026, 3, 8, 0, 0), now, "明日 00:00"},
-        {local(2026, 3, 6, 23, 59), now, "3/6 23:59"},
-        {local(2026, 3, 9, 9, 5), now, "3/9 09:05"},
-        {local(2027, 1, 2, 9, 5), now, "1/2 09:05"}, // no year
+        {localDateTime(2026, 3, 7, 9, 5), now, "09:05"}, // already past today: still just the time
+        {localDateTime(2026, 3, 7, 23, 59), now, "23:59"},
+        {localDateTime(2026, 3, 8, 0, 0), now, "明日 00:00"},
+        {localDateTime(2026, 3, 6, 23, 59), now, "3/6 23:59"},
+        {localDateTime(2026, 3, 9, 9, 5), now, "3/9 09:05"},
+        {localDateTime(2027, 1, 2, 9, 5), now, "1/2 09:05"}, // no year
         // The day before the spring change has 24 h, the change day 23 h: tomorrow by calendar, not by 86,400 s.
-        {local(2026, 3, 29, 23, 30), local(2026, 3, 28, 23, 45), "明日 23:30"},
-        {local(2026, 10, 26, 0, 10), local(2026, 10, 25, 0, 5), "明日 00:10"}, // after a 25-hour day
+        {localDateTime(2026, 3, 29, 23, 30), localDateTime(2026, 3, 28, 23, 45), "明日 23:30"},
+        {localDateTime(2026, 10, 26, 0, 10), localDateTime(2026, 10, 25, 0, 5), "明日 00:10"}, // after a 25-hour day
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -102,7 +100,7 @@ TEST(VelmoraFormat, ShortTimeJudgesDaysByTheClock)
 
 TEST(VelmoraFormat, CountdownMinutesFromReferenceDaysFromClock)
 {
-    const QDateTime ref = local(2026, 3, 7, 9, 5);
+    const QDateTime ref = localDateTime(2026, 3, 7, 9, 5);
     const struct
     {
         QDateTime target;
@@ -117,14 +115,17 @@ TEST(VelmoraFormat, CountdownMinutesFromReferenceDaysFromClock)
         {ref.addSecs(59 * 60 + 59), ref, ref, "59分後"},
         {ref.addSecs(60 * 60), ref, ref, "1時間後"},
         {ref.addSecs(119 * 60 + 59), ref, ref, "1時間後"},
-        {local(2026, 3, 7, 23, 59), ref, ref, "14時間後"},
-        {local(2026, 3, 8, 0, 10), local(2026, 3, 7, 23, 50), local(2026, 3, 7, 23, 50), "明日 00:10"},
-        {local(2026, 3, 9, 9, 5), ref, ref, "3/9 09:05"},
+        {localDateTime(2026, 3, 7, 23, 59), ref, ref, "14時間後"},
+        {localDateTime(2026, 3, 8, 0, 10), localDateTime(2026, 3, 7, 23, 50), localDateTime(2026, 3, 7, 23, 50),
+         "明日 00:10"},
+        {localDateTime(2026, 3, 9, 9, 5), ref, ref, "3/9 09:05"},
         // The clock is already past midnight while the caller's last tick is not: the target is today,
         // and its minutes count from the tick.
-        {local(2026, 3, 8, 0, 30), local(2026, 3, 7, 23, 59), local(2026, 3, 8, 0, 1), "31分後"},
+        {localDateTime(2026, 3, 8, 0, 30), localDateTime(2026, 3, 7, 23, 59), localDateTime(2026, 3, 8, 0, 1),
+         "31分後"},
         // The other way round the same target is tomorrow, however near.
-        {local(2026, 3, 8, 0, 1), local(2026, 3, 7, 23, 59), local(2026, 3, 7, 23, 59), "明日 00:01"},
+        {localDateTime(2026, 3, 8, 0, 1), localDateTime(2026, 3, 7, 23, 59), localDateTime(2026, 3, 7, 23, 59),
+         "明日 00:01"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -134,7 +135,7 @@ TEST(VelmoraFormat, CountdownMinutesFromReferenceDaysFromClock)
 
 TEST(VelmoraFormat, RelativePastAndFutureSteps)
 {
-    const QDateTime ref = local(2026, 3, 7, 9, 5);
+    const QDateTime ref = localDateTime(2026, 3, 7, 9, 5);
     const struct
     {
         qint64 msecs; // how far the date lies before the reference (past) or after it (future)
@@ -160,7 +161,8 @@ TEST(VelmoraFormat, RelativePastAndFutureSteps)
         EXPECT_EQ(VelmoraFormat::relativePast(ref.addMSecs(-c.msecs), ref), QString::fromUtf8(c.past));
         EXPECT_EQ(VelmoraFormat::relativeFuture(ref.addMSecs(c.msecs), ref), QString::fromUtf8(c.future));
     }
-    EXPECT_EQ(VelmoraFormat::relativePast(local(1, 1, 1, 0, 0), local(9999, 12, 31, 0, 0)).right(2), u"日前");
+    EXPECT_EQ(VelmoraFormat::relativePast(localDateTime(1, 1, 1, 0, 0), localDateTime(9999, 12, 31, 0, 0)).right(2),
+              u"日前");
 }
 
 TEST(VelmoraFormat, DurationFollowsPrintfRounding)
