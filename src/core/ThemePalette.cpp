@@ -15,8 +15,6 @@ struct Entry
     std::optional<ThemeColor> aliasOf;
 };
 
-// textPrimary stands for the desktop's label colour: near-black in light, near-white in dark, both at
-// 85 % so it sits on every surface the way a system label does.
 constexpr ThemeRgba kWhite{255, 255, 255, 1.0};
 
 const std::array<Entry, 22>& table()
@@ -30,6 +28,8 @@ const std::array<Entry, 22>& table()
         {ThemeColor::SolidSurface, "solidSurface", {255, 255, 255}, {32, 32, 36}, {}},
         {ThemeColor::Border, "border", {28, 28, 35, 0.09}, {255, 255, 255, 0.10}, {}},
         {ThemeColor::BorderStrong, "borderStrong", {28, 28, 35, 0.20}, {255, 255, 255, 0.23}, {}},
+        // textPrimary stands for the desktop's label colour: near-black in light, near-white in dark, both at
+        // 85 % so it sits on every surface the way a system label does.
         {ThemeColor::TextPrimary, "textPrimary", {0, 0, 0, 0.85}, {255, 255, 255, 0.85}, {}},
         {ThemeColor::TextSecondary, "textSecondary", {91, 91, 101}, {186, 186, 195}, {}},
         {ThemeColor::TextTertiary, "textTertiary", {111, 111, 121}, {157, 157, 168}, {}},
