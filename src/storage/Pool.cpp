@@ -44,6 +44,13 @@ Pool::Pool(const QString& path, Options options)
 
 Pool::~Pool()
 {
+    // A worker may still be finishing an operation it started (a run's record being saved, an observation
+    // re-reading after a commit): let it hand its connection back before the connections close.
+    const std::lock_guard writer(m_writerMutex);
+    {
+        std::unique_lock lock(m_readerMutex);
+        m_readerFreed.wait(lock, [this] { return static_cast<int>(m_idleReaders.size()) == m_openReaders; });
+    }
     sqlite3_update_hook(m_writer.handle(), nullptr, nullptr);
     sqlite3_rollback_hook(m_writer.handle(), nullptr, nullptr);
 }

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <thread>
 
@@ -180,6 +182,41 @@ TEST_F(PoolTest, BusyWriterIsWaitedForUpToTheTimeout)
         holder.join();
     }
     EXPECT_EQ(count(pool), 1);
+}
+
+TEST_F(PoolTest, DestructionWaitsForOperationsStillRunningOnOtherThreads)
+{
+    auto pool = std::make_unique<Pool>(dbPath());
+    pool->write([](Connection& c) { c.execute(QStringLiteral("CREATE TABLE t (x INTEGER)")); });
+    std::promise<void> readStarted;
+    std::promise<void> writeStarted;
+    std::atomic<bool> readFinished{false};
+    std::atomic<bool> writeFinished{false};
+    std::thread reader([&] {
+        pool->read([&](Connection& c) {
+            readStarted.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            c.execute(QStringLiteral("SELECT COUNT(*) FROM t"));
+        });
+        readFinished = true;
+    });
+    std::thread writer([&] {
+        pool->write([&](Connection& c) {
+            writeStarted.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            c.execute(QStringLiteral("INSERT INTO t VALUES (1)"));
+        });
+        writeFinished = true;
+    });
+    readStarted.get_future().wait();
+    writeStarted.get_future().wait();
+    pool.reset(); // must not close connections under the two operations
+    EXPECT_TRUE(writeFinished.load());
+    reader.join();
+    writer.join();
+    EXPECT_TRUE(readFinished.load());
+    Pool reopened(dbPath());
+    EXPECT_EQ(count(reopened), 1);
 }
 
 TEST_F(PoolTest, FilesThatAreNoDatabaseFailToOpen)
