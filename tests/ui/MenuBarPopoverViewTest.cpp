@@ -249,6 +249,8 @@ TEST_F(MenuBarPopoverViewTest, RecentRuns_FailedReadKeepsTheMapAndAnOlderReadNev
     failing = false;
     blockedCall = calls + 1;
     view.loadRecentLogs();
+    // The two reads run on workers; let the first reach its gate before the second starts.
+    ASSERT_TRUE(test::waitUntil([&] { return calls.load() == blockedCall.load(); }));
     view.loadRecentLogs();
     ASSERT_TRUE(test::waitForCount(loaded, 2));
     EXPECT_TRUE(loaded.at(1).at(0).toBool());
