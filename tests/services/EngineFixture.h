@@ -4,10 +4,10 @@
 #include "services/NotificationService.h"
 #include "storage/DatabaseService.h"
 #include "support/FakeClock.h"
+#include "support/HomeDatabase.h"
 #include "support/RecordingNotifier.h"
 #include "support/TempHome.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -21,11 +21,8 @@ class EngineFixture : public ::testing::Test
 {
 protected:
     EngineFixture()
+        : database(openHomeDatabase(home))
     {
-        QDir(home.path()).mkpath(QStringLiteral("db"));
-        DatabaseService::Setup setup = DatabaseService::openInFolder(home.filePath(QStringLiteral("db")));
-        EXPECT_TRUE(setup.service) << setup.error.toStdString();
-        database = std::move(setup.service);
     }
 
     /** Saves a job straight to the database and gives it back. */
