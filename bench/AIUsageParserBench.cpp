@@ -1,5 +1,5 @@
 // AIUsageParser against QJsonDocument alone on the same 1 MiB outputs.
-#include "core/AIUsageParser.h"
+#include "core/usage/AIUsageParser.h"
 
 #include <QByteArray>
 #include <QJsonDocument>

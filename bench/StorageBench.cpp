@@ -2,8 +2,8 @@
 // straight through the sqlite3 C API on the same file.
 
 #include "storage/DatabaseService.h"
-#include "storage/Observation.h"
-#include "storage/ValueFormat.h"
+#include "storage/sql/Observation.h"
+#include "storage/sql/ValueFormat.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

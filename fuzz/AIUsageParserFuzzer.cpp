@@ -1,5 +1,5 @@
 // Feeds arbitrary output to the usage parser: no input may crash it, hang it or grow memory without bound.
-#include "core/AIUsageParser.h"
+#include "core/usage/AIUsageParser.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the readers of Codex definition files and run result files, and to the
 // single-line rewrite used by pause and resume: nothing may crash, hang or lose a line.
-#include "core/CodexAutomation.h"
-#include "core/CodexDefinitionFile.h"
-#include "core/CodexRunFolder.h"
+#include "core/codex/CodexAutomation.h"
+#include "core/codex/CodexDefinitionFile.h"
+#include "core/codex/CodexRunFolder.h"
 
 #include <QStringDecoder>
 

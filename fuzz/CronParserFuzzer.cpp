@@ -1,6 +1,6 @@
 // Feeds arbitrary schedule texts and instants to the cron parser: no input may crash it, hang it or grow memory
 // without bound, and every answer must keep the parser's own promises.
-#include "core/CronParser.h"
+#include "core/schedule/CronParser.h"
 
 #include <QDateTime>
 #include <QString>

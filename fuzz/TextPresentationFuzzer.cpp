@@ -1,6 +1,6 @@
 // Feeds arbitrary text to the log and command presentation functions.
-#include "core/CommandPresentation.h"
-#include "core/LogPresentation.h"
+#include "core/text/CommandPresentation.h"
+#include "core/text/LogPresentation.h"
 
 #include <QString>
 

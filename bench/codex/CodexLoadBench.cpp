@@ -2,8 +2,8 @@
 // cost of the same work: walking the same folders, reading the same files and stepping the same SELECTs
 // through the sqlite3 C API. The store should stay within twice the bare cost.
 
-#include "services/CodexAutomationStore.h"
-#include "services/CodexDatabase.h"
+#include "services/codex/CodexAutomationStore.h"
+#include "services/codex/CodexDatabase.h"
 #include "support/CodexHomeFixture.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // Next-run throughput on a fixed set of realistic schedules, in Europe/Berlin, in two modes: a fresh parse with
 // its first next run, and successive next runs of schedules parsed once. bench/cron/run.sh runs this and the same
 // measurement through the npm cron-parser package.
-#include "core/CronParser.h"
+#include "core/schedule/CronParser.h"
 
 #include <QFile>
 #include <QStringList>

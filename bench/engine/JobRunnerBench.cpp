@@ -1,10 +1,10 @@
 // The job runner against bare login shells, output capture at its cap, and scheduling precision over real minutes.
-#include "core/CronJob.h"
+#include "core/model/CronJob.h"
 #include "platform/linux/SystemClock.h"
-#include "services/JobRunner.h"
-#include "services/JobStore.h"
-#include "services/NotificationService.h"
-#include "services/VelmoraScheduler.h"
+#include "services/jobs/JobRunner.h"
+#include "services/jobs/JobStore.h"
+#include "services/jobs/NotificationService.h"
+#include "services/jobs/VelmoraScheduler.h"
 #include "storage/DatabaseService.h"
 
 #include <QCoreApplication>

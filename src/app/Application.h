@@ -1,10 +1,10 @@
 #pragma once
 
-#include "services/NotificationService.h"
-#include "services/SchedulerTimer.h"
-#include "services/SettingsStore.h"
-#include "services/UpdateChecker.h"
-#include "services/WindowVisibility.h"
+#include "services/jobs/NotificationService.h"
+#include "services/jobs/SchedulerTimer.h"
+#include "services/settings/SettingsStore.h"
+#include "services/shell/UpdateChecker.h"
+#include "services/shell/WindowVisibility.h"
 #include "ui/mainwindow/MainMenu.h"
 
 #include <QObject>

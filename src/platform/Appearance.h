@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ThemePalette.h"
+#include "core/present/theme/ThemePalette.h"
 
 #include <QObject>
 

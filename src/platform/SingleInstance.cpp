@@ -1,6 +1,6 @@
 #include "platform/SingleInstance.h"
 
-#include "core/AtomicFile.h"
+#include "core/files/AtomicFile.h"
 
 #include <QDir>
 #include <QFileInfo>

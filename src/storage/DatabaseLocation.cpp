@@ -1,7 +1,7 @@
 #include "storage/DatabaseLocation.h"
 
-#include "core/AtomicFile.h"
-#include "core/Paths.h"
+#include "core/files/AtomicFile.h"
+#include "core/files/Paths.h"
 
 #include <QCoreApplication>
 #include <QDir>

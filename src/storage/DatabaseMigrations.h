@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/Migrator.h"
+#include "storage/sql/Migrator.h"
 
 namespace velmora {
 

@@ -1,6 +1,6 @@
 #include "storage/DatabaseService.h"
 
-#include "storage/DatabaseError.h"
+#include "storage/sql/DatabaseError.h"
 #include "storage/DatabaseLocation.h"
 #include "storage/DatabaseMigrations.h"
 #include "storage/RecordMapping.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/CronJob.h"
-#include "core/ExecutionLog.h"
-#include "core/ManagedService.h"
-#include "storage/Pool.h"
+#include "core/model/CronJob.h"
+#include "core/model/ExecutionLog.h"
+#include "core/launchd/ManagedService.h"
+#include "storage/sql/Pool.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "storage/RecordMapping.h"
 
-#include "storage/Connection.h"
+#include "storage/sql/Connection.h"
 
 #include <QStringList>
 

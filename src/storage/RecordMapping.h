@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/CronJob.h"
-#include "core/ExecutionLog.h"
-#include "core/ManagedService.h"
-#include "storage/Connection.h"
-#include "storage/RowReader.h"
+#include "core/model/CronJob.h"
+#include "core/model/ExecutionLog.h"
+#include "core/launchd/ManagedService.h"
+#include "storage/sql/Connection.h"
+#include "storage/sql/RowReader.h"
 
 #include <QString>
 

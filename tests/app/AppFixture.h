@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/Application.h"
-#include "core/CronJob.h"
+#include "core/model/CronJob.h"
 #include "platform/DatabaseChangeSignal.h"
 #include "platform/WakeMonitor.h"
-#include "services/AppNotifications.h"
-#include "services/SettingsFile.h"
+#include "services/shell/AppNotifications.h"
+#include "services/settings/SettingsFile.h"
 #include "storage/DatabaseService.h"
 #include "support/FakeClock.h"
 #include "support/FakeLoginItem.h"

@@ -1,4 +1,4 @@
-#include "services/SettingsFile.h"
+#include "services/settings/SettingsFile.h"
 #include "support/SignalWait.h"
 #include "support/TempHome.h"
 #include "ui/kit/VelmoraTheme.h"

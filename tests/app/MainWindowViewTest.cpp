@@ -1,5 +1,5 @@
 #include "app/AppFixture.h"
-#include "services/WindowVisibility.h"
+#include "services/shell/WindowVisibility.h"
 #include "support/SignalWait.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/MainWindowView.h"

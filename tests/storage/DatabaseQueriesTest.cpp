@@ -1,8 +1,8 @@
-#include "core/ServiceError.h"
-#include "storage/DatabaseError.h"
+#include "core/launchd/ServiceError.h"
+#include "storage/sql/DatabaseError.h"
 #include "storage/DatabaseService.h"
-#include "storage/DecodingError.h"
-#include "storage/Observation.h"
+#include "storage/sql/DecodingError.h"
+#include "storage/sql/Observation.h"
 
 #include "support/SignalWait.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/SchedulerTimer.h"
+#include "services/jobs/SchedulerTimer.h"
 
 #include <optional>
 

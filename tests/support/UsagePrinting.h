@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/AIUsageSnapshot.h"
+#include "core/usage/AIUsageSnapshot.h"
 
 #include <ostream>
 #include <string>

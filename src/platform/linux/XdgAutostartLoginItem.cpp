@@ -1,6 +1,6 @@
 #include "platform/linux/XdgAutostartLoginItem.h"
 
-#include "core/AtomicFile.h"
+#include "core/files/AtomicFile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "ui/kit/DailyAIUsageBars.h"
 
-#include "core/DailyAIUsageChart.h"
+#include "core/present/charts/DailyAIUsageChart.h"
 #include "ui/kit/VelmoraTheme.h"
 
 #include <QMouseEvent>

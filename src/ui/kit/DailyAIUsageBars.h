@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/DailyAIUsageBucket.h"
-#include "core/ThemePalette.h"
+#include "core/present/charts/DailyAIUsageBucket.h"
+#include "core/present/theme/ThemePalette.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "ui/kit/DayHeatmapRow.h"
 
-#include "core/HeatmapCalendar.h"
+#include "core/present/charts/HeatmapCalendar.h"
 
 #include <QHelpEvent>
 #include <QPainter>

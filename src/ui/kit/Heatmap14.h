@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/ExecutionLog.h"
-#include "core/Heatmap14Model.h"
-#include "core/ThemePalette.h"
+#include "core/model/ExecutionLog.h"
+#include "core/present/charts/Heatmap14Model.h"
+#include "core/present/theme/ThemePalette.h"
 #include "ui/kit/DayHeatmapRow.h"
 
 namespace velmora {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/CodexAutomationRun.h"
-#include "core/RunDateHeatmap14Model.h"
-#include "core/ThemePalette.h"
+#include "core/codex/CodexAutomationRun.h"
+#include "core/present/charts/RunDateHeatmap14Model.h"
+#include "core/present/theme/ThemePalette.h"
 #include "ui/kit/DayHeatmapRow.h"
 
 namespace velmora {

@@ -1,6 +1,6 @@
 #include "ui/kit/Sparkline.h"
 
-#include "core/SparklineGeometry.h"
+#include "core/present/charts/SparklineGeometry.h"
 #include "ui/kit/VelmoraTheme.h"
 
 #include <QPainter>

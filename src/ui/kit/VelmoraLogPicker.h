@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/LogStream.h"
+#include "core/present/log/LogStream.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "ui/kit/VelmoraLogTextView.h"
 
-#include "core/LogViewerText.h"
+#include "core/present/log/LogViewerText.h"
 #include "ui/kit/VelmoraTheme.h"
 
 #include <QScrollBar>

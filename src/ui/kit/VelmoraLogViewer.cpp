@@ -1,7 +1,7 @@
 #include "ui/kit/VelmoraLogViewer.h"
 
-#include "core/LogPresentation.h"
-#include "core/LogViewerText.h"
+#include "core/text/LogPresentation.h"
+#include "core/present/log/LogViewerText.h"
 #include "ui/kit/VelmoraLogPicker.h"
 #include "ui/kit/Surfaces.h"
 #include "ui/kit/SymbolProvider.h"

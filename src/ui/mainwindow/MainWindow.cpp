@@ -1,7 +1,7 @@
 #include "ui/mainwindow/MainWindow.h"
 
-#include "core/WindowPlacement.h"
-#include "services/SettingsFile.h"
+#include "core/present/window/WindowPlacement.h"
+#include "services/settings/SettingsFile.h"
 #include "ui/kit/VelmoraTheme.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
 #include "ui/mainwindow/MainWindowView.h"
 
-#include "services/AppNotifications.h"
-#include "services/JobStore.h"
-#include "services/SettingsStore.h"
-#include "services/WindowVisibility.h"
+#include "services/shell/AppNotifications.h"
+#include "services/jobs/JobStore.h"
+#include "services/settings/SettingsStore.h"
+#include "services/shell/WindowVisibility.h"
 #include "ui/kit/VelmoraTheme.h"
 
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "ui/tray/MenuBarJobRow.h"
 
-#include "core/MenuBarPopoverMetrics.h"
+#include "core/present/tray/MenuBarPopoverMetrics.h"
 #include "platform/Clock.h"
-#include "services/JobStore.h"
+#include "services/jobs/JobStore.h"
 #include "ui/kit/VelmoraTheme.h"
 #include "ui/tray/PopoverSwitch.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/CronJob.h"
-#include "core/ExecutionLog.h"
-#include "core/MenuBarPopoverModel.h"
+#include "core/model/CronJob.h"
+#include "core/model/ExecutionLog.h"
+#include "core/present/tray/MenuBarPopoverModel.h"
 
 #include <QColor>
 #include <QRectF>

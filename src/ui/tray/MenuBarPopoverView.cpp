@@ -1,9 +1,9 @@
 #include "ui/tray/MenuBarPopoverView.h"
 
-#include "core/MenuBarPopoverMetrics.h"
-#include "core/MenuBarPopoverModel.h"
+#include "core/present/tray/MenuBarPopoverMetrics.h"
+#include "core/present/tray/MenuBarPopoverModel.h"
 #include "platform/Clock.h"
-#include "services/JobStore.h"
+#include "services/jobs/JobStore.h"
 #include "storage/DatabaseService.h"
 #include "ui/kit/Surfaces.h"
 #include "ui/kit/SymbolProvider.h"

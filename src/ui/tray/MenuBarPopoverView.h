@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ExecutionLog.h"
+#include "core/model/ExecutionLog.h"
 
 #include <QDateTime>
 #include <QFuture>

@@ -1,6 +1,6 @@
 #include "ui/tray/PopoverSwitch.h"
 
-#include "core/MenuBarPopoverModel.h"
+#include "core/present/tray/MenuBarPopoverModel.h"
 #include "ui/kit/VelmoraTheme.h"
 
 #include <QAccessible>

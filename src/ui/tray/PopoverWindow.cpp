@@ -1,6 +1,6 @@
 #include "ui/tray/PopoverWindow.h"
 
-#include "core/WindowPlacement.h"
+#include "core/present/window/WindowPlacement.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,0 +1,76 @@
+#include "core/codex/CodexAutomation.h"
+
+#include "core/codex/CodexScheduleRule.h"
+
+#include <algorithm>
+
+namespace velmora {
+
+bool CodexAutomation::isActive() const
+{
+    return status.toUpper() == QStringLiteral("ACTIVE");
+}
+
+QList<QDateTime> CodexAutomation::runDates() const
+{
+    QList<QDateTime> dates;
+    dates.reserve(runs.size());
+    for (const CodexAutomationRun& run : runs) {
+        dates.append(run.date);
+    }
+    return dates;
+}
+
+std::optional<QDateTime> CodexAutomation::lastRunDate() const
+{
+    if (runs.isEmpty()) {
+        return std::nullopt;
+    }
+    const auto latest =
+        std::max_element(runs.cbegin(), runs.cend(), [](const auto& a, const auto& b) { return a.date < b.date; });
+    return latest->date;
+}
+
+int CodexAutomation::runCount(int lastDays, const QDateTime& from) const
+{
+    if (lastDays <= 0) {
+        return 0;
+    }
+    const QDate last = from.toLocalTime().date();
+    QDate first = last.addDays(1 - static_cast<qint64>(lastDays));
+    if (!first.isValid()) {
+        first = last;
+    }
+    return static_cast<int>(std::count_if(runs.cbegin(), runs.cend(), [&](const CodexAutomationRun& run) {
+        const QDate day = run.date.toLocalTime().date();
+        return day >= first && day <= last;
+    }));
+}
+
+QString CodexAutomation::primaryCWDName() const
+{
+    if (cwds.isEmpty() || cwds.first().isEmpty()) {
+        return QString::fromUtf16(kNoWorkingFolderText);
+    }
+    // QFileInfo::fileName() gives "" for a trailing slash; the folder's own name is wanted.
+    QStringView path = cwds.first();
+    while (path.size() > 1 && path.endsWith(u'/')) {
+        path.chop(1);
+    }
+    if (path == u"/") {
+        return QStringLiteral("/");
+    }
+    return path.mid(path.lastIndexOf(u'/') + 1).toString();
+}
+
+std::optional<QDateTime> CodexAutomation::nextRun(const QDateTime& after) const
+{
+    return CodexScheduleRule(rrule).nextRun(after);
+}
+
+QString CodexAutomation::scheduleDescription() const
+{
+    return CodexScheduleRule(rrule).description();
+}
+
+} // namespace velmora

@@ -1,7 +1,0 @@
-#include "services/JobStoreLog.h"
-
-namespace velmora {
-
-Q_LOGGING_CATEGORY(jobStoreLog, "com.velmora.JobStore")
-
-} // namespace velmora

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "services/jobs/PipeCollector.h"
+#include "services/jobs/ProcessCompletionState.h"
+#include "services/jobs/RunLimits.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+namespace velmora {
+
+/** What one finished job process left behind, before it is turned into a run record. */
+struct JobProcessResult
+{
+    int exitCode = 0;
+    bool timedOut = false;
+    QByteArray stdoutBytes;
+    QByteArray stderrBytes;
+    bool stdoutCut = false;
+    bool stderrCut = false;
+
+    bool outputWasTruncated() const { return stdoutCut || stderrCut; }
+};
+
+/**
+ * One run of a job's command in a login zsh: owns the process, captures both streams up to the byte
+ * limit, and stops the whole process group at the time limit (terminate, then kill after the grace
+ * period if any member is left). Emits exactly one of `finished` or `failedToStart`, always from a later
+ * event-loop pass than `start()`. Lives on the main thread.
+ */
+class JobProcess : public QObject
+{
+    Q_OBJECT
+
+public:
+    JobProcess(QString effectiveCommand, QString workingDirectory, const RunLimits& limits,
+               QObject* parent = nullptr);
+    ~JobProcess() override;
+
+    void start();
+    /** The process id, which is also its process group id; 0 before launch. */
+    qint64 processId() const;
+
+    /** The arguments of /bin/zsh for a command: the fixed wrapper, the script name and the command. */
+    static QStringList shellArguments(const QString& effectiveCommand);
+    /** HOME, USER, LANG and LC_ALL, and nothing of the application's own environment. */
+    static QProcessEnvironment jobEnvironment();
+
+signals:
+    void finished(const velmora::JobProcessResult& result);
+    void failedToStart(const QString& message);
+
+private:
+    void readStdout();
+    void readStderr();
+    void onFinished(int exitCode, QProcess::ExitStatus status);
+    void onError(QProcess::ProcessError error);
+    void onLimitReached();
+
+    QProcess* m_process;
+    QString m_command;
+    QString m_workingDirectory;
+    RunLimits m_limits;
+    PipeCollector m_collector;
+    ProcessCompletionState m_completion;
+    QTimer m_limitTimer;
+};
+
+} // namespace velmora

@@ -1,0 +1,282 @@
+#include "services/jobs/JobRunner.h"
+
+#include "core/model/AIRuntimeKind.h"
+#include "platform/Clock.h"
+#include "services/jobs/JobProcess.h"
+#include "services/jobs/JobStoreLog.h"
+#include "services/jobs/NotificationService.h"
+#include "storage/DatabaseService.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QTimer>
+#include <QtConcurrent>
+
+#include <numeric>
+
+namespace velmora {
+
+struct JobRunner::Waiter
+{
+    Request request;
+    QTimer* timer = nullptr;
+};
+
+struct JobRunner::ActiveRun
+{
+    Request request;
+    RunContext context;
+    QPointer<JobProcess> process;
+    // Gives the run's place back; called exactly once, whichever way the run ends.
+    std::function<void()> releasePlace;
+
+    ~ActiveRun()
+    {
+        if (releasePlace) {
+            releasePlace();
+        }
+    }
+};
+
+void JobRunner::Ticket::cancel() const
+{
+    if (m_cancelled) {
+        *m_cancelled = true;
+    }
+}
+
+JobRunner::JobRunner(DatabaseService& database, Clock& clock, NotificationService& notifications,
+                     std::function<bool()> notificationsEnabled, RunLimits limits, QObject* parent)
+    : QObject(parent)
+    , m_database(database)
+    , m_clock(clock)
+    , m_notifications(notifications)
+    , m_notificationsEnabled(std::move(notificationsEnabled))
+    , m_limits(limits)
+{
+}
+
+JobRunner::~JobRunner()
+{
+    // Runs still going at quit keep their processes and leave no record; nothing is counted down any more.
+    for (const auto& run : std::as_const(m_active)) {
+        run->releasePlace = nullptr;
+    }
+}
+
+int JobRunner::runningTotal() const
+{
+    return std::accumulate(m_runningJobCounts.cbegin(), m_runningJobCounts.cend(), 0);
+}
+
+std::optional<ExecutionError> JobRunner::refusal(const CronJob& job) const
+{
+    if (job.jobType == CronJob::JobType::Command
+        && job.executionPermission != CronJob::ExecutionPermission::Unrestricted) {
+        return ExecutionError::permissionRequired();
+    }
+    if (isRunning(job.id)) {
+        return ExecutionError::alreadyRunning();
+    }
+    return std::nullopt;
+}
+
+JobRunner::Ticket JobRunner::run(const CronJob& job, ExecutionLog::ExecutionTrigger trigger, QObject* context,
+                                 Completion done)
+{
+    Ticket ticket;
+    ticket.m_cancelled = std::make_shared<bool>(false);
+    Request request{job, trigger, context, context != nullptr, std::move(done), ticket.m_cancelled};
+
+    // Every check and the count increase happen in this one call, so two requests can never both pass.
+    if (const std::optional<ExecutionError> error = refusal(job)) {
+        deliver(request, Result{.log = std::nullopt, .error = *error});
+        return ticket;
+    }
+    if (runningTotal() < m_limits.maxConcurrentRuns) {
+        admit(std::move(request));
+        return ticket;
+    }
+    // No queue: each waiting request looks again on its own, and whichever looks first takes a free place.
+    auto waiter = std::make_unique<Waiter>();
+    waiter->request = std::move(request);
+    waiter->timer = new QTimer(this);
+    waiter->timer->setTimerType(Qt::PreciseTimer);
+    waiter->timer->setInterval(m_limits.admissionRetry);
+    Waiter* raw = waiter.get();
+    connect(raw->timer, &QTimer::timeout, this, [this, raw] { recheck(raw); });
+    raw->timer->start();
+    m_waiters.push_back(std::move(waiter));
+    return ticket;
+}
+
+void JobRunner::recheck(Waiter* waiter)
+{
+    const Request& request = waiter->request;
+    const bool gaveUp = *request.cancelled || (request.hasContext && !request.context);
+    if (!gaveUp && runningTotal() >= m_limits.maxConcurrentRuns) {
+        return;
+    }
+    Request taken = std::move(waiter->request);
+    waiter->timer->stop();
+    waiter->timer->deleteLater();
+    m_waiters.remove_if([waiter](const std::unique_ptr<Waiter>& w) { return w.get() == waiter; });
+
+    if (gaveUp) {
+        deliver(taken, Result{.log = std::nullopt, .error = ExecutionError::cancelled()});
+    } else if (isRunning(taken.job.id)) {
+        deliver(taken, Result{.log = std::nullopt, .error = ExecutionError::alreadyRunning()});
+    } else {
+        admit(std::move(taken));
+    }
+}
+
+void JobRunner::admit(Request request)
+{
+    auto run = std::make_shared<ActiveRun>();
+    run->request = std::move(request);
+    const CronJob& job = run->request.job;
+    run->context.runId = ExecutionLog::newId();
+    run->context.jobId = job.id;
+    run->context.jobName = job.name;
+    run->context.jobType = job.jobType;
+    run->context.trigger = run->request.trigger;
+    run->context.runtime = classify(job);
+    run->context.startedAt = m_clock.now();
+    run->context.notificationsEnabled = m_notificationsEnabled ? m_notificationsEnabled() : true;
+
+    incrementRunning(job.id);
+    run->releasePlace = [this, jobId = job.id] { decrementRunning(jobId); };
+    const QString runId = run->context.runId;
+    m_active.insert(runId, run);
+
+    const bool hasFolder = job.workingDirectory && !job.workingDirectory->isEmpty();
+    const QString folder = hasFolder ? *job.workingDirectory : QDir::homePath();
+    if (hasFolder && !QFileInfo(folder).isDir()) {
+        // Running in some other folder than the one the user chose could do harm: record a failure instead.
+        qCWarning(jobStoreLog).noquote()
+            << QStringLiteral("Job %1 not started: working folder %2 no longer exists").arg(job.name, folder);
+        QMetaObject::invokeMethod(
+            this, [this, runId, result = RunRecordBuilder::missingFolderResult(folder)] {
+                onProcessFinished(runId, result);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+
+    auto* process = new JobProcess(job.effectiveCommand(), folder, m_limits, this);
+    run->process = process;
+    connect(process, &JobProcess::finished, this,
+            [this, runId](const JobProcessResult& result) { onProcessFinished(runId, result); });
+    connect(process, &JobProcess::failedToStart, this,
+            [this, runId](const QString& message) { onLaunchFailed(runId, message); });
+    process->start();
+}
+
+void JobRunner::onProcessFinished(const QString& runId, const JobProcessResult& result)
+{
+    const std::shared_ptr<ActiveRun> run = m_active.value(runId);
+    if (!run) {
+        return;
+    }
+    const RunContext context = run->context;
+    const QDateTime finishedAt = m_clock.now();
+    const qsizetype maxGraphemes = m_limits.maxStoredGraphemes;
+    DatabaseService* database = &m_database;
+
+    auto* watcher = new QFutureWatcher<ExecutionLog>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, runId] {
+        const ExecutionLog log = watcher->result();
+        watcher->deleteLater();
+        onRecordBuilt(runId, log);
+    });
+    watcher->setFuture(QtConcurrent::run([context, result, finishedAt, maxGraphemes, database] {
+        ExecutionLog log = RunRecordBuilder::build(context, result, finishedAt, maxGraphemes);
+        QString failure;
+        try {
+            database->saveLog(log);
+        } catch (const std::exception& error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        if (!failure.isNull()) {
+            // A job deleted while it ran ends here: its run no longer has a job to belong to.
+            qCCritical(jobStoreLog).noquote()
+                << QStringLiteral("Failed to persist execution log for %1: %2").arg(context.jobName, failure);
+        }
+        return log;
+    }));
+}
+
+void JobRunner::onRecordBuilt(const QString& runId, const ExecutionLog& log)
+{
+    const std::shared_ptr<ActiveRun> run = m_active.value(runId);
+    if (!run) {
+        return;
+    }
+    // Scheduled failures are reported by the store's watch on the database; a manual one is reported here.
+    const int exitCode = static_cast<int>(log.exitCode.value_or(0));
+    if (exitCode != 0 && run->context.trigger == ExecutionLog::ExecutionTrigger::Manual
+        && run->context.notificationsEnabled) {
+        m_notifications.sendFailureNotification(run->context.jobName, exitCode);
+    }
+    emit runRecorded(log);
+    finish(runId, Result{.log = log, .error = std::nullopt});
+}
+
+void JobRunner::onLaunchFailed(const QString& runId, const QString& message)
+{
+    if (const std::shared_ptr<ActiveRun> run = m_active.value(runId)) {
+        qCWarning(jobStoreLog).noquote()
+            << QStringLiteral("Could not start job %1: %2").arg(run->context.jobName, message);
+    }
+    finish(runId, Result{.log = std::nullopt, .error = ExecutionError::launchFailed(message)});
+}
+
+void JobRunner::finish(const QString& runId, const Result& result)
+{
+    const std::shared_ptr<ActiveRun> run = m_active.take(runId);
+    if (!run) {
+        return;
+    }
+    if (run->process) {
+        run->process->deleteLater();
+    }
+    run->releasePlace();
+    run->releasePlace = nullptr;
+    deliver(run->request, result);
+}
+
+void JobRunner::deliver(const Request& request, const Result& result)
+{
+    if (!request.done) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [request, result] {
+            if (!request.hasContext || request.context) {
+                request.done(result);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void JobRunner::incrementRunning(const QString& jobId)
+{
+    ++m_runningJobCounts[jobId];
+    emit runningJobCountsChanged();
+}
+
+void JobRunner::decrementRunning(const QString& jobId)
+{
+    const int count = m_runningJobCounts.value(jobId) - 1;
+    if (count <= 0) {
+        m_runningJobCounts.remove(jobId);
+    } else {
+        m_runningJobCounts.insert(jobId, count);
+    }
+    emit runningJobCountsChanged();
+}
+
+} // namespace velmora

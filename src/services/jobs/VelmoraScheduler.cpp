@@ -1,0 +1,97 @@
+#include "services/jobs/VelmoraScheduler.h"
+
+#include "core/schedule/CronParser.h"
+#include "platform/Clock.h"
+#include "platform/WakeMonitor.h"
+#include "services/jobs/JobStore.h"
+#include "services/jobs/PreciseSchedulerTimer.h"
+
+#include <algorithm>
+
+namespace velmora {
+
+VelmoraScheduler::VelmoraScheduler(JobStore& store, Clock& clock, WakeMonitor* wakeMonitor,
+                                   std::unique_ptr<SchedulerTimer> timer, QObject* parent)
+    : QObject(parent)
+    , m_store(&store)
+    , m_clock(clock)
+    , m_timer(timer ? std::move(timer) : std::make_unique<PreciseSchedulerTimer>())
+    , m_lastTickAt(clock.now())
+{
+    // The list itself is not used: reschedule() reads the store when it runs, after the change.
+    connect(&store, &JobStore::jobsChanged, this, &VelmoraScheduler::reschedule, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &VelmoraScheduler::reschedule, Qt::QueuedConnection);
+    if (wakeMonitor) {
+        connect(wakeMonitor, &WakeMonitor::didWake, this, &VelmoraScheduler::tick, Qt::QueuedConnection);
+    }
+}
+
+VelmoraScheduler::~VelmoraScheduler()
+{
+    m_timer->cancel();
+}
+
+void VelmoraScheduler::start()
+{
+    m_lastTickAt = m_clock.now();
+    reschedule();
+}
+
+void VelmoraScheduler::reschedule()
+{
+    m_timer->cancel();
+    if (!m_store) {
+        return;
+    }
+    const QDateTime now = m_clock.now();
+    std::optional<QDateTime> earliest;
+    for (const CronJob& job : m_store->jobs()) {
+        if (!job.isActive) {
+            continue;
+        }
+        const std::optional<QDateTime> next = CronParser::nextExecution(job.schedule, now);
+        if (next && (!earliest || *next < *earliest)) {
+            earliest = next;
+        }
+    }
+    if (!earliest) {
+        return;
+    }
+    const auto delay = std::clamp(std::chrono::milliseconds(m_clock.now().msecsTo(*earliest)), minDelay, maxDelay);
+    m_timer->arm(delay, [self = QPointer<VelmoraScheduler>(this)] {
+        if (self) {
+            QMetaObject::invokeMethod(self, &VelmoraScheduler::tick, Qt::QueuedConnection);
+        }
+    });
+}
+
+void VelmoraScheduler::tick()
+{
+    if (!m_store) {
+        return;
+    }
+    const QDateTime now = m_clock.now();
+    const QDateTime windowStart = m_lastTickAt;
+    for (const CronJob& job : m_store->jobs()) {
+        if (!job.isActive) {
+            continue;
+        }
+        const std::optional<QDateTime> due = CronParser::nextExecution(job.schedule, windowStart);
+        if (!due || *due > now) {
+            continue;
+        }
+        // One queued request per due job, in list order; refusals are dropped and not retried this minute.
+        QMetaObject::invokeMethod(
+            m_store,
+            [store = m_store, job] {
+                if (store) {
+                    store->runJob(job, ExecutionLog::ExecutionTrigger::Scheduled);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    m_lastTickAt = now;
+    reschedule();
+}
+
+} // namespace velmora

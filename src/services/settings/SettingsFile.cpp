@@ -1,0 +1,168 @@
+#include "services/settings/SettingsFile.h"
+
+#include "core/files/AtomicFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QLoggingCategory>
+#include <QStandardPaths>
+
+#include <cmath>
+#include <mutex>
+
+Q_LOGGING_CATEGORY(lcSettingsFile, "com.velmora.SettingsFile")
+
+namespace velmora {
+
+namespace {
+
+std::mutex& settingsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+} // namespace
+
+SettingsFile::SettingsFile(QString path)
+    : m_path(std::move(path))
+{
+}
+
+QString SettingsFile::defaultPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/Velmora/settings.json");
+}
+
+std::optional<qint64> SettingsFile::wholeNumber(const QJsonValue& value)
+{
+    if (!value.isDouble()) {
+        return std::nullopt;
+    }
+    const QVariant variant = value.toVariant();
+    if (variant.typeId() == QMetaType::LongLong) {
+        return variant.toLongLong();
+    }
+    const double number = value.toDouble();
+    // 2^63 itself is out of range; -2^63 is the smallest qint64.
+    constexpr double limit = 9223372036854775808.0;
+    if (!std::isfinite(number) || std::trunc(number) != number || number >= limit || number < -limit) {
+        return std::nullopt;
+    }
+    return static_cast<qint64>(number);
+}
+
+QJsonObject SettingsFile::readLocked(bool* unreadable) const
+{
+    *unreadable = false;
+    QFile file(m_path);
+    if (!file.exists()) {
+        return {};
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcSettingsFile) << "Cannot read settings" << m_path << file.errorString();
+        *unreadable = true;
+        return {};
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        qCWarning(lcSettingsFile) << "Settings file is not a JSON object, ignoring it:" << m_path;
+        *unreadable = true;
+        return {};
+    }
+    return document.object();
+}
+
+std::optional<QJsonValue> SettingsFile::value(const QString& key) const
+{
+    std::lock_guard lock(settingsMutex());
+    bool unreadable = false;
+    const QJsonObject object = readLocked(&unreadable);
+    const auto it = object.constFind(key);
+    if (it == object.constEnd()) {
+        return std::nullopt;
+    }
+    return it.value();
+}
+
+std::optional<bool> SettingsFile::boolValue(const QString& key) const
+{
+    const std::optional<QJsonValue> stored = value(key);
+    if (!stored || !stored->isBool()) {
+        return std::nullopt;
+    }
+    return stored->toBool();
+}
+
+std::optional<qint64> SettingsFile::intValue(const QString& key) const
+{
+    const std::optional<QJsonValue> stored = value(key);
+    return stored ? wholeNumber(*stored) : std::nullopt;
+}
+
+std::optional<QString> SettingsFile::stringValue(const QString& key) const
+{
+    const std::optional<QJsonValue> stored = value(key);
+    if (!stored || !stored->isString()) {
+        return std::nullopt;
+    }
+    return stored->toString();
+}
+
+QString SettingsFile::writeLocked(const QString& key, const std::optional<QJsonValue>& value)
+{
+    bool unreadable = false;
+    QJsonObject object = readLocked(&unreadable);
+    if (unreadable) {
+        // Keep what cannot be read instead of silently replacing it.
+        const QString aside = m_path + QStringLiteral(".corrupt");
+        QFile::remove(aside);
+        if (!QFile::rename(m_path, aside)) {
+            return QStringLiteral("Cannot move the unreadable settings file aside: ") + m_path;
+        }
+        qCWarning(lcSettingsFile) << "Moved the unreadable settings file to" << aside;
+    }
+    if (value) {
+        object.insert(key, *value);
+    } else {
+        object.remove(key);
+    }
+    const QString folderError = createPrivateFolders(QFileInfo(m_path).absolutePath());
+    if (!folderError.isEmpty()) {
+        return folderError;
+    }
+    return writeFileAtomically(m_path, QJsonDocument(object).toJson(QJsonDocument::Indented), 0600);
+}
+
+QString SettingsFile::setValue(const QString& key, const QJsonValue& value)
+{
+    std::lock_guard lock(settingsMutex());
+    return writeLocked(key, value);
+}
+
+QString SettingsFile::setBool(const QString& key, bool value)
+{
+    return setValue(key, QJsonValue(value));
+}
+
+QString SettingsFile::setInt(const QString& key, qint64 value)
+{
+    return setValue(key, QJsonValue(value));
+}
+
+QString SettingsFile::setString(const QString& key, const QString& value)
+{
+    return setValue(key, QJsonValue(value));
+}
+
+QString SettingsFile::remove(const QString& key)
+{
+    std::lock_guard lock(settingsMutex());
+    return writeLocked(key, std::nullopt);
+}
+
+} // namespace velmora

@@ -1,0 +1,250 @@
+#include "services/settings/SettingsStore.h"
+
+#include "platform/Clock.h"
+#include "platform/LoginItem.h"
+#include "services/settings/SettingsFile.h"
+#include "storage/DatabaseService.h"
+
+#include <QFutureWatcher>
+#include <QLoggingCategory>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcSettingsStore, "com.velmora.SettingsStore")
+
+namespace velmora {
+
+namespace {
+
+enum class Kind { Boolean, Integer, Text };
+
+struct StoredSetting
+{
+    QLatin1String key;
+    Kind kind;
+    QJsonValue defaultValue;
+};
+
+// Every stored setting in one place: its key, the JSON type it must have, and what applies otherwise.
+const StoredSetting& storedSetting(QLatin1String key)
+{
+    using Keys = SettingsStore::Keys;
+    static const StoredSetting table[] = {
+        {Keys::notificationsEnabled, Kind::Boolean, QJsonValue(true)},
+        {Keys::logRetentionDays, Kind::Integer, QJsonValue(qint64(30))},
+        {Keys::claudeAgentCreditPlan, Kind::Text, QJsonValue(toString(ClaudeAgentCreditPlan::Pro))},
+    };
+    for (const StoredSetting& setting : table) {
+        if (setting.key == key) {
+            return setting;
+        }
+    }
+    Q_UNREACHABLE();
+}
+
+// The stored value when it has the setting's type, else the default; nothing is written back.
+QJsonValue readStored(const SettingsFile& file, QLatin1String key)
+{
+    const StoredSetting& setting = storedSetting(key);
+    const std::optional<QJsonValue> stored = file.value(setting.key);
+    if (stored) {
+        switch (setting.kind) {
+        case Kind::Boolean:
+            if (stored->isBool()) {
+                return *stored;
+            }
+            break;
+        case Kind::Integer:
+            if (const std::optional<qint64> number = SettingsFile::wholeNumber(*stored)) {
+                return QJsonValue(*number);
+            }
+            break;
+        case Kind::Text:
+            if (stored->isString()) {
+                return *stored;
+            }
+            break;
+        }
+    }
+    return setting.defaultValue;
+}
+
+QString describe(const std::exception& error)
+{
+    return QString::fromStdString(error.what());
+}
+
+template <typename T, typename Work>
+SettingsStore::Outcome<T> capture(Work work)
+{
+    try {
+        return {work(), QString()};
+    } catch (const std::exception& error) {
+        return {std::nullopt, describe(error)};
+    } catch (...) {
+        return {std::nullopt, QStringLiteral("Unknown error")};
+    }
+}
+
+} // namespace
+
+SettingsStore::SettingsStore(SettingsFile& file, LoginItem& loginItem, const Clock& clock, RunDatabase database,
+                             QObject* parent)
+    : QObject(parent)
+    , m_file(file)
+    , m_loginItem(loginItem)
+    , m_clock(clock)
+    , m_database(std::move(database))
+{
+    m_pool.setThreadPriority(QThread::LowPriority);
+    m_pool.setMaxThreadCount(2);
+
+    m_launchAtLogin = m_loginItem.status() == LoginItem::Status::Enabled;
+    m_notificationsEnabled = readStored(m_file, Keys::notificationsEnabled).toBool();
+    m_logRetentionDays = readStored(m_file, Keys::logRetentionDays).toInteger();
+    m_claudeAgentCreditPlan = claudeAgentCreditPlanFromString(readStored(m_file, Keys::claudeAgentCreditPlan).toString())
+                                  .value_or(ClaudeAgentCreditPlan::Pro);
+}
+
+SettingsStore::RunDatabase SettingsStore::runDatabase(DatabaseService& database)
+{
+    return {[&database](const QDateTime& cutoff) { return database.countLogsBefore(cutoff); },
+            [&database](const QDateTime& cutoff) { return database.deleteLogsBefore(cutoff); }};
+}
+
+SettingsStore::~SettingsStore()
+{
+    // Background deletions hold copies of the database calls; let them end before the store's owner goes.
+    m_pool.waitForDone();
+}
+
+double SettingsStore::claudeAgentCreditLimitUSD() const
+{
+    return monthlyCreditUSD(m_claudeAgentCreditPlan);
+}
+
+void SettingsStore::store(QLatin1String key, const QJsonValue& value)
+{
+    const QString error = m_file.setValue(storedSetting(key).key, value);
+    if (!error.isEmpty()) {
+        qCWarning(lcSettingsStore).noquote() << QStringLiteral("Settings write failed: %1").arg(error);
+    }
+}
+
+void SettingsStore::setLaunchAtLogin(bool enabled)
+{
+    m_launchAtLogin = enabled;
+    emit changed(Keys::launchAtLogin);
+    if (!m_correctingLaunchAtLogin) {
+        updateLaunchAtLogin();
+    }
+}
+
+void SettingsStore::updateLaunchAtLogin()
+{
+    const QString error = m_launchAtLogin ? m_loginItem.registerItem() : m_loginItem.unregisterItem();
+    if (error.isEmpty()) {
+        return;
+    }
+    qCCritical(lcSettingsStore).noquote() << QStringLiteral("Login-item toggle failed: %1").arg(error);
+    // Show the real state; this assignment must not toggle the item a second time.
+    m_correctingLaunchAtLogin = true;
+    setLaunchAtLogin(m_loginItem.status() == LoginItem::Status::Enabled);
+    m_correctingLaunchAtLogin = false;
+}
+
+void SettingsStore::setNotificationsEnabled(bool enabled)
+{
+    m_notificationsEnabled = enabled;
+    store(Keys::notificationsEnabled, QJsonValue(enabled));
+    emit changed(Keys::notificationsEnabled);
+}
+
+void SettingsStore::setLogRetentionDays(qint64 days)
+{
+    m_logRetentionDays = days;
+    store(Keys::logRetentionDays, QJsonValue(days));
+    emit changed(Keys::logRetentionDays);
+}
+
+void SettingsStore::setClaudeAgentCreditPlan(ClaudeAgentCreditPlan plan)
+{
+    m_claudeAgentCreditPlan = plan;
+    store(Keys::claudeAgentCreditPlan, QJsonValue(toString(plan)));
+    emit changed(Keys::claudeAgentCreditPlan);
+}
+
+std::optional<QDateTime> SettingsStore::retentionCutoff(const QDateTime& now, qint64 days)
+{
+    const QDateTime local = now.toLocalTime();
+    // Checked first: -days overflows for the smallest qint64, and Qt 6.4's addDays returns wrong dates that
+    // still claim to be valid once its millisecond arithmetic overflows. Only years 1 to 9999 are a date
+    // here; the stored date text orders correctly only within them.
+    qint64 julianDay = 0;
+    if (__builtin_sub_overflow(local.date().toJulianDay(), days, &julianDay)) {
+        return std::nullopt;
+    }
+    static const qint64 firstDay = QDate(1, 1, 1).toJulianDay();
+    static const qint64 lastDay = QDate(9999, 12, 31).toJulianDay();
+    if (julianDay < firstDay || julianDay > lastDay) {
+        return std::nullopt;
+    }
+    const QDateTime cutoff = local.addDays(-days);
+    if (!cutoff.isValid()) {
+        return std::nullopt;
+    }
+    return cutoff;
+}
+
+QFuture<void> SettingsStore::pruneExpiredLogs()
+{
+    if (m_logRetentionDays <= 0) {
+        return QtFuture::makeReadyFuture();
+    }
+    const std::optional<QDateTime> cutoff = retentionCutoff(m_clock.now(), m_logRetentionDays);
+    if (!cutoff) {
+        return QtFuture::makeReadyFuture();
+    }
+    return QtConcurrent::run(&m_pool, [deleteBefore = m_database.deleteLogsBefore, cutoff = *cutoff] {
+        const Outcome<qint64> outcome = capture<qint64>([&] { return deleteBefore(cutoff); });
+        if (!outcome.ok()) {
+            qCCritical(lcSettingsStore).noquote() << QStringLiteral("Log retention failed: %1").arg(outcome.error);
+        }
+    });
+}
+
+template <typename T>
+void SettingsStore::deliver(QFuture<Outcome<T>> future, QObject* context,
+                            std::function<void(const Outcome<T>&)> done)
+{
+    auto* watcher = new QFutureWatcher<Outcome<T>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, context != nullptr ? context : this,
+            [watcher, done = std::move(done)] { done(watcher->result()); });
+    connect(watcher, &QFutureWatcherBase::finished, watcher, &QObject::deleteLater);
+    watcher->setFuture(future);
+}
+
+void SettingsStore::previewLogCleanup(QObject* context, std::function<void(const Outcome<CleanupPreview>&)> done)
+{
+    const QDateTime now = m_clock.now();
+    const QDateTime cutoff = retentionCutoff(now, m_logRetentionDays).value_or(now);
+    QFuture<Outcome<CleanupPreview>> future =
+        QtConcurrent::run(&m_pool, [countBefore = m_database.countLogsBefore, cutoff] {
+            return capture<CleanupPreview>(
+                [&] { return CleanupPreview{QUuid::createUuid(), cutoff, countBefore(cutoff)}; });
+        });
+    deliver(future, context, std::move(done));
+}
+
+void SettingsStore::cleanOldLogs(const CleanupPreview& confirmed, QObject* context,
+                                 std::function<void(const Outcome<qint64>&)> done)
+{
+    QFuture<Outcome<qint64>> future =
+        QtConcurrent::run(&m_pool, [deleteBefore = m_database.deleteLogsBefore, cutoff = confirmed.cutoff] {
+            return capture<qint64>([&] { return deleteBefore(cutoff); });
+        });
+    deliver(future, context, std::move(done));
+}
+
+} // namespace velmora

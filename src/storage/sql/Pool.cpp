@@ -1,0 +1,230 @@
+#include "storage/sql/Pool.h"
+
+#include "storage/sql/DatabaseError.h"
+
+#include <algorithm>
+
+#include <sqlite3.h>
+
+namespace velmora {
+
+namespace {
+
+void rollbackQuietly(Connection& connection) noexcept
+{
+    if (!connection.inTransaction()) {
+        return;
+    }
+    try {
+        connection.execute(QStringLiteral("ROLLBACK"));
+    } catch (const DatabaseError&) {
+        // The original error is the one worth reporting.
+    }
+}
+
+} // namespace
+
+std::string PoolObserver::tableKey(const char* table)
+{
+    std::string result(table ? table : "");
+    std::transform(result.begin(), result.end(), result.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return result;
+}
+
+Pool::Pool(const QString& path, Options options)
+    : m_path(path)
+    , m_options(options)
+    , m_writer(openConnection(false))
+{
+    m_options.readerCount = std::max(1, m_options.readerCount);
+    sqlite3_update_hook(m_writer.handle(), &Pool::onUpdate, this);
+    sqlite3_rollback_hook(m_writer.handle(), &Pool::onRollback, this);
+}
+
+Pool::~Pool()
+{
+    // A worker may still be finishing an operation it started (a run's record being saved, an observation
+    // re-reading after a commit): let it hand its connection back before the connections close.
+    const std::lock_guard writer(m_writerMutex);
+    {
+        std::unique_lock lock(m_readerMutex);
+        m_readerFreed.wait(lock, [this] { return static_cast<int>(m_idleReaders.size()) == m_openReaders; });
+    }
+    sqlite3_update_hook(m_writer.handle(), nullptr, nullptr);
+    sqlite3_rollback_hook(m_writer.handle(), nullptr, nullptr);
+}
+
+Connection Pool::openConnection(bool reader) const
+{
+    Connection connection = Connection::open(
+        m_path, reader ? Connection::Mode::ReadWrite : Connection::Mode::ReadWriteCreate, m_options.busyTimeoutMs);
+    // journal_mode answers with a row; it is also the first statement to read the file, so a file that is
+    // no database fails here.
+    QString mode;
+    {
+        Statement journal = connection.prepare(QStringLiteral("PRAGMA journal_mode=WAL"));
+        mode = journal.step() ? journal.textAt(0) : QString();
+    }
+    if (mode.compare(u"wal", Qt::CaseInsensitive) != 0) {
+        throw DatabaseError(SQLITE_ERROR, QStringLiteral("Cannot use write-ahead logging (journal mode is \"%1\")").arg(mode));
+    }
+    connection.execute(QStringLiteral("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON"));
+    if (reader) {
+        connection.execute(QStringLiteral("PRAGMA query_only=1"));
+    }
+    return connection;
+}
+
+Connection Pool::acquireReader()
+{
+    std::unique_lock lock(m_readerMutex);
+    m_readerFreed.wait(lock, [this] { return !m_idleReaders.empty() || m_openReaders < m_options.readerCount; });
+    if (!m_idleReaders.empty()) {
+        Connection connection = std::move(m_idleReaders.back());
+        m_idleReaders.pop_back();
+        return connection;
+    }
+    ++m_openReaders;
+    lock.unlock();
+    try {
+        return openConnection(true);
+    } catch (...) {
+        lock.lock();
+        --m_openReaders;
+        m_readerFreed.notify_one();
+        throw;
+    }
+}
+
+void Pool::releaseReader(Connection connection)
+{
+    {
+        const std::lock_guard lock(m_readerMutex);
+        m_idleReaders.push_back(std::move(connection));
+    }
+    m_readerFreed.notify_one();
+}
+
+struct Pool::ReaderLease
+{
+    Pool& pool;
+    Connection connection;
+    ~ReaderLease() { pool.releaseReader(std::move(connection)); }
+};
+
+void Pool::runRead(const std::function<void(Connection&)>& body)
+{
+    ReaderLease lease{*this, acquireReader()};
+    Connection& connection = lease.connection;
+    connection.execute(QStringLiteral("BEGIN"));
+    try {
+        body(connection);
+        connection.execute(QStringLiteral("COMMIT"));
+    } catch (...) {
+        rollbackQuietly(connection);
+        throw;
+    }
+}
+
+Pool::WriterGuard::WriterGuard(Pool& pool)
+    : m_pool(pool)
+{
+    // A write inside a write on one thread would wait for itself forever.
+    if (pool.m_writerOwner.load() == std::this_thread::get_id()) {
+        throw DatabaseError(SQLITE_MISUSE, QStringLiteral("The writer is already in use by this thread"));
+    }
+    pool.m_writerMutex.lock();
+    pool.m_writerOwner.store(std::this_thread::get_id());
+}
+
+Pool::WriterGuard::~WriterGuard()
+{
+    m_pool.m_writerOwner.store(std::thread::id());
+    m_pool.m_writerMutex.unlock();
+}
+
+Pool::WriterGuard Pool::lockWriter()
+{
+    return WriterGuard(*this);
+}
+
+void Pool::runWrite(const std::function<void(Connection&)>& body)
+{
+    const WriterGuard guard = lockWriter();
+
+    // IMMEDIATE takes the write lock up front, so waiting for another writer goes through the busy
+    // time-out instead of failing at once when a deferred transaction upgrades.
+    m_writer.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        body(m_writer);
+        m_writer.execute(QStringLiteral("COMMIT"));
+    } catch (...) {
+        rollbackQuietly(m_writer);
+        m_changedTables.clear();
+        throw;
+    }
+    dispatchChanges();
+}
+
+void Pool::runWithWriter(const std::function<void(Connection&)>& body)
+{
+    const WriterGuard guard = lockWriter();
+    try {
+        body(m_writer);
+    } catch (...) {
+        rollbackQuietly(m_writer);
+        if (!m_writer.inTransaction()) {
+            dispatchChanges(); // statements that committed before the failure
+        }
+        throw;
+    }
+    if (!m_writer.inTransaction()) {
+        dispatchChanges();
+    }
+}
+
+void Pool::dispatchChanges()
+{
+    if (m_changedTables.empty()) {
+        return;
+    }
+    std::set<std::string> changed;
+    changed.swap(m_changedTables);
+    std::vector<std::shared_ptr<PoolObserver>> observers;
+    {
+        const std::lock_guard lock(m_observerMutex);
+        observers = m_observers;
+    }
+    for (const auto& observer : observers) {
+        observer->databaseChanged(changed);
+    }
+}
+
+void Pool::addObserver(const std::shared_ptr<PoolObserver>& observer, const std::function<void()>& whileLocked)
+{
+    const WriterGuard guard = lockWriter();
+    {
+        const std::lock_guard observerLock(m_observerMutex);
+        m_observers.push_back(observer);
+    }
+    whileLocked();
+}
+
+void Pool::removeObserver(const PoolObserver* observer)
+{
+    const std::lock_guard lock(m_observerMutex);
+    std::erase_if(m_observers, [observer](const auto& candidate) { return candidate.get() == observer; });
+}
+
+void Pool::onUpdate(void* self, int /*operation*/, const char* /*database*/, const char* table, long long /*rowId*/)
+{
+    static_cast<Pool*>(self)->m_changedTables.insert(PoolObserver::tableKey(table));
+}
+
+void Pool::onRollback(void* self)
+{
+    static_cast<Pool*>(self)->m_changedTables.clear();
+}
+
+} // namespace velmora

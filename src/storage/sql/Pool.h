@@ -1,0 +1,152 @@
+#pragma once
+
+#include "storage/sql/Connection.h"
+
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+namespace velmora {
+
+/** Reacts to committed writes of a pool; see Observation. */
+class PoolObserver
+{
+public:
+    virtual ~PoolObserver() = default;
+    /**
+     * Called after a commit that changed `tables` (lower-case names), on the committing thread with the
+     * writer held, so calls come one at a time and in commit order. Must not throw.
+     */
+    virtual void databaseChanged(const std::set<std::string>& tables) = 0;
+
+    /** A table's name as it appears in `tables`: SQLite names match without regard to ASCII case. */
+    static std::string tableKey(const char* table);
+};
+
+/**
+ * The connections on one database file: one writer behind a mutex and a few query-only readers. `read` and
+ * `write` run a function in a transaction on the calling thread, from any thread: a read in BEGIN…COMMIT
+ * on a reader (one consistent snapshot, in parallel with other reads and with a write), a write in
+ * BEGIN IMMEDIATE…COMMIT on the writer, rolled back when the function throws. Every connection uses WAL,
+ * synchronous NORMAL, foreign keys and the busy time-out. After each committed write the pool tells its
+ * observers which tables changed (cascaded deletes included).
+ */
+class Pool
+{
+public:
+    struct Options
+    {
+        int readerCount = 4;
+        int busyTimeoutMs = 5000;
+    };
+
+    /** Opens (and creates) the file; throws DatabaseError when it cannot be opened as a database. */
+    explicit Pool(const QString& path, Options options);
+    explicit Pool(const QString& path)
+        : Pool(path, Options{})
+    {
+    }
+    ~Pool();
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+
+    const QString& path() const { return m_path; }
+
+    template <typename F>
+    auto read(F&& fn) -> std::invoke_result_t<F&, Connection&>
+    {
+        return runCapturing(fn, [this](const std::function<void(Connection&)>& body) { runRead(body); });
+    }
+
+    template <typename F>
+    auto write(F&& fn) -> std::invoke_result_t<F&, Connection&>
+    {
+        return runCapturing(fn, [this](const std::function<void(Connection&)>& body) { runWrite(body); });
+    }
+
+    /**
+     * The writer with no transaction opened for you, under the writer lock (migrations need statements
+     * outside a transaction). An open transaction left behind by a throwing function is rolled back.
+     */
+    template <typename F>
+    auto withWriter(F&& fn) -> std::invoke_result_t<F&, Connection&>
+    {
+        return runCapturing(fn, [this](const std::function<void(Connection&)>& body) { runWithWriter(body); });
+    }
+
+    /**
+     * Adds an observer and runs `whileLocked` with the writer held, so no write can commit between the
+     * observer's first fetch and its registration.
+     */
+    void addObserver(const std::shared_ptr<PoolObserver>& observer, const std::function<void()>& whileLocked);
+    void removeObserver(const PoolObserver* observer);
+
+private:
+    struct ReaderLease;
+
+    template <typename F, typename Runner>
+    static auto runCapturing(F& fn, Runner&& runner) -> std::invoke_result_t<F&, Connection&>
+    {
+        using Result = std::invoke_result_t<F&, Connection&>;
+        if constexpr (std::is_void_v<Result>) {
+            runner([&fn](Connection& connection) { fn(connection); });
+        } else {
+            std::optional<Result> result;
+            runner([&fn, &result](Connection& connection) { result.emplace(fn(connection)); });
+            return std::move(*result);
+        }
+    }
+
+    void runRead(const std::function<void(Connection&)>& body);
+    void runWrite(const std::function<void(Connection&)>& body);
+    void runWithWriter(const std::function<void(Connection&)>& body);
+
+    class WriterGuard
+    {
+    public:
+        explicit WriterGuard(Pool& pool);
+        ~WriterGuard();
+        WriterGuard(const WriterGuard&) = delete;
+        WriterGuard& operator=(const WriterGuard&) = delete;
+
+    private:
+        Pool& m_pool;
+    };
+
+    WriterGuard lockWriter();
+    Connection acquireReader();
+    void releaseReader(Connection connection);
+    Connection openConnection(bool reader) const;
+    void dispatchChanges();
+
+    static void onUpdate(void* self, int operation, const char* database, const char* table, long long rowId);
+    static void onRollback(void* self);
+
+    QString m_path;
+    Options m_options;
+
+    std::mutex m_writerMutex;
+    std::atomic<std::thread::id> m_writerOwner{};
+    Connection m_writer;
+    std::set<std::string> m_changedTables; // guarded by m_writerMutex
+
+    std::mutex m_readerMutex;
+    std::condition_variable m_readerFreed;
+    std::vector<Connection> m_idleReaders;
+    int m_openReaders = 0;
+
+    std::mutex m_observerMutex;
+    std::vector<std::shared_ptr<PoolObserver>> m_observers;
+};
+
+} // namespace velmora

@@ -1,0 +1,258 @@
+#include "services/jobs/EngineFixture.h"
+#include "services/jobs/JobRunner.h"
+#include "services/jobs/RunRecordBuilder.h"
+#include "support/LogCapture.h"
+#include "support/SignalWait.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace velmora {
+namespace {
+
+using Trigger = ExecutionLog::ExecutionTrigger;
+
+class JobRunnerTest : public test::EngineFixture
+{
+protected:
+    std::unique_ptr<JobRunner> makeRunner(RunLimits limits = {})
+    {
+        return std::make_unique<JobRunner>(*database, clock, notifications, [this] { return notificationsOn; }, limits);
+    }
+
+    /** Runs one job to its end and gives the result. */
+    JobRunner::Result runToEnd(JobRunner& runner, const CronJob& job, Trigger trigger = Trigger::Manual)
+    {
+        std::optional<JobRunner::Result> result;
+        runner.run(job, trigger, nullptr, [&](const JobRunner::Result& r) { result = r; });
+        EXPECT_TRUE(test::waitUntil([&] { return result.has_value(); }, 30000));
+        return result.value_or(JobRunner::Result{});
+    }
+
+    bool notificationsOn = true;
+};
+
+TEST_F(JobRunnerTest, RecordsAFailedManualRunAndNotifiesItAtOnce)
+{
+    const auto runner = makeRunner();
+    const CronJob job = saveJob(QStringLiteral("Backup <daily>"), QStringLiteral("echo out; echo err >&2; exit 3"));
+    const JobRunner::Result result = runToEnd(*runner, job);
+
+    ASSERT_TRUE(result.log) << (result.error ? result.error->message().toStdString() : "");
+    const ExecutionLog& log = *result.log;
+    EXPECT_EQ(log.jobId, job.id);
+    EXPECT_EQ(log.id, log.id.toUpper());
+    EXPECT_EQ(log.trigger, Trigger::Manual);
+    EXPECT_EQ(log.exitCode, 3);
+    EXPECT_EQ(log.stdout, QStringLiteral("out\n"));
+    EXPECT_EQ(log.stderr, QStringLiteral("err\n"));
+    EXPECT_EQ(log.executionRuntime, AIRuntimeKind::Bash);
+    EXPECT_EQ(log.startedAt, clock.now());
+    EXPECT_EQ(database->fetchLog(log.id), log) << "the returned record is the stored one";
+    EXPECT_TRUE(runner->runningJobCounts().isEmpty());
+
+    ASSERT_EQ(notifier.posts().size(), 1);
+    EXPECT_EQ(notifier.posts()[0].first, QStringLiteral("Velmora：ジョブの実行に失敗"));
+    EXPECT_EQ(notifier.posts()[0].second, QStringLiteral("「Backup <daily>」は終了コード3で失敗しました"));
+}
+
+TEST_F(JobRunnerTest, NotifiesOnlyFailedManualRunsStartedWithNotificationsOn)
+{
+    const auto runner = makeRunner();
+    const CronJob failing = saveJob(QStringLiteral("Failing"), QStringLiteral("exit 1"));
+    const CronJob fine = saveJob(QStringLiteral("Fine"), QStringLiteral("true"));
+
+    EXPECT_EQ(runToEnd(*runner, failing, Trigger::Scheduled).log->exitCode, 1);
+    EXPECT_EQ(runToEnd(*runner, fine).log->exitCode, 0);
+    EXPECT_TRUE(notifier.posts().isEmpty()) << "scheduled failures are the store's to report";
+
+    // The setting counts as it was when the run was admitted.
+    notificationsOn = false;
+    std::optional<JobRunner::Result> result;
+    runner->run(failing, Trigger::Manual, nullptr, [&](const JobRunner::Result& r) { result = r; });
+    notificationsOn = true;
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }, 20000));
+    EXPECT_TRUE(notifier.posts().isEmpty());
+}
+
+TEST_F(JobRunnerTest, SuccessfulRunWithoutErrorOutputStoresNoStderr)
+{
+    const auto runner = makeRunner();
+    const ExecutionLog log = *runToEnd(*runner, saveJob(QStringLiteral("Quiet"), QStringLiteral("true"))).log;
+    EXPECT_EQ(log.exitCode, 0);
+    EXPECT_EQ(log.stdout, QString(QLatin1String("")));
+    EXPECT_FALSE(log.stderr);
+    const std::optional<ExecutionLog> stored = database->fetchLog(log.id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->stdout, QString(QLatin1String(""))) << "empty output is stored as text, not NULL";
+    EXPECT_FALSE(stored->stderr);
+}
+
+TEST_F(JobRunnerTest, RefusesRestrictedCommandsAndSecondRunsOfAJob)
+{
+    const auto runner = makeRunner();
+    CronJob restricted = saveJob(QStringLiteral("Restricted"), QStringLiteral("true"));
+    restricted.executionPermission = CronJob::ExecutionPermission::Restricted;
+    const JobRunner::Result refused = runToEnd(*runner, restricted);
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->message(), QStringLiteral("このシェルジョブには無人実行が許可されていません。"));
+
+    const CronJob slow = saveJob(QStringLiteral("Slow"), QStringLiteral("sleep 0.5"));
+    std::optional<JobRunner::Result> first;
+    runner->run(slow, Trigger::Manual, nullptr, [&](const JobRunner::Result& r) { first = r; });
+    EXPECT_TRUE(runner->isRunning(slow.id)) << "admission counts the run before returning";
+    const JobRunner::Result second = runToEnd(*runner, slow);
+    ASSERT_TRUE(second.error);
+    EXPECT_EQ(second.error->message(), QStringLiteral("このジョブはすでに実行中です。"));
+    ASSERT_TRUE(test::waitUntil([&] { return first.has_value(); }, 20000));
+    EXPECT_TRUE(first->log);
+    EXPECT_FALSE(runner->isRunning(slow.id));
+}
+
+TEST_F(JobRunnerTest, RunsAtMostTwoAtOnceAndAWaitingRunTakesTheNextFreePlace)
+{
+    const auto runner = makeRunner();
+    int most = 0;
+    QElapsedTimer sinceFree;
+    qint64 waitedAfterFree = -1;
+    int previous = 0;
+    QObject::connect(runner.get(), &JobRunner::runningJobCountsChanged, runner.get(), [&] {
+        const int total = runner->runningTotal();
+        most = std::max(most, total);
+        if (previous == 2 && total == 1 && waitedAfterFree < 0) {
+            sinceFree.start();
+        } else if (previous == 1 && total == 2 && sinceFree.isValid() && waitedAfterFree < 0) {
+            waitedAfterFree = sinceFree.elapsed();
+        }
+        previous = total;
+    });
+
+    const CronJob a = saveJob(QStringLiteral("A"), QStringLiteral("sleep 0.4"));
+    const CronJob b = saveJob(QStringLiteral("B"), QStringLiteral("sleep 1"));
+    const CronJob c = saveJob(QStringLiteral("C"), QStringLiteral("sleep 1"));
+    QList<JobRunner::Result> results;
+    const auto collect = [&](const JobRunner::Result& r) { results.append(r); };
+    runner->run(a, Trigger::Manual, nullptr, collect);
+    runner->run(b, Trigger::Manual, nullptr, collect);
+    runner->run(c, Trigger::Manual, nullptr, collect);
+    // A second request for C waits too; once C has a place, it is refused.
+    runner->run(c, Trigger::Manual, nullptr, collect);
+    EXPECT_EQ(runner->runningTotal(), 2);
+    EXPECT_FALSE(runner->isRunning(c.id));
+
+    ASSERT_TRUE(test::waitUntil([&] { return results.size() == 4; }, 30000));
+    EXPECT_EQ(most, 2);
+    EXPECT_GE(waitedAfterFree, 0);
+    EXPECT_LE(waitedAfterFree, 400) << "a waiting run looks again every 250 ms";
+    const auto refusals = std::count_if(results.cbegin(), results.cend(), [](const JobRunner::Result& r) {
+        return r.error && r.error->kind() == ExecutionError::Kind::AlreadyRunning;
+    });
+    EXPECT_EQ(refusals, 1);
+    EXPECT_TRUE(runner->runningJobCounts().isEmpty());
+}
+
+TEST_F(JobRunnerTest, CancelledWaitChangesNothing)
+{
+    const auto runner = makeRunner();
+    runner->run(saveJob(QStringLiteral("A"), QStringLiteral("sleep 0.5")), Trigger::Manual);
+    runner->run(saveJob(QStringLiteral("B"), QStringLiteral("sleep 0.5")), Trigger::Manual);
+    const CronJob waiting = saveJob(QStringLiteral("C"), QStringLiteral("touch ran"));
+    std::optional<JobRunner::Result> result;
+    const JobRunner::Ticket ticket =
+        runner->run(waiting, Trigger::Manual, nullptr, [&](const JobRunner::Result& r) { result = r; });
+    ticket.cancel();
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }, 5000));
+    ASSERT_TRUE(result->error);
+    EXPECT_EQ(result->error->kind(), ExecutionError::Kind::Cancelled);
+    EXPECT_FALSE(runner->isRunning(waiting.id));
+    ASSERT_TRUE(test::waitUntil([&] { return runner->runningTotal() == 0; }, 20000));
+    EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("ran"))));
+}
+
+TEST_F(JobRunnerTest, CapsOutputAndStopsRunsAtTheTimeLimitWithNotesInOrder)
+{
+    RunLimits limits;
+    limits.timeLimit = 1500ms;
+    limits.killGrace = 300ms;
+    const auto runner = makeRunner(limits);
+    const CronJob job = saveJob(QStringLiteral("Flood"),
+                                QStringLiteral("head -c 2097152 /dev/zero | tr '\\0' x; trap '' TERM; sleep 30"));
+    const ExecutionLog log = *runToEnd(*runner, job).log;
+    EXPECT_EQ(log.exitCode, 124);
+    EXPECT_EQ(log.stdout, QString(10240, u'x'));
+    EXPECT_EQ(log.stderr, RunRecordBuilder::timeLimitNote() + RunRecordBuilder::captureNote());
+    EXPECT_EQ(log.stderr, QStringLiteral("\nVelmora stopped this job after the 60-minute execution limit."
+                                         "\nVelmora stopped capturing output after 1 MB per stream."));
+}
+
+TEST_F(JobRunnerTest, AJobWhoseFolderIsGoneIsRecordedAsFailedWithoutStarting)
+{
+    const auto runner = makeRunner();
+    CronJob job = saveJob(QStringLiteral("Moved"), QStringLiteral("touch ran"));
+    job.workingDirectory = home.filePath(QStringLiteral("gone"));
+    const ExecutionLog log = *runToEnd(*runner, job).log;
+    EXPECT_EQ(log.exitCode, 1);
+    EXPECT_EQ(log.stderr, QStringLiteral("Velmora did not start this job because its working folder no longer exists: ")
+                              + *job.workingDirectory);
+    EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("ran"))));
+    EXPECT_TRUE(database->fetchLog(log.id));
+    EXPECT_EQ(notifier.posts().size(), 1);
+
+    // An existing folder is where the job runs.
+    QDir(home.path()).mkpath(QStringLiteral("work"));
+    job.workingDirectory = home.filePath(QStringLiteral("work"));
+    EXPECT_EQ(runToEnd(*runner, job).log->stdout, QString());
+    EXPECT_TRUE(QFile::exists(home.filePath(QStringLiteral("work/ran"))));
+}
+
+TEST_F(JobRunnerTest, BadInputEndsInARecordNotACrash)
+{
+    const auto runner = makeRunner();
+    struct Case
+    {
+        const char* name;
+        CronJob::JobType type;
+        const char* command;
+        int exitCode;
+        const char* stderrPart;
+    } cases[] = {
+        {"Killed", CronJob::JobType::Command, "kill -KILL $$", 9, nullptr},
+        {"No claude", CronJob::JobType::ClaudePrompt, "", 127, "claude"},
+        {"No codex", CronJob::JobType::CodexPrompt, "", 127, "codex"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CronJob job = saveJob(QString::fromUtf8(c.name), QString::fromUtf8(c.command),
+                                    QStringLiteral("* * * * *"), c.type, QStringLiteral("hello"));
+        const JobRunner::Result result = runToEnd(*runner, job, Trigger::Scheduled);
+        ASSERT_TRUE(result.log);
+        EXPECT_EQ(result.log->exitCode, c.exitCode);
+        if (c.stderrPart) {
+            EXPECT_TRUE(result.log->stderr.value_or(QString()).contains(QString::fromUtf8(c.stderrPart)));
+        }
+        EXPECT_TRUE(database->fetchLog(result.log->id));
+    }
+}
+
+TEST_F(JobRunnerTest, AJobDeletedWhileRunningStillReturnsItsRecordAndLogsTheFailedSave)
+{
+    const auto runner = makeRunner();
+    test::LogCapture logs;
+    const CronJob job = saveJob(QStringLiteral("Doomed"), QStringLiteral("sleep 0.3; exit 2"));
+    std::optional<JobRunner::Result> result;
+    runner->run(job, Trigger::Manual, nullptr, [&](const JobRunner::Result& r) { result = r; });
+    database->deleteJob(job);
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }, 20000));
+    ASSERT_TRUE(result->log);
+    EXPECT_EQ(result->log->exitCode, 2);
+    EXPECT_FALSE(database->fetchLog(result->log->id));
+    EXPECT_EQ(logs.matching(QStringLiteral("Failed to persist execution log for Doomed: ")).size(), 1);
+    EXPECT_EQ(notifier.posts().size(), 1) << "a failed manual run is reported even when its record is lost";
+    EXPECT_FALSE(runner->isRunning(job.id));
+}
+
+} // namespace
+} // namespace velmora

@@ -1,0 +1,246 @@
+#include "storage/sql/DatabaseError.h"
+#include "storage/sql/Pool.h"
+
+#include "support/TempHome.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+using namespace velmora;
+
+namespace {
+
+class PoolTest : public ::testing::Test
+{
+protected:
+    QString dbPath() const { return m_dir.filePath(QStringLiteral("pool.db")); }
+
+    static qint64 count(Pool& pool)
+    {
+        return pool.read([](Connection& c) {
+            Statement s = c.prepare(QStringLiteral("SELECT COUNT(*) AS n FROM t"));
+            s.step();
+            return *s.int64(QStringLiteral("n"));
+        });
+    }
+
+    static QString pragma(Connection& c, const QString& name)
+    {
+        Statement s = c.prepare(u"PRAGMA " + name);
+        return s.step() ? s.textAt(0) : QString();
+    }
+
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST_F(PoolTest, EveryConnectionUsesWalForeignKeysAndBusyTimeout)
+{
+    Pool pool(dbPath());
+    pool.write([](Connection& c) {
+        EXPECT_EQ(pragma(c, QStringLiteral("journal_mode")), QStringLiteral("wal"));
+        EXPECT_EQ(pragma(c, QStringLiteral("synchronous")), QStringLiteral("1"));
+        EXPECT_EQ(pragma(c, QStringLiteral("foreign_keys")), QStringLiteral("1"));
+        EXPECT_EQ(pragma(c, QStringLiteral("busy_timeout")), QStringLiteral("5000"));
+        EXPECT_EQ(pragma(c, QStringLiteral("query_only")), QStringLiteral("0"));
+        c.execute(QStringLiteral("CREATE TABLE t (x)"));
+    });
+    pool.read([](Connection& c) {
+        EXPECT_EQ(pragma(c, QStringLiteral("synchronous")), QStringLiteral("1"));
+        EXPECT_EQ(pragma(c, QStringLiteral("foreign_keys")), QStringLiteral("1"));
+        EXPECT_EQ(pragma(c, QStringLiteral("busy_timeout")), QStringLiteral("5000"));
+        EXPECT_EQ(pragma(c, QStringLiteral("query_only")), QStringLiteral("1"));
+        try {
+            c.execute(QStringLiteral("INSERT INTO t VALUES (1)"));
+            ADD_FAILURE() << "a reader wrote";
+        } catch (const DatabaseError& error) {
+            EXPECT_EQ(error.resultCode(), SQLITE_READONLY);
+        }
+    });
+}
+
+TEST_F(PoolTest, WriteCommitsOrRollsBackAsAWhole)
+{
+    Pool pool(dbPath());
+    pool.write([](Connection& c) { c.execute(QStringLiteral("CREATE TABLE t (x UNIQUE)")); });
+    EXPECT_EQ(pool.write([](Connection& c) {
+        c.execute(QStringLiteral("INSERT INTO t VALUES (1)"));
+        return c.changes();
+    }),
+              1);
+    EXPECT_THROW(pool.write([](Connection& c) {
+        c.execute(QStringLiteral("INSERT INTO t VALUES (2)"));
+        c.execute(QStringLiteral("INSERT INTO t VALUES (1)")); // fails: the 2 must go too
+    }),
+                 DatabaseError);
+    EXPECT_THROW(pool.write([](Connection& c) {
+        c.execute(QStringLiteral("INSERT INTO t VALUES (3)"));
+        throw std::runtime_error("not a database error");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(count(pool), 1);
+    // The writer is usable again after a failure.
+    pool.write([](Connection& c) { c.execute(QStringLiteral("INSERT INTO t VALUES (4)")); });
+    EXPECT_EQ(count(pool), 2);
+}
+
+TEST_F(PoolTest, NestedWriteOnOneThreadFailsInsteadOfHanging)
+{
+    Pool pool(dbPath());
+    try {
+        pool.write([&](Connection&) { pool.write([](Connection&) {}); });
+        ADD_FAILURE() << "nested write succeeded";
+    } catch (const DatabaseError& error) {
+        EXPECT_EQ(error.resultCode(), SQLITE_MISUSE);
+    }
+    pool.write([](Connection&) {}); // the lock was released
+}
+
+TEST_F(PoolTest, ReadsRunInParallelAndSeeTheStateBeforeAPendingWrite)
+{
+    Pool pool(dbPath());
+    pool.write([](Connection& c) { c.execute(QStringLiteral("CREATE TABLE t (x); INSERT INTO t VALUES (1)")); });
+
+    std::promise<void> inserted;
+    std::promise<void> readDone;
+    std::thread writer([&] {
+        pool.write([&](Connection& c) {
+            c.execute(QStringLiteral("INSERT INTO t VALUES (2)"));
+            inserted.set_value();
+            readDone.get_future().wait();
+        });
+    });
+    inserted.get_future().wait();
+    // Two reads hold a reader each at the same time while the write is still open.
+    std::promise<void> firstInside;
+    std::promise<void> secondDone;
+    std::thread firstReader([&] {
+        pool.read([&](Connection& c) {
+            firstInside.set_value();
+            secondDone.get_future().wait();
+            Statement s = c.prepare(QStringLiteral("SELECT COUNT(*) FROM t"));
+            s.step();
+            EXPECT_EQ(s.int64At(0), 1);
+        });
+    });
+    firstInside.get_future().wait();
+    EXPECT_EQ(count(pool), 1);
+    secondDone.set_value();
+    firstReader.join();
+    readDone.set_value();
+    writer.join();
+    EXPECT_EQ(count(pool), 2);
+}
+
+TEST_F(PoolTest, BusyWriterIsWaitedForUpToTheTimeout)
+{
+    Pool pool(dbPath());
+    pool.write([](Connection& c) { c.execute(QStringLiteral("CREATE TABLE t (x)")); });
+
+    // Another connection (as another process would) holds the write lock for a while.
+    const auto holdLock = [this](int ms, std::promise<void>& locked) {
+        Connection other = Connection::open(dbPath(), Connection::Mode::ReadWrite, 0);
+        other.execute(QStringLiteral("BEGIN IMMEDIATE"));
+        locked.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        other.execute(QStringLiteral("COMMIT"));
+    };
+    const auto insert = [](Connection& c) { c.execute(QStringLiteral("INSERT INTO t VALUES (1)")); };
+
+    {
+        std::promise<void> locked;
+        std::thread holder(holdLock, 3000, std::ref(locked));
+        locked.get_future().wait();
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_NO_THROW(pool.write(insert));
+        EXPECT_GE(timer.elapsed(), 2500);
+        holder.join();
+    }
+    {
+        std::promise<void> locked;
+        std::thread holder(holdLock, 6000, std::ref(locked));
+        locked.get_future().wait();
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            pool.write(insert);
+            ADD_FAILURE() << "write succeeded against a 6 s lock";
+        } catch (const DatabaseError& error) {
+            EXPECT_EQ(error.resultCode(), SQLITE_BUSY);
+            EXPECT_GE(timer.elapsed(), 4500);
+        }
+        holder.join();
+    }
+    EXPECT_EQ(count(pool), 1);
+}
+
+TEST_F(PoolTest, DestructionWaitsForOperationsStillRunningOnOtherThreads)
+{
+    auto pool = std::make_unique<Pool>(dbPath());
+    pool->write([](Connection& c) { c.execute(QStringLiteral("CREATE TABLE t (x INTEGER)")); });
+    std::promise<void> readStarted;
+    std::promise<void> writeStarted;
+    std::atomic<bool> readFinished{false};
+    std::atomic<bool> writeFinished{false};
+    std::thread reader([&] {
+        pool->read([&](Connection& c) {
+            readStarted.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            c.execute(QStringLiteral("SELECT COUNT(*) FROM t"));
+        });
+        readFinished = true;
+    });
+    std::thread writer([&] {
+        pool->write([&](Connection& c) {
+            writeStarted.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            c.execute(QStringLiteral("INSERT INTO t VALUES (1)"));
+        });
+        writeFinished = true;
+    });
+    readStarted.get_future().wait();
+    writeStarted.get_future().wait();
+    pool.reset(); // must not close connections under the two operations
+    EXPECT_TRUE(writeFinished.load());
+    reader.join();
+    writer.join();
+    EXPECT_TRUE(readFinished.load());
+    Pool reopened(dbPath());
+    EXPECT_EQ(count(reopened), 1);
+}
+
+TEST_F(PoolTest, FilesThatAreNoDatabaseFailToOpen)
+{
+    struct Case
+    {
+        const char* name;
+        int code;
+    };
+    const Case cases[] = {{"corrupt", SQLITE_NOTADB}, {"folder", SQLITE_CANTOPEN}, {"under-file", SQLITE_CANTOPEN}};
+    test::writeFile(m_dir.filePath(QStringLiteral("corrupt")), QByteArray(8192, 'x'));
+    QDir(m_dir.path()).mkdir(QStringLiteral("folder"));
+    test::writeFile(m_dir.filePath(QStringLiteral("plain")), "x");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QString::fromUtf8(c.name) == u"under-file" ? m_dir.filePath(QStringLiteral("plain/db"))
+                                                                        : m_dir.filePath(QString::fromUtf8(c.name));
+        try {
+            Pool pool(path);
+            ADD_FAILURE() << "opened";
+        } catch (const DatabaseError& error) {
+            EXPECT_EQ(error.resultCode(), c.code) << error.message().toStdString();
+        }
+    }
+    // The corrupt file is left as it was.
+    EXPECT_EQ(test::readFile(m_dir.filePath(QStringLiteral("corrupt"))), QByteArray(8192, 'x'));
+}

@@ -1,0 +1,165 @@
+#include "ui/mainwindow/ToastView.h"
+
+#include "support/SignalWait.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using velmora::test::waitUntil;
+
+namespace {
+
+/** A window whose content has a button right where the card appears. */
+struct ToastWindow
+{
+    ToastWindow()
+    {
+        ToastView::setAnimationsEnabled(false);
+        window.resize(600, 400);
+        underCard = new QPushButton(QStringLiteral("content"), &window);
+        underCard->setGeometry(0, 300, 600, 80);
+        card = velmoraToastOverlay(&window, center);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    QPoint cardCentreInWindow() const { return QPoint(300, 400 - ToastView::bottomMargin - 10); }
+
+    ToastCenter center;
+    QWidget window;
+    QPushButton* underCard = nullptr;
+    ToastView* card = nullptr;
+};
+
+} // namespace
+
+TEST(ToastView, EmptyOverlayLetsClicksThrough)
+{
+    ToastWindow w;
+    QSignalSpy clicks(w.underCard, &QPushButton::clicked);
+    EXPECT_FALSE(w.card->isVisible());
+    EXPECT_EQ(w.window.childAt(w.cardCentreInWindow()), w.underCard);
+    // Through the window, as the pointer would: the click lands on the content.
+    QTest::mouseClick(w.window.windowHandle(), Qt::LeftButton, {}, w.cardCentreInWindow());
+    EXPECT_EQ(clicks.count(), 1);
+
+    w.center.show(QStringLiteral("保存しました"), ToastMessage::Kind::Success);
+    ASSERT_TRUE(w.card->isVisible());
+    // The card sits centred, 46 px above the bottom edge.
+    EXPECT_EQ(w.card->geometry().bottom() + 1, 400 - ToastView::bottomMargin);
+    EXPECT_NEAR(w.card->geometry().center().x(), 300, 1);
+    EXPECT_TRUE(w.card->geometry().contains(w.cardCentreInWindow()));
+    EXPECT_NE(w.window.childAt(w.cardCentreInWindow()), w.underCard);
+
+    QTest::mouseClick(w.card->findChild<QAbstractButton*>(QStringLiteral("toastCloseButton")), Qt::LeftButton);
+    EXPECT_FALSE(w.center.current());
+    EXPECT_FALSE(w.card->isVisible());
+    EXPECT_EQ(w.window.childAt(w.cardCentreInWindow()), w.underCard);
+}
+
+TEST(ToastView, CardShowsTextAndUndoOnlyWithAnAction)
+{
+    ToastWindow w;
+    auto* undoButton = w.card->findChild<QAbstractButton*>(QStringLiteral("toastUndoButton"));
+    auto* closeButton = w.card->findChild<QAbstractButton*>(QStringLiteral("toastCloseButton"));
+    ASSERT_TRUE(undoButton && closeButton);
+    EXPECT_EQ(closeButton->accessibleName(), QStringLiteral("通知を閉じる"));
+
+    w.center.show(QStringLiteral("<b>「x」</b>を作成しました"), ToastMessage::Kind::Success);
+    EXPECT_EQ(w.card->shownText(), QStringLiteral("<b>「x」</b>を作成しました"));
+    EXPECT_EQ(w.card->findChild<QLabel*>(QStringLiteral("toastTextLabel"))->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(undoButton->isVisible());
+
+    // A replacement updates the same card in place, now with an undo.
+    int undone = 0;
+    w.center.show(QStringLiteral("「x」を削除しました · 履歴も削除済み"), ToastMessage::Kind::Info, [&] { ++undone; },
+                  ToastMessage::restoreJobUndoTitle());
+    EXPECT_TRUE(w.card->isVisible());
+    EXPECT_TRUE(undoButton->isVisible());
+    EXPECT_EQ(undoButton->text(), QStringLiteral("設定を復元"));
+    QTest::mouseClick(undoButton, Qt::LeftButton);
+    EXPECT_EQ(undone, 1);
+    EXPECT_FALSE(w.center.current());
+    EXPECT_FALSE(w.card->isVisible());
+}
+
+TEST(ToastView, LongTextIsCutToTwoLines)
+{
+    ToastWindow w;
+    QString longText;
+    for (int i = 0; i < 60; ++i) {
+        longText += QStringLiteral("word%1 ").arg(i);
+    }
+    w.center.show(longText.trimmed());
+    const QString shownText = w.card->shownText();
+    EXPECT_EQ(shownText.count(u'\n'), 1) << shownText.toStdString();
+    EXPECT_TRUE(shownText.endsWith(QChar(0x2026))) << shownText.toStdString();
+    EXPECT_LE(w.card->width(), 600);
+}
+
+TEST(ToastView, CtrlZUndoesOnlyWhileAnUndoIsOffered)
+{
+    ToastWindow w;
+    auto* shortcut = w.window.findChild<QShortcut*>(QStringLiteral("toastUndoShortcut"));
+    ASSERT_NE(shortcut, nullptr);
+
+    w.center.show(QStringLiteral("no undo here"));
+    EXPECT_FALSE(shortcut->isEnabled());
+    QTest::keyClick(&w.window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(w.center.current());
+
+    int undone = 0;
+    w.center.show(QStringLiteral("deleted"), ToastMessage::Kind::Info, [&] { ++undone; });
+    EXPECT_TRUE(shortcut->isEnabled());
+    QTest::keyClick(&w.window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(undone, 1);
+    EXPECT_FALSE(w.center.current());
+    EXPECT_FALSE(shortcut->isEnabled());
+    QTest::keyClick(&w.window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(undone, 1);
+
+    // A focused text field keeps Ctrl+Z for its own undo.
+    auto* field = new QLineEdit(&w.window);
+    field->setGeometry(10, 10, 200, 30);
+    field->show();
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+    w.center.show(QStringLiteral("deleted again"), ToastMessage::Kind::Info, [&] { ++undone; });
+    QTest::keyClicks(field, QStringLiteral("ab"));
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(undone, 1);
+    EXPECT_TRUE(w.center.current());
+}
+
+TEST(ToastView, TimerEndHidesTheCard)
+{
+    ToastWindow w;
+    w.center.show(QStringLiteral("brief"), ToastMessage::Kind::Danger, {}, ToastMessage::defaultUndoTitle(), 0.05);
+    EXPECT_TRUE(w.card->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return !w.card->isVisible(); }, 2000));
+}
+
+TEST(ToastView, AnimatedTransitionStillChangesStateAtOnce)
+{
+    ToastWindow w;
+    ToastView::setAnimationsEnabled(true);
+    w.center.show(QStringLiteral("animated"));
+    EXPECT_TRUE(w.card->isVisible());
+    w.center.dismiss();
+    // The pointer is no longer taken while the card fades out.
+    EXPECT_TRUE(w.card->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(waitUntil([&] { return !w.card->isVisible(); }, 2000));
+    EXPECT_FALSE(w.card->testAttribute(Qt::WA_TransparentForMouseEvents));
+    ToastView::setAnimationsEnabled(false);
+}
