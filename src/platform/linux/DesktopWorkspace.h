@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/Workspace.h"
+
+#include <QStringList>
+
+namespace velmora {
+
+/** The workspace of a freedesktop session: the default URL handlers, the FileManager1 D-Bus service. */
+class DesktopWorkspace final : public Workspace
+{
+public:
+    /** A program that opens a desktop's notification settings, with its arguments. */
+    struct SettingsProgram
+    {
+        QString program;
+        QStringList arguments;
+    };
+
+    /** The programs tried in order; the first one installed is started. */
+    static const QList<SettingsProgram>& notificationSettingsPrograms();
+
+    bool openUrl(const QUrl& url) override;
+    bool openFolder(const QString& path) override;
+    bool revealFile(const QString& path) override;
+    bool openNotificationSettings() override;
+};
+
+} // namespace velmora
