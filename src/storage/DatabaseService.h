@@ -18,7 +18,8 @@ namespace velmora {
 
 /**
  * The one owner of the application's database file "velmora.db": it opens the pool, applies the
- * migrations and serves every query on jobs, runs and services. Every operation is synchronous, may be
+ * migrations and serves every query on jobs, runs and services. The statements live in one query file per
+ * table (JobQueries, RunQueries, ServiceQueries); this class runs them in the pool's transactions. Every operation is synchronous, may be
  * called from any thread and throws the data-access layer's error unchanged (DatabaseError, DecodingError,
  * and ServiceError from saveService); reads see one snapshot, writes commit or leave the file as it was.
  */

@@ -1,6 +1,10 @@
 #include "storage/DatabaseLocation.h"
 #include "storage/DatabaseMigrations.h"
 #include "storage/DatabaseService.h"
+#include "storage/JobQueries.h"
+#include "storage/RecordTable.h"
+#include "storage/RunQueries.h"
+#include "storage/ServiceQueries.h"
 
 #include "support/TempHome.h"
 
@@ -126,6 +130,28 @@ TEST(DatabaseSetup, TildeFolderIsCreatedPrivateWithTheFullSchemaOnce)
     EXPECT_EQ(rows(again.service->writer(), QStringLiteral("PRAGMA schema_version")), schemaVersion);
     EXPECT_EQ(Migrator::appliedIdentifiers(again.service->writer()), allMigrations);
     EXPECT_EQ(again.service->fetchAllJobs().size(), 1);
+}
+
+TEST(DatabaseSetup, EachRecordTableNamesExactlyTheColumnsOfItsMigratedTable)
+{
+    // A column added by a migration but not to its record's table would never be written or read (and the
+    // other way round every statement on the table would fail).
+    test::TempHome home;
+    DatabaseService::Setup setup = DatabaseService::openInFolder(home.path());
+    ASSERT_TRUE(setup.service) << setup.error.toStdString();
+    const auto migrated = [&](const QString& table) {
+        QStringList names = rows(setup.service->writer(),
+                                 QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(table));
+        names.sort();
+        return names;
+    };
+    const auto sorted = [](QStringList names) {
+        names.sort();
+        return names;
+    };
+    EXPECT_EQ(sorted(JobQueries::table().columnNames()), migrated(JobQueries::table().name()));
+    EXPECT_EQ(sorted(RunQueries::table().columnNames()), migrated(RunQueries::table().name()));
+    EXPECT_EQ(sorted(ServiceQueries::table().columnNames()), migrated(ServiceQueries::table().name()));
 }
 
 TEST(DatabaseSetup, FolderRulesFollowTheEnvironment)

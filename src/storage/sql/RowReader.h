@@ -79,39 +79,4 @@ private:
     const Statement& m_statement;
 };
 
-/**
- * How one record type maps to a row: specialise with a `Columns` type constructible from a RowReader
- * and `static Record decode(const RowReader&, const Columns&)`.
- */
-template <typename Record>
-struct RowMapping;
-
-/** Decodes every remaining row; the first row that does not decode fails the whole read. */
-template <typename Record>
-QList<Record> fetchAll(Statement& statement)
-{
-    QList<Record> records;
-    const RowReader reader(statement);
-    std::optional<typename RowMapping<Record>::Columns> columns;
-    while (statement.step()) {
-        if (!columns) {
-            columns.emplace(reader);
-        }
-        records.append(RowMapping<Record>::decode(reader, *columns));
-    }
-    return records;
-}
-
-/** Decodes the first row, if any. */
-template <typename Record>
-std::optional<Record> fetchOne(Statement& statement)
-{
-    if (!statement.step()) {
-        return std::nullopt;
-    }
-    const RowReader reader(statement);
-    const typename RowMapping<Record>::Columns columns(reader);
-    return RowMapping<Record>::decode(reader, columns);
-}
-
 } // namespace velmora

@@ -1,0 +1,113 @@
+#include "storage/RunQueries.h"
+
+#include "storage/RecordTable.h"
+
+namespace velmora {
+
+namespace {
+
+// Each summary statement is "SELECT ", the summary column list and its tail, joined as they are.
+QString summarySelect(const char* tail)
+{
+    return u"SELECT " + RunQueries::summaryColumns() + QString::fromUtf8(tail);
+}
+
+} // namespace
+
+const RecordTable<ExecutionLog>& RunQueries::table()
+{
+    using Log = ExecutionLog;
+    static const RecordTable<ExecutionLog> runs(
+        QStringLiteral("execution_logs"),
+        {
+            column("id", &Log::id),
+            column("jobId", &Log::jobId),
+            column("startedAt", &Log::startedAt),
+            column("finishedAt", &Log::finishedAt),
+            column("exitCode", &Log::exitCode),
+            leftOutOfSummaries(column("stdout", &Log::stdout)),
+            leftOutOfSummaries(column("stderr", &Log::stderr)),
+            enumColumn("trigger", &Log::trigger, &toString, &executionTriggerFromString),
+            enumColumn("executionRuntime", &Log::executionRuntime, &toString, &aiRuntimeKindFromString),
+            column("aiTotalCostUSD", &Log::aiTotalCostUSD),
+            column("aiInputTokens", &Log::aiInputTokens),
+            column("aiOutputTokens", &Log::aiOutputTokens),
+            column("aiCacheCreationInputTokens", &Log::aiCacheCreationInputTokens),
+            column("aiCacheReadInputTokens", &Log::aiCacheReadInputTokens),
+            column("aiReasoningOutputTokens", &Log::aiReasoningOutputTokens),
+            column("aiTotalTokens", &Log::aiTotalTokens),
+            column("aiSessionId", &Log::aiSessionId),
+            column("claudeTotalCostUSD", &Log::claudeTotalCostUSD),
+            column("claudeInputTokens", &Log::claudeInputTokens),
+            column("claudeOutputTokens", &Log::claudeOutputTokens),
+            column("claudeCacheCreationInputTokens", &Log::claudeCacheCreationInputTokens),
+            column("claudeCacheReadInputTokens", &Log::claudeCacheReadInputTokens),
+            column("claudeSessionId", &Log::claudeSessionId),
+        });
+    return runs;
+}
+
+const QString& RunQueries::summaryColumns()
+{
+    static const QString columns = table().summaryColumns();
+    return columns;
+}
+
+void RunQueries::upsert(Connection& connection, const ExecutionLog& log)
+{
+    table().upsert(connection, log);
+}
+
+QList<ExecutionLog> RunQueries::fetchSummaries(Connection& connection, const QString& jobId, qint64 limit)
+{
+    static const QString sql = summarySelect("\nFROM execution_logs\nWHERE jobId = ?\nORDER BY startedAt DESC\nLIMIT ?");
+    Statement statement = connection.prepare(sql);
+    statement.bind(1, jobId).bind(2, limit);
+    return table().fetchAll(statement);
+}
+
+std::optional<ExecutionLog> RunQueries::fetchOne(Connection& connection, const QString& id)
+{
+    Statement statement = connection.prepare(QStringLiteral("SELECT * FROM execution_logs WHERE id = ?"));
+    statement.bind(1, id);
+    return table().fetchOne(statement);
+}
+
+QList<ExecutionLog> RunQueries::fetchSince(Connection& connection, const QDateTime& since)
+{
+    static const QString sql = summarySelect("\nFROM execution_logs\nWHERE startedAt >= ?\nORDER BY startedAt ASC");
+    Statement statement = connection.prepare(sql);
+    statement.bind(1, since);
+    return table().fetchAll(statement);
+}
+
+QList<ExecutionLog> RunQueries::fetchLastFinishedPerJob(Connection& connection, const QDateTime& since)
+{
+    static const QString sql = summarySelect("\nFROM (\n"
+                                             "    SELECT *, ROW_NUMBER() OVER (\n"
+                                             "        PARTITION BY jobId ORDER BY startedAt DESC\n"
+                                             "    ) AS rowNumber\n"
+                                             "    FROM execution_logs\n"
+                                             "    WHERE startedAt >= ? AND exitCode IS NOT NULL\n"
+                                             ")\n"
+                                             "WHERE rowNumber = 1");
+    Statement statement = connection.prepare(sql);
+    statement.bind(1, since);
+    return table().fetchAll(statement);
+}
+
+qint64 RunQueries::countBefore(Connection& connection, const QDateTime& cutoff)
+{
+    Statement statement = connection.prepare(QStringLiteral("SELECT COUNT(*) FROM execution_logs WHERE startedAt < ?"));
+    statement.bind(1, cutoff).step();
+    return statement.int64At(0);
+}
+
+qint64 RunQueries::deleteBefore(Connection& connection, const QDateTime& cutoff)
+{
+    Statement statement = connection.prepare(QStringLiteral("DELETE FROM execution_logs WHERE startedAt < ?"));
+    statement.bind(1, cutoff).step();
+    return connection.changes();
+}
+
+} // namespace velmora

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/model/ExecutionLog.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace velmora {
+
+class Connection;
+template <typename Record>
+class RecordTable;
+
+/**
+ * Table "execution_logs": its columns and every statement on it, on a connection the caller holds. Runs are
+ * read in two shapes: full, and summaries, which read the two outputs as NULL so lists never load output text.
+ */
+class RunQueries
+{
+public:
+    RunQueries() = delete;
+
+    static const RecordTable<ExecutionLog>& table();
+    /** The column list of the summary reads: every column in record order, outputs as NULL. */
+    static const QString& summaryColumns();
+
+    /** Updates the row with the run's id, or inserts it; an unknown job id fails on the foreign key. */
+    static void upsert(Connection& connection, const ExecutionLog& log);
+    /** The job's newest runs first, at most `limit` (negative: all), as summaries. */
+    static QList<ExecutionLog> fetchSummaries(Connection& connection, const QString& jobId, qint64 limit);
+    /** One run in full, or nothing. */
+    static std::optional<ExecutionLog> fetchOne(Connection& connection, const QString& id);
+    /** Runs started at or after `since`, as summaries, oldest first. */
+    static QList<ExecutionLog> fetchSince(Connection& connection, const QDateTime& since);
+    /** Per job, its newest run started at or after `since` that has an exit code, as summaries. */
+    static QList<ExecutionLog> fetchLastFinishedPerJob(Connection& connection, const QDateTime& since);
+    /** Runs started strictly before `cutoff`. */
+    static qint64 countBefore(Connection& connection, const QDateTime& cutoff);
+    /** Deletes the runs started strictly before `cutoff`; gives how many went. */
+    static qint64 deleteBefore(Connection& connection, const QDateTime& cutoff);
+};
+
+} // namespace velmora
