@@ -36,6 +36,7 @@ Application::Application(ApplicationLayers layers, QObject* parent)
                                                                m_layers.homePath))
     , m_jobStore(std::make_unique<JobStore>(m_layers.database, m_layers.clock, m_notificationService, &m_settings,
                                             [migration = m_legacyMigration.get()] { migration->runIfNeeded(); }))
+    , m_runHistory(RunHistoryStore::reads(m_layers.database))
     , m_scheduler(std::make_unique<VelmoraScheduler>(*m_jobStore, m_layers.clock, m_layers.wakeMonitor,
                                                      std::move(m_layers.schedulerTimer)))
     , m_updateChecker(m_layers.releaseServer, appVersion(), m_layers.clock)
@@ -97,7 +98,7 @@ void Application::setupPopover()
 {
     m_popover = std::make_unique<PopoverWindow>();
     updatePopoverSize(m_jobStore->jobs().size());
-    m_popoverView = new MenuBarPopoverView(*m_jobStore, m_layers.database, m_layers.clock);
+    m_popoverView = new MenuBarPopoverView(*m_jobStore, m_runHistory, m_layers.clock);
     connect(m_popoverView, &MenuBarPopoverView::openAppRequested, this, &Application::closePopoverAndOpenMainWindow);
     connect(m_popoverView, &MenuBarPopoverView::quitRequested, this, &Application::quit);
     m_popover->setContent(m_popoverView);

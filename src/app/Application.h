@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/jobs/NotificationService.h"
+#include "services/jobs/RunHistoryStore.h"
 #include "services/jobs/SchedulerTimer.h"
 #include "services/settings/SettingsStore.h"
 #include "services/shell/UpdateChecker.h"
@@ -105,6 +106,7 @@ public:
     WindowVisibility& windowVisibility() { return m_windowVisibility; }
     SettingsStore& settings() { return m_settings; }
     JobStore& jobStore() { return *m_jobStore; }
+    RunHistoryStore& runHistory() { return m_runHistory; }
     VelmoraScheduler& scheduler() { return *m_scheduler; }
     UpdateChecker& updateChecker() { return m_updateChecker; }
     MainWindow* mainWindow() const { return m_mainWindow.get(); }
@@ -128,6 +130,7 @@ private:
     SettingsStore m_settings;
     std::unique_ptr<LegacyAgentMigration> m_legacyMigration;
     std::unique_ptr<JobStore> m_jobStore;
+    RunHistoryStore m_runHistory;
     std::unique_ptr<VelmoraScheduler> m_scheduler;
     UpdateChecker m_updateChecker;
 

@@ -5,16 +5,15 @@
 #include "platform/Clock.h"
 #include "services/codex/CodexDatabase.h"
 #include "services/codex/CodexStatusWriter.h"
+#include "services/shell/BackgroundTask.h"
 #include "storage/sql/DatabaseError.h"
 
 #include <QCollator>
 #include <QDir>
 #include <QDirIterator>
-#include <QFutureWatcher>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <limits>
@@ -143,22 +142,13 @@ CodexAutomationStore::LoadResult CodexAutomationStore::load(const QString& codex
 
 void CodexAutomationStore::reload()
 {
-    const quint64 generation = ++m_generation;
-    auto* watcher = new QFutureWatcher<LoadResult>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        if (generation == m_generation) {
-            publish(watcher->result());
-        }
-    });
     // Home and "now" are read here, on the main thread; the worker only gets values.
-    watcher->setFuture(QtConcurrent::run(loadPool(), [loader = m_loader, home = codexHome(), now = m_clock.now()] {
-        try {
-            return loader(home, now);
-        } catch (const std::exception& error) {
-            return LoadResult{{}, QString::fromLocal8Bit(error.what())};
-        }
-    }));
+    BackgroundTask::runNewest(
+        this, m_newestLoad, [loader = m_loader, home = codexHome(), now = m_clock.now()] { return loader(home, now); },
+        [this](Outcome<LoadResult> outcome) {
+            publish(outcome.ok() ? std::move(*outcome.value) : LoadResult{{}, outcome.error});
+        },
+        loadPool());
 }
 
 void CodexAutomationStore::toggleAutomation(const CodexAutomation& automation)

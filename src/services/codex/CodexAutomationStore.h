@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/codex/CodexAutomation.h"
+#include "services/shell/NewestWins.h"
 
 #include <QDateTime>
 #include <QList>
@@ -62,7 +63,7 @@ private:
     Loader m_loader;
     QList<CodexAutomation> m_automations;
     std::optional<QString> m_error;
-    quint64 m_generation = 0;
+    NewestWins m_newestLoad;
 };
 
 } // namespace velmora

@@ -5,13 +5,12 @@
 #include "services/jobs/JobProcess.h"
 #include "services/jobs/JobStoreLog.h"
 #include "services/jobs/NotificationService.h"
+#include "services/shell/BackgroundTask.h"
 #include "storage/DatabaseService.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QTimer>
-#include <QtConcurrent>
 
 #include <numeric>
 
@@ -185,27 +184,32 @@ void JobRunner::onProcessFinished(const QString& runId, const JobProcessResult& 
     const qsizetype maxGraphemes = m_limits.maxStoredGraphemes;
     DatabaseService* database = &m_database;
 
-    auto* watcher = new QFutureWatcher<ExecutionLog>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, runId] {
-        const ExecutionLog log = watcher->result();
-        watcher->deleteLater();
-        onRecordBuilt(runId, log);
-    });
-    watcher->setFuture(QtConcurrent::run([context, result, finishedAt, maxGraphemes, database] {
-        ExecutionLog log = RunRecordBuilder::build(context, result, finishedAt, maxGraphemes);
-        QString failure;
-        try {
-            database->saveLog(log);
-        } catch (const std::exception& error) {
-            failure = QString::fromUtf8(error.what());
-        }
-        if (!failure.isNull()) {
-            // A job deleted while it ran ends here: its run no longer has a job to belong to.
-            qCCritical(jobStoreLog).noquote()
-                << QStringLiteral("Failed to persist execution log for %1: %2").arg(context.jobName, failure);
-        }
-        return log;
-    }));
+    BackgroundTask::run(
+        this,
+        [context, result, finishedAt, maxGraphemes, database] {
+            ExecutionLog log = RunRecordBuilder::build(context, result, finishedAt, maxGraphemes);
+            QString failure;
+            try {
+                database->saveLog(log);
+            } catch (const std::exception& error) {
+                failure = QString::fromUtf8(error.what());
+            }
+            if (!failure.isNull()) {
+                // A job deleted while it ran ends here: its run no longer has a job to belong to.
+                qCCritical(jobStoreLog).noquote()
+                    << QStringLiteral("Failed to persist execution log for %1: %2").arg(context.jobName, failure);
+            }
+            return log;
+        },
+        [this, runId](const Outcome<ExecutionLog>& log) {
+            if (log.ok()) {
+                onRecordBuilt(runId, *log.value);
+                return;
+            }
+            // Only running out of memory while building the record gets here; the place is given back all the same.
+            qCCritical(jobStoreLog).noquote() << QStringLiteral("Could not record run %1: %2").arg(runId, log.error);
+            finish(runId, Result{.log = std::nullopt, .error = ExecutionError::launchFailed(log.error)});
+        });
 }
 
 void JobRunner::onRecordBuilt(const QString& runId, const ExecutionLog& log)

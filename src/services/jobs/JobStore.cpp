@@ -6,11 +6,10 @@
 #include "services/jobs/JobValidator.h"
 #include "services/jobs/NotificationService.h"
 #include "services/settings/SettingsStore.h"
+#include "services/shell/BackgroundTask.h"
 #include "storage/DatabaseService.h"
 #include "storage/sql/Statement.h"
 
-#include <QFutureWatcher>
-#include <QtConcurrent>
 
 namespace velmora {
 
@@ -98,12 +97,18 @@ void JobStore::setup()
         return;
     }
     // The clean-up runs programs and deletes files; the main thread only waits for its end.
-    auto* watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        emit setupFinished();
-    });
-    watcher->setFuture(QtConcurrent::run([cleanup = m_legacyCleanup] { cleanup(); }));
+    BackgroundTask::run(
+        this,
+        [cleanup = m_legacyCleanup] {
+            cleanup();
+            return true;
+        },
+        [this](const Outcome<bool>& outcome) {
+            if (!outcome.ok()) {
+                qCWarning(jobStoreLog).noquote() << QStringLiteral("Legacy clean-up failed: %1").arg(outcome.error);
+            }
+            emit setupFinished();
+        });
 }
 
 void JobStore::startObservations()
@@ -179,23 +184,18 @@ void JobStore::handleFailureSnapshot(const QList<FailureSnapshot>& snapshots)
 
 void JobStore::forgetVanishedFailures(const QSet<QString>& candidates)
 {
-    auto* watcher = new QFutureWatcher<std::optional<QSet<QString>>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, candidates] {
-        const std::optional<QSet<QString>> existing = watcher->result();
-        watcher->deleteLater();
-        if (existing) {
-            // A vanished run never comes back: its id can go even if the watch delivered again meanwhile.
-            m_knownFailureIDs.subtract(candidates - *existing);
-        }
-    });
-    DatabaseService* database = &m_database;
-    watcher->setFuture(QtConcurrent::run([database, ids = candidates.values()]() -> std::optional<QSet<QString>> {
-        try {
+    BackgroundTask::run(
+        this,
+        [database = &m_database, ids = candidates.values()] {
             return database->writer().read([&](Connection& connection) { return existingRunIds(connection, ids); });
-        } catch (const std::exception&) {
-            return std::nullopt; // keep every id; the next delivery tries again
-        }
-    }));
+        },
+        [this, candidates](const Outcome<QSet<QString>>& existing) {
+            // A failed read keeps every id; the next delivery tries again. A vanished run never comes back:
+            // its id can go even if the watch delivered again meanwhile.
+            if (existing.ok()) {
+                m_knownFailureIDs.subtract(candidates - *existing.value);
+            }
+        });
 }
 
 void JobStore::updateNextExecution()

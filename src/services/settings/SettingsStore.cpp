@@ -3,9 +3,9 @@
 #include "platform/Clock.h"
 #include "platform/LoginItem.h"
 #include "services/settings/SettingsFile.h"
+#include "services/shell/BackgroundTask.h"
 #include "storage/DatabaseService.h"
 
-#include <QFutureWatcher>
 #include <QLoggingCategory>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -214,37 +214,25 @@ QFuture<void> SettingsStore::pruneExpiredLogs()
     });
 }
 
-template <typename T>
-void SettingsStore::deliver(QFuture<Outcome<T>> future, QObject* context,
-                            std::function<void(const Outcome<T>&)> done)
-{
-    auto* watcher = new QFutureWatcher<Outcome<T>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, context != nullptr ? context : this,
-            [watcher, done = std::move(done)] { done(watcher->result()); });
-    connect(watcher, &QFutureWatcherBase::finished, watcher, &QObject::deleteLater);
-    watcher->setFuture(future);
-}
-
 void SettingsStore::previewLogCleanup(QObject* context, std::function<void(const Outcome<CleanupPreview>&)> done)
 {
     const QDateTime now = m_clock.now();
     const QDateTime cutoff = retentionCutoff(now, m_logRetentionDays).value_or(now);
-    QFuture<Outcome<CleanupPreview>> future =
-        QtConcurrent::run(&m_pool, [countBefore = m_database.countLogsBefore, cutoff] {
-            return capture<CleanupPreview>(
-                [&] { return CleanupPreview{QUuid::createUuid(), cutoff, countBefore(cutoff)}; });
-        });
-    deliver(future, context, std::move(done));
+    BackgroundTask::run(
+        context != nullptr ? context : this,
+        [countBefore = m_database.countLogsBefore, cutoff] {
+            return CleanupPreview{QUuid::createUuid(), cutoff, countBefore(cutoff)};
+        },
+        std::move(done), &m_pool);
 }
 
 void SettingsStore::cleanOldLogs(const CleanupPreview& confirmed, QObject* context,
                                  std::function<void(const Outcome<qint64>&)> done)
 {
-    QFuture<Outcome<qint64>> future =
-        QtConcurrent::run(&m_pool, [deleteBefore = m_database.deleteLogsBefore, cutoff = confirmed.cutoff] {
-            return capture<qint64>([&] { return deleteBefore(cutoff); });
-        });
-    deliver(future, context, std::move(done));
+    BackgroundTask::run(
+        context != nullptr ? context : this,
+        [deleteBefore = m_database.deleteLogsBefore, cutoff = confirmed.cutoff] { return deleteBefore(cutoff); },
+        std::move(done), &m_pool);
 }
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/ClaudeAgentCreditPlan.h"
+#include "services/shell/Outcome.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -62,13 +63,7 @@ public:
 
     /** A background result handed to the main thread: a value, or the failure's description unchanged. */
     template <typename T>
-    struct Outcome
-    {
-        std::optional<T> value;
-        QString error;
-
-        bool ok() const { return value.has_value(); }
-    };
+    using Outcome = velmora::Outcome<T>;
 
     SettingsStore(SettingsFile& file, LoginItem& loginItem, const Clock& clock, RunDatabase database,
                   QObject* parent = nullptr);
@@ -112,8 +107,6 @@ signals:
 private:
     void updateLaunchAtLogin();
     void store(QLatin1String key, const QJsonValue& value);
-    template <typename T>
-    void deliver(QFuture<Outcome<T>> future, QObject* context, std::function<void(const Outcome<T>&)> done);
 
     SettingsFile& m_file;
     LoginItem& m_loginItem;

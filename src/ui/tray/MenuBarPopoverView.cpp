@@ -4,7 +4,7 @@
 #include "core/present/tray/MenuBarPopoverModel.h"
 #include "platform/Clock.h"
 #include "services/jobs/JobStore.h"
-#include "storage/DatabaseService.h"
+#include "services/jobs/RunHistoryStore.h"
 #include "ui/kit/Surfaces.h"
 #include "ui/kit/SymbolProvider.h"
 #include "ui/kit/VelmoraTheme.h"
@@ -13,13 +13,11 @@
 #include "ui/tray/PopoverDivider.h"
 #include "ui/tray/PopoverLabel.h"
 
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 namespace velmora {
 
@@ -45,17 +43,10 @@ PopoverLabel* label(const QString& name, const PopoverLabelStyle& style, const Q
 
 } // namespace
 
-MenuBarPopoverView::MenuBarPopoverView(JobStore& store, DatabaseService& database, Clock& clock, QWidget* parent)
-    : MenuBarPopoverView(
-          store, [&database](const QDateTime& since) { return database.fetchLastFinishedLogsByJob(since); }, clock,
-          parent)
-{
-}
-
-MenuBarPopoverView::MenuBarPopoverView(JobStore& store, RecentRunsLoader loader, Clock& clock, QWidget* parent)
+MenuBarPopoverView::MenuBarPopoverView(JobStore& store, RunHistoryStore& history, Clock& clock, QWidget* parent)
     : QWidget(parent)
     , m_store(store)
-    , m_loader(std::move(loader))
+    , m_history(history)
     , m_clock(clock)
 {
     setObjectName(u"menuBarPopoverView"_s);
@@ -76,14 +67,6 @@ MenuBarPopoverView::MenuBarPopoverView(JobStore& store, RecentRunsLoader loader,
     });
     rebuildRows();
     updateHeader();
-}
-
-MenuBarPopoverView::~MenuBarPopoverView()
-{
-    // Only at teardown: a read in flight still uses the loader's database, which may go right after us.
-    for (QFuture<LoadResult>& load : m_pendingLoads) {
-        load.waitForFinished();
-    }
 }
 
 void MenuBarPopoverView::buildHeader(QVBoxLayout* column)
@@ -280,35 +263,17 @@ void MenuBarPopoverView::updateHeader()
 
 void MenuBarPopoverView::loadRecentLogs()
 {
-    const QDateTime since = MenuBarPopoverModel::recentRunsSince(m_clock.now());
-    const quint64 generation = ++m_loadGeneration;
-    // No exception crosses to the main thread: a failed read comes back as nothing.
-    QFuture<LoadResult> load = QtConcurrent::run([loader = m_loader, since]() -> LoadResult {
-        try {
-            return loader(since);
-        } catch (...) {
-            return std::nullopt;
-        }
-    });
-    m_pendingLoads.append(load);
-    auto* watcher = new QFutureWatcher<LoadResult>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        m_pendingLoads.removeIf([](const QFuture<LoadResult>& f) { return f.isFinished(); });
-        applyLoad(generation, watcher->result());
-    });
-    watcher->setFuture(load);
+    m_history.lastFinishedByJob(MenuBarPopoverModel::recentRunsSince(m_clock.now()), this, &m_recentRead,
+                                [this](const Outcome<QHash<QString, ExecutionLog>>& result) { applyLoad(result); });
 }
 
-void MenuBarPopoverView::applyLoad(quint64 generation, const LoadResult& result)
+void MenuBarPopoverView::applyLoad(const Outcome<QHash<QString, ExecutionLog>>& result)
 {
-    // A read that started before the one already shown is older news; drop it.
-    if (!result || generation <= m_appliedGeneration) {
+    if (!result.ok()) {
         emit recentLogsLoadFinished(false);
         return;
     }
-    m_appliedGeneration = generation;
-    m_lastLogByJob = *result;
+    m_lastLogByJob = *result.value;
     updateRowsLastLog();
     updateHeader();
     emit recentLogsLoadFinished(true);

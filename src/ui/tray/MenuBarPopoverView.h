@@ -1,15 +1,14 @@
 #pragma once
 
 #include "core/model/ExecutionLog.h"
+#include "services/shell/NewestWins.h"
+#include "services/shell/Outcome.h"
 
-#include <QDateTime>
-#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class QScrollArea;
@@ -18,38 +17,32 @@ class QVBoxLayout;
 namespace velmora {
 
 class Clock;
-class DatabaseService;
 class JobStore;
 class MenuBarJobRow;
 class PopoverButton;
 class PopoverDivider;
 class PopoverLabel;
+class RunHistoryStore;
 
 /**
  * The tray popover's content: a header (title, failure badge, earliest next run, active/total counts),
  * every job as a row, and a footer that opens the main window or quits. It reads the job store and
  * changes nothing in it; the rows carry the per-job actions. To judge each job's last result it keeps
- * the last finished run per job over the past 14 days, reloaded in the background whenever the view is
- * shown, the job list changes or a run starts or ends (never on a timer).
+ * the last finished run per job over the past 14 days, read through the run history whenever the view is
+ * shown, the job list changes or a run starts or ends (never on a timer); only the latest read is used.
  */
 class MenuBarPopoverView : public QWidget
 {
     Q_OBJECT
 
 public:
-    /** Reads each job's newest finished run started at or after `since`; runs on a worker and may throw. */
-    using RecentRunsLoader = std::function<QHash<QString, ExecutionLog>(const QDateTime& since)>;
-
-    MenuBarPopoverView(JobStore& store, DatabaseService& database, Clock& clock, QWidget* parent = nullptr);
-    MenuBarPopoverView(JobStore& store, RecentRunsLoader loader, Clock& clock, QWidget* parent = nullptr);
-    /** Waits for loads still reading, so none outlives what its loader reads from. */
-    ~MenuBarPopoverView() override;
+    MenuBarPopoverView(JobStore& store, RunHistoryStore& history, Clock& clock, QWidget* parent = nullptr);
 
     const QHash<QString, ExecutionLog>& lastLogByJob() const { return m_lastLogByJob; }
     /** The rows in list order. */
     QList<MenuBarJobRow*> rows() const { return m_rowOrder; }
 
-    /** Starts a background read of the recent runs; a failed read keeps the map as it is. */
+    /** Starts a read of the recent runs; a failed read keeps the map as it is. */
     void loadRecentLogs();
 
     /** Over a compositing desktop the background is the translucent material with the popover tint. */
@@ -61,7 +54,7 @@ signals:
     void openAppRequested();
     /** "終了" was pressed. */
     void quitRequested();
-    /** A load ended; `replaced` tells whether it replaced the map. */
+    /** The latest read ended; `replaced` tells whether it replaced the map (a failed one does not). */
     void recentLogsLoadFinished(bool replaced);
 
 protected:
@@ -69,8 +62,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    using LoadResult = std::optional<QHash<QString, ExecutionLog>>;
-
     void buildHeader(QVBoxLayout* column);
     void buildContent(QVBoxLayout* column);
     void buildFooter(QVBoxLayout* column);
@@ -79,17 +70,15 @@ private:
     void updateHeader();
     void updateRowsLastLog();
     std::optional<ExecutionLog> lastLogOf(const QString& jobId) const;
-    void applyLoad(quint64 generation, const LoadResult& result);
+    void applyLoad(const Outcome<QHash<QString, ExecutionLog>>& result);
 
     JobStore& m_store;
-    RecentRunsLoader m_loader;
+    RunHistoryStore& m_history;
     Clock& m_clock;
     bool m_translucent = false;
 
     QHash<QString, ExecutionLog> m_lastLogByJob;
-    quint64 m_loadGeneration = 0;
-    quint64 m_appliedGeneration = 0;
-    QList<QFuture<LoadResult>> m_pendingLoads;
+    NewestWins m_recentRead;
 
     PopoverButton* m_badge = nullptr;
     PopoverLabel* m_nextRun = nullptr;

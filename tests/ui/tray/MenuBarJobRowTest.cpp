@@ -60,7 +60,7 @@ TEST_F(MenuBarJobRowTest, Switch_PausesThroughTheStoreAndARefusedResumeLeavesItO
     saveJob(u"locked"_s, u"*/5 * * * *"_s, false, u"true"_s, CronJob::ExecutionPermission::Restricted);
     JobStore& jobs = startStore();
     waitForJobs(2);
-    MenuBarPopoverView view(jobs, *database, clock);
+    MenuBarPopoverView view(jobs, *history, clock);
     showAndLoad(view);
 
     PopoverSwitch* alphaSwitch = rowNamed(view, u"alpha"_s)->activeSwitch();
@@ -88,7 +88,7 @@ TEST_F(MenuBarJobRowTest, ContextMenu_RunNowSeparatorAndPauseOrResume)
     saveJob(u"paused"_s, u"*/5 * * * *"_s, false);
     JobStore& jobs = startStore();
     waitForJobs(2);
-    MenuBarPopoverView view(jobs, *database, clock);
+    MenuBarPopoverView view(jobs, *history, clock);
     showAndLoad(view);
 
     QMenu* pausedMenu = openMenu(*rowNamed(view, u"paused"_s));
@@ -115,7 +115,7 @@ TEST_F(MenuBarJobRowTest, RunNow_OutlivesThePopoverAndShowsRunningUntilTheNextLo
                      [&](const ExecutionLog& log) { recorded.append(log); });
 
     {
-        MenuBarPopoverView view(jobs, *database, clock);
+        MenuBarPopoverView view(jobs, *history, clock);
         showAndLoad(view);
         auto* badge = view.findChild<PopoverButton*>(u"failureBadgeButton"_s);
         EXPECT_TRUE(badge->isVisible());
@@ -152,7 +152,7 @@ TEST_F(MenuBarJobRowTest, Pointer_HoverAndTheRowTooltipOverItsChildren)
     saveRun(alpha, 60, 124);
     JobStore& jobs = startStore();
     waitForJobs(1);
-    MenuBarPopoverView view(jobs, *database, clock);
+    MenuBarPopoverView view(jobs, *history, clock);
     showAndLoad(view);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     MenuBarJobRow* row = rowNamed(view, u"alpha"_s);
@@ -181,7 +181,7 @@ TEST_F(MenuBarJobRowTest, LongTexts_AreCutToOneLineAndTheRowStaysFiftyHigh)
     saveJob(longName, longSchedule);
     JobStore& jobs = startStore();
     waitForJobs(1);
-    MenuBarPopoverView view(jobs, *database, clock);
+    MenuBarPopoverView view(jobs, *history, clock);
     showAndLoad(view);
     MenuBarJobRow* row = view.rows().value(0);
     ASSERT_NE(row, nullptr);

@@ -32,12 +32,12 @@ protected:
         return widget;
     }
     /** Reads the database and counts the reads. */
-    MenuBarPopoverView::RecentRunsLoader countingLoader(std::atomic<int>& loads)
+    RunHistoryStore& countingHistory(std::atomic<int>& loads)
     {
-        return [this, &loads](const QDateTime& since) {
+        return historyReading([this, &loads](const QDateTime& since) {
             ++loads;
             return database->fetchLastFinishedLogsByJob(since);
-        };
+        });
     }
     static QString labelText(const QWidget& view, const QString& name)
     {
@@ -48,7 +48,7 @@ protected:
 TEST_F(MenuBarPopoverViewTest, NoJobs_ShowsTheNoticeCountsAndSmallestSize)
 {
     JobStore& jobs = startStore();
-    MenuBarPopoverView view(jobs, *database, clock);
+    MenuBarPopoverView view(jobs, *history, clock);
     showAndLoad(view);
 
     EXPECT_EQ(view.size(), QSize(360, 208));
@@ -96,7 +96,7 @@ TEST_F(MenuBarPopoverViewTest, Jobs_HeaderAndRowsFollowTheStoreAndTheLastFinishe
     waitForJobs(3);
 
     std::atomic<int> loads{0};
-    MenuBarPopoverView view(jobs, countingLoader(loads), clock);
+    MenuBarPopoverView view(jobs, countingHistory(loads), clock);
     // Nothing is read until the view is shown; until then no job has a recent run.
     test::waitUntil([] { return false; }, 100);
     EXPECT_EQ(loads.load(), 0);
@@ -173,7 +173,7 @@ TEST_F(MenuBarPopoverViewTest, StoreChanges_RebuildRowsResizeAndReload)
     JobStore& jobs = startStore();
     waitForJobs(1);
     std::atomic<int> loads{0};
-    MenuBarPopoverView view(jobs, countingLoader(loads), clock);
+    MenuBarPopoverView view(jobs, countingHistory(loads), clock);
     showAndLoad(view);
     EXPECT_EQ(view.size(), QSize(360, 146));
 
@@ -218,20 +218,18 @@ TEST_F(MenuBarPopoverViewTest, RecentRuns_FailedReadKeepsTheMapAndAnOlderReadNev
     std::atomic<int> calls{0};
     std::atomic<int> blockedCall{0};
     QSemaphore gate;
-    MenuBarPopoverView view(
-        jobs,
-        [&](const QDateTime& since) -> QHash<QString, ExecutionLog> {
-            const int call = ++calls;
-            if (call == blockedCall) {
-                gate.acquire();
-                return {}; // would clear the badge if it were applied
-            }
-            if (failing) {
-                throw std::runtime_error("database is locked");
-            }
-            return database->fetchLastFinishedLogsByJob(since);
-        },
-        clock);
+    RunHistoryStore& gated = historyReading([&](const QDateTime& since) -> QHash<QString, ExecutionLog> {
+        const int call = ++calls;
+        if (call == blockedCall) {
+            gate.acquire();
+            return {}; // would clear the badge if it were applied
+        }
+        if (failing) {
+            throw std::runtime_error("database is locked");
+        }
+        return database->fetchLastFinishedLogsByJob(since);
+    });
+    MenuBarPopoverView view(jobs, gated, clock);
     showAndLoad(view);
     auto* badge = child<PopoverButton>(view, u"failureBadgeButton"_s);
     EXPECT_TRUE(badge->isVisible());
@@ -255,8 +253,10 @@ TEST_F(MenuBarPopoverViewTest, RecentRuns_FailedReadKeepsTheMapAndAnOlderReadNev
     ASSERT_TRUE(test::waitForCount(loaded, 2));
     EXPECT_TRUE(loaded.at(1).at(0).toBool());
     gate.release();
-    ASSERT_TRUE(test::waitForCount(loaded, 3));
-    EXPECT_FALSE(loaded.at(2).at(0).toBool());
+    gated.waitForReads();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loaded.count(), 2); // the superseded read is not handed over at all
     EXPECT_TRUE(badge->isVisible());
     EXPECT_EQ(view.lastLogByJob().size(), 1);
 }
@@ -266,7 +266,7 @@ TEST_F(MenuBarPopoverViewTest, Render_EmptyAndThreeRowsInLightAndDark)
     JobStore& jobs = startStore();
     const QString folder = qEnvironmentVariable("VELMORA_BINARY_DIR", QDir::tempPath()) + u"/popover-renders"_s;
     ASSERT_TRUE(QDir().mkpath(folder));
-    MenuBarPopoverView view(jobs, *database, clock);
+    MenuBarPopoverView view(jobs, *history, clock);
     showAndLoad(view);
 
     const auto render = [&](const QString& name, AppearanceMode mode, int expectedHeight) {

@@ -4,6 +4,7 @@
 #include "core/model/ExecutionLog.h"
 #include "services/jobs/JobStore.h"
 #include "services/jobs/NotificationService.h"
+#include "services/jobs/RunHistoryStore.h"
 #include "storage/DatabaseService.h"
 #include "support/FakeClock.h"
 #include "support/HomeDatabase.h"
@@ -24,8 +25,9 @@
 namespace velmora::test {
 
 /**
- * A real job store on a temporary database, a clock standing at Monday 2 March 2026 09:59:30 and a
- * light appearance. Jobs and runs are written straight to the database; the store publishes them.
+ * A real job store and run history on a temporary database, a clock standing at Monday 2 March 2026
+ * 09:59:30 and a light appearance. Jobs and runs are written straight to the database; the store
+ * publishes them.
  */
 class PopoverFixture : public KitTest
 {
@@ -33,6 +35,16 @@ protected:
     PopoverFixture()
     {
         database = openHomeDatabase(home);
+        history = std::make_unique<RunHistoryStore>(RunHistoryStore::reads(*database));
+    }
+
+    /** A run history whose recent-runs read is `lastFinished`; the other reads go to the database. */
+    RunHistoryStore& historyReading(std::function<QHash<QString, ExecutionLog>(const QDateTime&)> lastFinished)
+    {
+        RunHistoryStore::Reads reads = RunHistoryStore::reads(*database);
+        reads.lastFinishedByJob = std::move(lastFinished);
+        history = std::make_unique<RunHistoryStore>(std::move(reads));
+        return *history;
     }
 
     /** The store once its first job list has arrived. */
@@ -44,13 +56,13 @@ protected:
         return *store;
     }
 
-    CronJob saveJob(const QString& name, const QString& schedule = QStringLiteral("*/5 * * * *"),
-                    bool active = true, const QString& command = QStringLiteral("true"),
+    CronJob saveJob(const QString& name, const QString& schedule = QStringLiteral("*/5 * * * *"), bool active = true,
+                    const QString& command = QStringLiteral("true"),
                     CronJob::ExecutionPermission permission = CronJob::ExecutionPermission::Unrestricted)
     {
-        const CronJob job = CronJob::create(CronJob::newId(), name, schedule, command, active,
-                                            CronJob::JobType::Command, std::nullopt, std::nullopt, permission,
-                                            clock.now());
+        const CronJob job =
+            CronJob::create(CronJob::newId(), name, schedule, command, active, CronJob::JobType::Command, std::nullopt,
+                            std::nullopt, permission, clock.now());
         database->saveJob(job);
         return job;
     }
@@ -58,9 +70,8 @@ protected:
     /** A run of `job` started `secsAgo` before the clock's now; no exit code means still running. */
     void saveRun(const CronJob& job, qint64 secsAgo, std::optional<qint64> exitCode)
     {
-        ExecutionLog log = ExecutionLog::create(ExecutionLog::newId(), job.id,
-                                                ExecutionLog::ExecutionTrigger::Scheduled,
-                                                clock.now().addSecs(-secsAgo));
+        ExecutionLog log = ExecutionLog::create(
+            ExecutionLog::newId(), job.id, ExecutionLog::ExecutionTrigger::Scheduled, clock.now().addSecs(-secsAgo));
         if (exitCode) {
             log.finishedAt = log.startedAt.addSecs(1);
             log.exitCode = exitCode;
@@ -98,6 +109,7 @@ protected:
     RecordingNotifier notifier;
     NotificationService notifications{notifier};
     std::unique_ptr<DatabaseService> database;
+    std::unique_ptr<RunHistoryStore> history;
     std::unique_ptr<JobStore> store;
 };
 

@@ -1,0 +1,72 @@
+#include "services/jobs/RunHistoryStore.h"
+
+#include "services/shell/BackgroundTask.h"
+#include "storage/DatabaseService.h"
+
+namespace velmora {
+
+RunHistoryStore::Reads RunHistoryStore::reads(DatabaseService& database)
+{
+    return Reads{
+        .lastFinishedByJob = [&database](const QDateTime& since) { return database.fetchLastFinishedLogsByJob(since); },
+        .runsByJobSince = [&database](const QDateTime& since) { return database.fetchLogsByJob(since); },
+        .runsOfJob = [&database](const QString& jobId,
+                                 qint64 limit) { return database.fetchLogSummaries(jobId, limit); },
+        .run = [&database](const QString& runId) { return database.fetchLog(runId); },
+    };
+}
+
+RunHistoryStore::RunHistoryStore(Reads reads, QObject* parent)
+    : QObject(parent)
+    , m_reads(std::move(reads))
+{
+    // Reads hold pooled connections: a few at a time are enough, and the pool stays free for writes.
+    m_pool.setMaxThreadCount(2);
+}
+
+RunHistoryStore::~RunHistoryStore()
+{
+    waitForReads();
+}
+
+void RunHistoryStore::waitForReads()
+{
+    m_pool.waitForDone();
+}
+
+template <typename Work, typename T>
+void RunHistoryStore::read(QObject* receiver, NewestWins* order, Work work, Done<T> done)
+{
+    if (order != nullptr) {
+        BackgroundTask::runNewest(receiver, *order, std::move(work), std::move(done), &m_pool);
+    } else {
+        BackgroundTask::run(receiver, std::move(work), std::move(done), &m_pool);
+    }
+}
+
+void RunHistoryStore::lastFinishedByJob(const QDateTime& since, QObject* receiver, NewestWins* order,
+                                        Done<QHash<QString, ExecutionLog>> done)
+{
+    read(receiver, order, [fetch = m_reads.lastFinishedByJob, since] { return fetch(since); }, std::move(done));
+}
+
+void RunHistoryStore::runsByJobSince(const QDateTime& since, QObject* receiver, NewestWins* order,
+                                     Done<QHash<QString, QList<ExecutionLog>>> done)
+{
+    read(receiver, order, [fetch = m_reads.runsByJobSince, since] { return fetch(since); }, std::move(done));
+}
+
+void RunHistoryStore::runsOfJob(const QString& jobId, qint64 limit, QObject* receiver, NewestWins* order,
+                                Done<QList<ExecutionLog>> done)
+{
+    read(receiver, order, [fetch = m_reads.runsOfJob, jobId, limit] { return fetch(jobId, limit); },
+         std::move(done));
+}
+
+void RunHistoryStore::runLog(const QString& runId, QObject* receiver, NewestWins* order,
+                             Done<std::optional<ExecutionLog>> done)
+{
+    read(receiver, order, [fetch = m_reads.run, runId] { return fetch(runId); }, std::move(done));
+}
+
+} // namespace velmora

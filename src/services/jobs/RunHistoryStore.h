@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/model/ExecutionLog.h"
+#include "services/shell/NewestWins.h"
+#include "services/shell/Outcome.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+
+#include <functional>
+#include <optional>
+
+namespace velmora {
+
+class DatabaseService;
+
+/**
+ * The run history for views: recent runs and one run's full output, read on workers so the main thread
+ * never waits for the database. Each read hands an Outcome to `done` on the receiver's thread, nothing
+ * once the receiver is gone. A read given a NewestWins answers only if no later read through the same
+ * NewestWins started meanwhile (a view keeps one per stream it shows, as a member). Summaries carry no
+ * output; runLog() has it.
+ */
+class RunHistoryStore : public QObject
+{
+    Q_OBJECT
+
+public:
+    /** The reads behind the store; each may throw and is called on a worker thread. */
+    struct Reads
+    {
+        /** Per job, its newest run started at or after the date that has an exit code. */
+        std::function<QHash<QString, ExecutionLog>(const QDateTime&)> lastFinishedByJob;
+        /** Runs started at or after the date, grouped by job id, oldest first. */
+        std::function<QHash<QString, QList<ExecutionLog>>(const QDateTime&)> runsByJobSince;
+        /** One job's newest runs first, at most `limit` of them (negative: all). */
+        std::function<QList<ExecutionLog>(const QString& jobId, qint64 limit)> runsOfJob;
+        /** One run with its output, or nothing when it is gone. */
+        std::function<std::optional<ExecutionLog>(const QString& runId)> run;
+    };
+
+    template <typename T>
+    using Done = std::function<void(const Outcome<T>&)>;
+
+    /** The reads on the application's database; it must outlive the store. */
+    static Reads reads(DatabaseService& database);
+
+    explicit RunHistoryStore(Reads reads, QObject* parent = nullptr);
+    /** Waits for reads still running, so none outlives what it reads from. */
+    ~RunHistoryStore() override;
+
+    void lastFinishedByJob(const QDateTime& since, QObject* receiver, NewestWins* order,
+                           Done<QHash<QString, ExecutionLog>> done);
+    void runsByJobSince(const QDateTime& since, QObject* receiver, NewestWins* order,
+                        Done<QHash<QString, QList<ExecutionLog>>> done);
+    void runsOfJob(const QString& jobId, qint64 limit, QObject* receiver, NewestWins* order,
+                   Done<QList<ExecutionLog>> done);
+    /** The run's full record with both outputs; an empty optional when the run no longer exists. */
+    void runLog(const QString& runId, QObject* receiver, NewestWins* order, Done<std::optional<ExecutionLog>> done);
+
+    /** Blocks until every read started so far has ended; their answers still come through the event loop. */
+    void waitForReads();
+
+private:
+    template <typename Work, typename T>
+    void read(QObject* receiver, NewestWins* order, Work work, Done<T> done);
+
+    Reads m_reads;
+    QThreadPool m_pool;
+};
+
+} // namespace velmora
