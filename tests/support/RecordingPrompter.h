@@ -17,6 +17,7 @@ public:
         Alert alert;
         std::function<void(int)> answered;
         bool open = true;
+        bool hadParent = false;
     };
 
     struct FolderRequest
@@ -33,7 +34,7 @@ public:
 
     void alert(QWidget* parent, const Alert& alert, std::function<void(int)> answered) override
     {
-        alerts.append({parent, alert, std::move(answered)});
+        alerts.append({parent, alert, std::move(answered), true, parent != nullptr});
     }
 
     void chooseFolder(QWidget* parent, const QString& title, const QString& startFolder,
@@ -95,7 +96,7 @@ private:
     {
         shown.open = false;
         // As with a real box, nothing answers once the window it belonged to is gone.
-        if (shown.parent && shown.answered) {
+        if ((shown.parent || !shown.hadParent) && shown.answered) {
             shown.answered(index);
         }
         return true;
