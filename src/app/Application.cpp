@@ -1,8 +1,6 @@
 #include "app/Application.h"
 
 #include "core/model/AppVersion.h"
-#include "core/present/tray/MenuBarPopoverMetrics.h"
-#include "core/present/tray/StatusTitle.h"
 #include "platform/Clock.h"
 #include "platform/DatabaseChangeSignal.h"
 #include "platform/SingleInstance.h"
@@ -14,9 +12,7 @@
 #include "storage/DatabaseService.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/MainWindowView.h"
-#include "ui/tray/MenuBarPopoverView.h"
-#include "ui/tray/PopoverWindow.h"
-#include "ui/tray/StatusItem.h"
+#include "ui/tray/TrayController.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -40,7 +36,9 @@ Application::Application(ApplicationLayers layers, QObject* parent)
     , m_scheduler(std::make_unique<VelmoraScheduler>(*m_jobStore, m_layers.clock, m_layers.wakeMonitor,
                                                      std::move(m_layers.schedulerTimer)))
     , m_updateChecker(m_layers.releaseServer, appVersion(), m_layers.clock)
+    , m_tray(std::make_unique<TrayController>(m_layers.statusItem, *m_jobStore, m_runHistory, m_layers.clock))
 {
+    connectTray();
     // The application ends only through Quit; closing the main window only hides it.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     if (m_layers.singleInstance) {
@@ -57,59 +55,26 @@ Application::~Application()
 {
     // Windows first: their views hold references to the stores below.
     m_mainWindow.reset();
-    m_popover.reset();
+    m_tray.reset();
 }
 
 void Application::start()
 {
-    setupStatusItem();
-    setupPopover();
-    startCountdownTimer();
+    m_tray->start();
     startLogRetentionTimer();
     // Minutes before this moment are never caught up.
     m_scheduler->start();
     // Not awaited: the checker publishes its outcome for the settings view.
     m_updateChecker.check();
-
-    // Both follow the store on a later pass, and both also take the current value once that way.
-    connect(m_jobStore.get(), &JobStore::nextExecutionChanged, this, &Application::updateStatusBarTitle,
-            Qt::QueuedConnection);
-    QMetaObject::invokeMethod(this, &Application::updateStatusBarTitle, Qt::QueuedConnection);
-    connect(
-        m_jobStore.get(), &JobStore::jobsChanged, this, [this] { updatePopoverSize(m_jobStore->jobs().size()); },
-        Qt::QueuedConnection);
-    QMetaObject::invokeMethod(this, [this] { updatePopoverSize(m_jobStore->jobs().size()); }, Qt::QueuedConnection);
-
     observeDatabaseChanges();
     QTimer::singleShot(0, this, &Application::openMainWindow);
 }
 
-void Application::setupStatusItem()
+void Application::connectTray()
 {
-    StatusItem& item = m_layers.statusItem;
-    connect(&item, &StatusItem::clicked, this, &Application::togglePopover);
-    connect(&item, &StatusItem::openWindowRequested, this, &Application::dockOpenWindow);
-    connect(&item, &StatusItem::newJobRequested, this, &Application::dockNewJob);
-    connect(&item, &StatusItem::quitRequested, this, &Application::quit);
-    item.install();
-}
-
-void Application::setupPopover()
-{
-    m_popover = std::make_unique<PopoverWindow>();
-    updatePopoverSize(m_jobStore->jobs().size());
-    m_popoverView = new MenuBarPopoverView(*m_jobStore, m_runHistory, m_layers.clock);
-    connect(m_popoverView, &MenuBarPopoverView::openAppRequested, this, &Application::closePopoverAndOpenMainWindow);
-    connect(m_popoverView, &MenuBarPopoverView::quitRequested, this, &Application::quit);
-    m_popover->setContent(m_popoverView);
-}
-
-void Application::startCountdownTimer()
-{
-    m_countdownTimer.setInterval(countdownInterval);
-    connect(&m_countdownTimer, &QTimer::timeout, this, &Application::updateStatusBarTitle);
-    m_countdownTimer.start();
-    updateStatusBarTitle();
+    connect(m_tray.get(), &TrayController::openWindowRequested, this, &Application::dockOpenWindow);
+    connect(m_tray.get(), &TrayController::newJobRequested, this, &Application::dockNewJob);
+    connect(m_tray.get(), &TrayController::quitRequested, this, &Application::quit);
 }
 
 void Application::startLogRetentionTimer()
@@ -130,42 +95,6 @@ void Application::rereadJobs()
     // A failed read leaves the list as it was; the next runs are recomputed from it all the same.
     (void)m_jobStore->reload();
     m_jobStore->updateNextExecution();
-}
-
-void Application::updateStatusBarTitle()
-{
-    const std::optional<JobStore::NextExecution>& next = m_jobStore->nextExecution();
-    const std::optional<QDateTime> date = next ? std::optional<QDateTime>(next->date) : std::nullopt;
-    const QDateTime now = m_layers.clock.now();
-    m_layers.statusItem.setTitle(statusTitle(date, now));
-    if (date && now.msecsTo(*date) <= 0) {
-        // The new earliest run comes back through the subscription and sets the next title.
-        m_jobStore->updateNextExecution();
-    }
-}
-
-void Application::updatePopoverSize(qsizetype jobCount)
-{
-    if (m_popover) {
-        m_popover->setContentSize({MenuBarPopoverMetrics::width, MenuBarPopoverMetrics::height(jobCount)});
-    }
-}
-
-void Application::togglePopover()
-{
-    if (!m_layers.statusItem.hasButton() || !m_popover) {
-        return;
-    }
-    updatePopoverSize(m_jobStore->jobs().size());
-    m_popover->toggle(m_layers.statusItem.geometry());
-}
-
-void Application::closePopoverAndOpenMainWindow()
-{
-    if (m_popover) {
-        m_popover->dismiss();
-    }
-    openMainWindow();
 }
 
 void Application::pruneExpiredLogs()

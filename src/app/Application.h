@@ -26,12 +26,11 @@ class JobStore;
 class LegacyAgentMigration;
 class LoginItem;
 class MainWindow;
-class MenuBarPopoverView;
 class Notifier;
-class PopoverWindow;
 class SettingsFile;
 class SingleInstance;
 class StatusItem;
+class TrayController;
 class VelmoraScheduler;
 class WakeMonitor;
 
@@ -58,19 +57,17 @@ struct ApplicationLayers
 };
 
 /**
- * Assembles the running application and drives it: it creates the settings store, the job store and the
- * scheduler, and at start puts the status item in the tray, builds the popover, starts the countdown and
- * retention timers, the scheduler and one update check, ties the title and the popover's size to the job
- * store, reloads the jobs when another process changes the database, and opens the main window. It
- * answers the menu commands, the tray menu and reopen requests. Everything keeps running with no window
- * open; the application ends only through Quit.
+ * Assembles the running application and drives its start-up: it creates the settings store, the job
+ * store, the run history, the scheduler and the tray, and at start brings up the tray, the retention
+ * timer, the scheduler and one update check, reloads the jobs when another process changes the database,
+ * and opens the main window. It answers the menu commands, the tray's requests and reopen requests.
+ * Everything keeps running with no window open; the application ends only through Quit.
  */
 class Application : public QObject
 {
     Q_OBJECT
 
 public:
-    static constexpr std::chrono::milliseconds countdownInterval = std::chrono::seconds(30);
     static constexpr std::chrono::milliseconds retentionInterval = std::chrono::seconds(86400);
     /** The tray menu's "New Job..." asks the window for the editor this long after showing it. */
     static constexpr std::chrono::milliseconds dockNewJobDelay = std::chrono::milliseconds(300);
@@ -90,11 +87,6 @@ public:
     void dockNewJob();
     /** Another launch asked for the application: shows the main window unless it is on screen. */
     void handleReopen();
-    void togglePopover();
-    void closePopoverAndOpenMainWindow();
-
-    void updateStatusBarTitle();
-    void updatePopoverSize(qsizetype jobCount);
     /** The retention timer's work: deletes runs older than the retention period, in the background. */
     void pruneExpiredLogs();
     void quit();
@@ -109,16 +101,12 @@ public:
     RunHistoryStore& runHistory() { return m_runHistory; }
     VelmoraScheduler& scheduler() { return *m_scheduler; }
     UpdateChecker& updateChecker() { return m_updateChecker; }
+    TrayController& tray() { return *m_tray; }
     MainWindow* mainWindow() const { return m_mainWindow.get(); }
-    PopoverWindow* popover() const { return m_popover.get(); }
-    MenuBarPopoverView* popoverView() const { return m_popoverView; }
-    const QTimer& countdownTimer() const { return m_countdownTimer; }
     const QTimer& retentionTimer() const { return m_retentionTimer; }
 
 private:
-    void setupStatusItem();
-    void setupPopover();
-    void startCountdownTimer();
+    void connectTray();
     void startLogRetentionTimer();
     void observeDatabaseChanges();
     void rereadJobs();
@@ -134,10 +122,9 @@ private:
     std::unique_ptr<VelmoraScheduler> m_scheduler;
     UpdateChecker m_updateChecker;
 
-    QTimer m_countdownTimer;
+    std::unique_ptr<TrayController> m_tray;
+
     QTimer m_retentionTimer;
-    std::unique_ptr<PopoverWindow> m_popover;
-    MenuBarPopoverView* m_popoverView = nullptr;
     std::unique_ptr<MainWindow> m_mainWindow;
     bool m_dockIconShown = false;
 };

@@ -7,6 +7,7 @@
 #include "ui/mainwindow/MainWindowView.h"
 #include "ui/tray/MenuBarPopoverView.h"
 #include "ui/tray/PopoverWindow.h"
+#include "ui/tray/TrayController.h"
 
 #include <QAction>
 #include <QApplication>
@@ -221,7 +222,7 @@ TEST_F(ApplicationCommands, PopoverQuitAndTrayQuit_EndTheEventLoop)
 {
     Application& app = startApplication();
     for (const auto& trigger : std::initializer_list<std::function<void()>>{
-             [&] { emit app.popoverView()->quitRequested(); },
+             [&] { emit app.tray().popoverView()->quitRequested(); },
              [&] { emit statusItem.quitRequested(); },
              [&] { app.mainWindow()->action(MenuCommand::Quit)->trigger(); },
          }) {
@@ -239,10 +240,10 @@ TEST_F(ApplicationCommands, Popover_TogglesBesideTheIconAndOpensTheApp)
 {
     Application& app = startApplication();
     ASSERT_TRUE(waitUntil([&] { return app.mainWindow() && app.mainWindow()->isVisible(); }));
-    PopoverWindow* popover = app.popover();
+    PopoverWindow* popover = app.tray().popover();
 
     // Without a tray button there is nothing to toggle.
-    app.togglePopover();
+    app.tray().togglePopover();
     EXPECT_FALSE(popover->isVisible());
 
     statusItem.button = true;
@@ -266,7 +267,7 @@ TEST_F(ApplicationCommands, Popover_TogglesBesideTheIconAndOpensTheApp)
     EXPECT_TRUE(popover->isVisible());
 
     app.mainWindow()->close();
-    emit app.popoverView()->openAppRequested();
+    emit app.tray().popoverView()->openAppRequested();
     EXPECT_FALSE(popover->isVisible());
     EXPECT_TRUE(app.mainWindow()->isVisible());
     EXPECT_TRUE(app.windowVisibility().isVisible());

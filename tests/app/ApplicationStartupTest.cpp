@@ -6,6 +6,7 @@
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/tray/MenuBarPopoverView.h"
 #include "ui/tray/PopoverWindow.h"
+#include "ui/tray/TrayController.h"
 
 #include <QApplication>
 
@@ -32,11 +33,11 @@ TEST_F(ApplicationStartup, CreatesThenStartsEverythingInOrder)
     Application* app = nullptr;
     const QDateTime createdAt = clock.now();
     QStringList seen;
-    statusItem.onInstall = [&] { seen << QStringLiteral("install popover=%1").arg(app->popover() != nullptr); };
+    statusItem.onInstall = [&] { seen << QStringLiteral("install popover=%1").arg(app->tray().popover() != nullptr); };
     statusItem.onTitle = [&] {
         if (statusItem.titles.size() == 1) {
             seen << QStringLiteral("title popover=%1 schedulerStarted=%2 checking=%3")
-                        .arg(app->popover() != nullptr)
+                        .arg(app->tray().popover() != nullptr)
                         .arg(app->scheduler().lastTickAt() != createdAt)
                         .arg(app->updateChecker().checking());
         }
@@ -52,7 +53,7 @@ TEST_F(ApplicationStartup, CreatesThenStartsEverythingInOrder)
     // Creation: the settings store reads the login item, then the job store, then the scheduler.
     EXPECT_EQ(log, QStringList({u"loginItem.status"_s, u"wakeMonitor.observed"_s}));
     EXPECT_EQ(app->mainWindow(), nullptr);
-    EXPECT_FALSE(app->countdownTimer().isActive());
+    EXPECT_FALSE(app->tray().countdownTimer().isActive());
 
     clock.advanceSecs(1);
     app->start();
@@ -64,12 +65,12 @@ TEST_F(ApplicationStartup, CreatesThenStartsEverythingInOrder)
 
     // Before the job list arrives: no title, and the popover has its empty-list height.
     EXPECT_EQ(statusItem.titles, QStringList({QString()}));
-    EXPECT_EQ(app->popover()->contentSize(), QSize(360, 208));
-    EXPECT_EQ(app->popoverView()->parentWidget(), app->popover());
+    EXPECT_EQ(app->tray().popover()->contentSize(), QSize(360, 208));
+    EXPECT_EQ(app->tray().popoverView()->parentWidget(), app->tray().popover());
 
     // The timers run, with their intervals.
-    EXPECT_TRUE(app->countdownTimer().isActive());
-    EXPECT_EQ(app->countdownTimer().interval(), 30000);
+    EXPECT_TRUE(app->tray().countdownTimer().isActive());
+    EXPECT_EQ(app->tray().countdownTimer().interval(), 30000);
     EXPECT_TRUE(app->retentionTimer().isActive());
     EXPECT_EQ(app->retentionTimer().interval(), 86400000);
 
@@ -81,7 +82,7 @@ TEST_F(ApplicationStartup, CreatesThenStartsEverythingInOrder)
 
     // The job list arrives: title and popover follow it (noon is 4 min 59 s away).
     ASSERT_TRUE(waitUntil([&] { return statusItem.title() == u" 4m"_s; }));
-    EXPECT_TRUE(waitUntil([&] { return app->popover()->contentSize() == QSize(360, 146); }));
+    EXPECT_TRUE(waitUntil([&] { return app->tray().popover()->contentSize() == QSize(360, 146); }));
 
     // The run older than the retention period went; the recent one stayed.
     EXPECT_TRUE(waitUntil([&] { return database->countLogsBefore(clock.now()) == 1; }));
@@ -102,12 +103,12 @@ TEST_F(ApplicationStartup, TitleCountsDownAndMovesOnWhenTheRunIsDue)
 
     // The countdown timer's work, without waiting for it.
     clock.advanceSecs(4 * 60);
-    app.updateStatusBarTitle();
+    app.tray().updateTitle();
     EXPECT_EQ(statusItem.title(), u" 1m"_s);
 
     // Past the run: " soon" first, then the recomputed next run (tomorrow noon) arrives.
     clock.set(QDateTime(QDate(2026, 3, 2), QTime(12, 0, 30)));
-    app.updateStatusBarTitle();
+    app.tray().updateTitle();
     EXPECT_EQ(statusItem.title(), u" soon"_s);
     EXPECT_TRUE(waitUntil([&] { return statusItem.title() == u" 23h59m"_s; }));
 }
@@ -130,9 +131,9 @@ TEST_F(ApplicationStartup, JobListChange_ResizesThePopover)
     }
     EXPECT_TRUE(waitUntil([&] { return app.jobStore().jobs().size() == 7; }));
     EXPECT_TRUE(waitUntil([&] {
-        return app.popover()->contentSize() == QSize(MenuBarPopoverMetrics::width, MenuBarPopoverMetrics::height(7));
+        return app.tray().popover()->contentSize() == QSize(MenuBarPopoverMetrics::width, MenuBarPopoverMetrics::height(7));
     }));
-    EXPECT_EQ(app.popover()->contentSize().height(), 396);
+    EXPECT_EQ(app.tray().popover()->contentSize().height(), 396);
 }
 
 TEST_F(ApplicationStartup, ReleaseServerAnsweringGarbage_ChangesNothingElse)
