@@ -1,14 +1,14 @@
 #include "BuildInfo.h"
 #include "app/Application.h"
 #include "core/model/AppVersion.h"
-#include "platform/DatabaseChangeSignal.h"
-#include "platform/SingleInstance.h"
+#include "platform/linux/DBusDatabaseChangeSignal.h"
 #include "platform/linux/DBusNotifier.h"
+#include "platform/linux/DesktopAppearance.h"
+#include "platform/linux/LocalSocketSingleInstance.h"
 #include "platform/linux/LogindWakeMonitor.h"
 #include "platform/linux/PortalAppearanceWatcher.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
-#include "platform/Appearance.h"
 #include "services/shell/AppNotifications.h"
 #include "services/settings/SettingsFile.h"
 #include "storage/DatabaseService.h"
@@ -48,7 +48,7 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     // Before anything else exists: a second instance would run every job twice.
-    auto* instance = new velmora::SingleInstance(velmora::SingleInstance::defaultSocketPath(), &app);
+    auto* instance = new velmora::LocalSocketSingleInstance(velmora::LocalSocketSingleInstance::defaultSocketPath(), &app);
     if (instance->claim() == velmora::SingleInstance::Role::Secondary) {
         return 0;
     }
@@ -63,7 +63,7 @@ int main(int argc, char* argv[])
     // The layers and the application are never destroyed: quitting must neither stop nor wait for the
     // job processes still running, which destroying their owners would do. Static pointers keep them
     // reachable until the process ends.
-    static auto* appearance = new velmora::Appearance(&app);
+    static auto* appearance = new velmora::DesktopAppearance(&app);
     velmora::VelmoraTheme::setAppearance(appearance);
     static auto* appearanceWatcher =
         new velmora::PortalAppearanceWatcher(*appearance, QDBusConnection::sessionBus(), &app);
@@ -71,7 +71,7 @@ int main(int argc, char* argv[])
     static auto* settingsFile = new velmora::SettingsFile;
     static auto* statusItem = new velmora::SystemTrayStatusItem;
     static auto* notifications = new velmora::AppNotifications;
-    static auto* databaseChange = new velmora::DatabaseChangeSignal;
+    static auto* databaseChange = new velmora::DBusDatabaseChangeSignal;
     static auto* notifier = new velmora::DBusNotifier;
     static auto* loginItem = new velmora::XdgAutostartLoginItem(QCoreApplication::applicationFilePath());
     static auto* wakeMonitor = new velmora::LogindWakeMonitor;

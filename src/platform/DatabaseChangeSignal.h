@@ -1,33 +1,25 @@
 #pragma once
 
-#include <QDBusMessage>
 #include <QObject>
 
 namespace velmora {
 
 /**
  * The "database changed outside the job store" signal shared between Velmora processes: posted after a
- * service action, observed by the application to reload its jobs. It is delivered inside the process
- * and, where a session bus exists, broadcast on it for other Velmora processes.
+ * service action, observed by the application to reload its jobs.
  */
 class DatabaseChangeSignal : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit DatabaseChangeSignal(QObject* parent = nullptr);
+    using QObject::QObject;
 
-    /** Delivers the change inside this process (queued) and broadcasts it; callable from any thread. */
-    void post();
+    /** Delivers the change inside this process (queued) and to other Velmora processes; any thread. */
+    virtual void post() = 0;
 
 signals:
     void changed();
-
-private slots:
-    void onBusSignal(const QDBusMessage& message);
-
-private:
-    QString m_ownUniqueName;
 };
 
 } // namespace velmora

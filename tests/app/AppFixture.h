@@ -104,6 +104,8 @@ public:
     {
     }
 
+    void post() override { QMetaObject::invokeMethod(this, &DatabaseChangeSignal::changed, Qt::QueuedConnection); }
+
     std::function<void()> onObserved;
 
 protected:

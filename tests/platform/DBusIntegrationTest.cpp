@@ -1,6 +1,6 @@
 // Runs on a private session bus (dbus-run-session); the system bus address points at it too, so a
 // test-owned logind stand-in can announce a wake.
-#include "platform/DatabaseChangeSignal.h"
+#include "platform/linux/DBusDatabaseChangeSignal.h"
 #include "platform/linux/DBusNotifier.h"
 #include "platform/linux/LogindWakeMonitor.h"
 #include "support/SignalWait.h"
@@ -142,9 +142,9 @@ TEST(LogindWakeMonitor, WakesOnPrepareForSleepFalseOnly)
     QDBusConnection::disconnectFromBus(QStringLiteral("logind"));
 }
 
-TEST(DatabaseChangeSignal, DeliversOwnPostOnceAndOtherProcessesBroadcasts)
+TEST(DBusDatabaseChangeSignal, DeliversOwnPostOnceAndOtherProcessesBroadcasts)
 {
-    DatabaseChangeSignal signal;
+    DBusDatabaseChangeSignal signal;
     QSignalSpy changed(&signal, &DatabaseChangeSignal::changed);
 
     signal.post();

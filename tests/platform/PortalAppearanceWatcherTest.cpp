@@ -1,6 +1,6 @@
 // Runs on a private session bus (dbus-run-session) with a test-owned desktop portal.
 #include "platform/linux/PortalAppearanceWatcher.h"
-#include "platform/Appearance.h"
+#include "platform/linux/DesktopAppearance.h"
 #include "support/SignalWait.h"
 
 #include <QDBusConnection>
@@ -70,7 +70,7 @@ TEST(PortalAppearanceWatcher, ReadsTheColourSchemeAndFollowsChanges)
 {
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
     PortalOnBus bus(1);
-    Appearance appearance;
+    DesktopAppearance appearance;
     PortalAppearanceWatcher watcher(appearance, QDBusConnection::sessionBus());
     ASSERT_TRUE(test::waitUntil([&] { return appearance.desktopPreference().has_value(); }));
     EXPECT_EQ(appearance.mode(), AppearanceMode::Dark);
@@ -85,6 +85,14 @@ TEST(PortalAppearanceWatcher, ReadsTheColourSchemeAndFollowsChanges)
     ASSERT_TRUE(test::waitUntil([&] { return !appearance.desktopPreference().has_value(); }));
     EXPECT_EQ(appearance.mode(), AppearanceMode::Dark);
     EXPECT_EQ(bus.portal.reads, 1);
+}
+
+TEST(PortalAppearanceWatcher, ColourSchemeValues)
+{
+    EXPECT_EQ(PortalAppearanceWatcher::fromPortalColorScheme(1), AppearanceMode::Dark);
+    EXPECT_EQ(PortalAppearanceWatcher::fromPortalColorScheme(2), AppearanceMode::Light);
+    EXPECT_EQ(PortalAppearanceWatcher::fromPortalColorScheme(0), std::nullopt) << "no preference leaves it to the palette";
+    EXPECT_EQ(PortalAppearanceWatcher::fromPortalColorScheme(7), std::nullopt);
 }
 
 #include "PortalAppearanceWatcherTest.moc"

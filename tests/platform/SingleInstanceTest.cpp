@@ -1,4 +1,4 @@
-#include "platform/SingleInstance.h"
+#include "platform/linux/LocalSocketSingleInstance.h"
 #include "support/SignalWait.h"
 
 #include <QDir>
@@ -25,23 +25,23 @@ protected:
 
 TEST_F(SingleInstanceTest, SecondClaim_AsksTheFirstToReopen)
 {
-    SingleInstance first(socketPath);
+    LocalSocketSingleInstance first(socketPath);
     ASSERT_EQ(first.claim(), SingleInstance::Role::Primary);
     QSignalSpy reopen(&first, &SingleInstance::reopenRequested);
 
-    SingleInstance second(socketPath);
+    LocalSocketSingleInstance second(socketPath);
     EXPECT_EQ(second.claim(), SingleInstance::Role::Secondary);
     ASSERT_TRUE(test::waitForCount(reopen, 1));
 
     // Every later launch is answered the same way, and the first keeps its socket.
-    SingleInstance third(socketPath);
+    LocalSocketSingleInstance third(socketPath);
     EXPECT_EQ(third.claim(), SingleInstance::Role::Secondary);
     EXPECT_TRUE(test::waitForCount(reopen, 2));
 }
 
 TEST_F(SingleInstanceTest, SocketIsPrivateToTheUser)
 {
-    SingleInstance first(socketPath);
+    LocalSocketSingleInstance first(socketPath);
     ASSERT_EQ(first.claim(), SingleInstance::Role::Primary);
     const QFileInfo socket(socketPath);
     ASSERT_TRUE(socket.exists());
@@ -65,17 +65,17 @@ TEST_F(SingleInstanceTest, StaleSocketOfACrashedInstance_IsTakenOver)
     ::close(fd);
     ASSERT_TRUE(QFileInfo::exists(socketPath));
 
-    SingleInstance instance(socketPath);
+    LocalSocketSingleInstance instance(socketPath);
     ASSERT_EQ(instance.claim(), SingleInstance::Role::Primary);
     QSignalSpy reopen(&instance, &SingleInstance::reopenRequested);
-    SingleInstance later(socketPath);
+    LocalSocketSingleInstance later(socketPath);
     EXPECT_EQ(later.claim(), SingleInstance::Role::Secondary);
     EXPECT_TRUE(test::waitForCount(reopen, 1));
 }
 
 TEST_F(SingleInstanceTest, OtherTextOnTheSocket_IsIgnored)
 {
-    SingleInstance instance(socketPath);
+    LocalSocketSingleInstance instance(socketPath);
     ASSERT_EQ(instance.claim(), SingleInstance::Role::Primary);
     QSignalSpy reopen(&instance, &SingleInstance::reopenRequested);
 
@@ -97,10 +97,10 @@ TEST_F(SingleInstanceTest, OtherTextOnTheSocket_IsIgnored)
 TEST_F(SingleInstanceTest, ClosingTheFirst_LetsTheNextLaunchBePrimary)
 {
     {
-        SingleInstance first(socketPath);
+        LocalSocketSingleInstance first(socketPath);
         ASSERT_EQ(first.claim(), SingleInstance::Role::Primary);
     }
-    SingleInstance next(socketPath);
+    LocalSocketSingleInstance next(socketPath);
     EXPECT_EQ(next.claim(), SingleInstance::Role::Primary);
 }
 
@@ -111,7 +111,7 @@ TEST_F(SingleInstanceTest, UnusablePath_RunsUnguarded)
     QFile file(blocker);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    SingleInstance instance(blocker + QStringLiteral("/velmora.socket"));
+    LocalSocketSingleInstance instance(blocker + QStringLiteral("/velmora.socket"));
     EXPECT_EQ(instance.claim(), SingleInstance::Role::Unguarded);
 }
 

@@ -58,6 +58,18 @@ PortalAppearanceWatcher::PortalAppearanceWatcher(Appearance& appearance, const Q
 
 PortalAppearanceWatcher::~PortalAppearanceWatcher() = default;
 
+std::optional<AppearanceMode> PortalAppearanceWatcher::fromPortalColorScheme(uint value)
+{
+    switch (value) {
+    case 1:
+        return AppearanceMode::Dark;
+    case 2:
+        return AppearanceMode::Light;
+    default:
+        return std::nullopt;
+    }
+}
+
 void PortalAppearanceWatcher::onSettingChanged(const QDBusMessage& message)
 {
     const QList<QVariant> args = message.arguments();
@@ -71,7 +83,7 @@ void PortalAppearanceWatcher::apply(const QVariant& value)
     const QVariant plain = unwrap(value);
     bool ok = false;
     const uint scheme = plain.toUInt(&ok);
-    m_appearance.setDesktopPreference(ok ? Appearance::fromPortalColorScheme(scheme) : std::nullopt);
+    m_appearance.setDesktopPreference(ok ? fromPortalColorScheme(scheme) : std::nullopt);
 }
 
 } // namespace velmora

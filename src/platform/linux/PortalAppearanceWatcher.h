@@ -1,7 +1,11 @@
 #pragma once
 
+#include "core/present/theme/AppearanceMode.h"
+
 #include <QDBusConnection>
 #include <QObject>
+
+#include <optional>
 
 class QDBusMessage;
 class OrgFreedesktopPortalSettingsInterface;
@@ -22,6 +26,9 @@ class PortalAppearanceWatcher : public QObject
 public:
     PortalAppearanceWatcher(Appearance& appearance, const QDBusConnection& bus, QObject* parent = nullptr);
     ~PortalAppearanceWatcher() override;
+
+    /** The portal's color-scheme value: 1 prefers dark, 2 prefers light, anything else states nothing. */
+    static std::optional<AppearanceMode> fromPortalColorScheme(uint value);
 
 private slots:
     void onSettingChanged(const QDBusMessage& message);

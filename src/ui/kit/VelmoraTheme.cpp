@@ -1,8 +1,9 @@
 #include "ui/kit/VelmoraTheme.h"
 
-#include "platform/Appearance.h"
+#include "core/present/theme/AppearanceSource.h"
 
 #include <QApplication>
+#include <QPalette>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
@@ -14,9 +15,9 @@ namespace {
 // Read first when resolving a colour, walking up from the painted widget.
 constexpr char kForcedAppearanceProperty[] = "velmoraAppearance";
 
-QPointer<Appearance>& installed()
+QPointer<AppearanceSource>& installed()
 {
-    static QPointer<Appearance> appearance;
+    static QPointer<AppearanceSource> appearance;
     return appearance;
 }
 
@@ -34,32 +35,22 @@ void repaintAllWidgets()
     }
 }
 
-void connectRepaint(Appearance* appearance)
+void connectRepaint(AppearanceSource* appearance)
 {
     QObject::disconnect(repaintConnection());
-    repaintConnection() = QObject::connect(appearance, &Appearance::changed, appearance, [] { repaintAllWidgets(); });
+    repaintConnection() =
+        QObject::connect(appearance, &AppearanceSource::changed, appearance, [] { repaintAllWidgets(); });
 }
 
 } // namespace
 
-void VelmoraTheme::setAppearance(Appearance* appearance)
+void VelmoraTheme::setAppearance(AppearanceSource* appearance)
 {
     installed() = appearance;
     if (appearance != nullptr) {
         connectRepaint(appearance);
     }
     repaintAllWidgets();
-}
-
-Appearance& VelmoraTheme::appearance()
-{
-    if (installed().isNull()) {
-        // Parented to the application so it goes with it; a later setAppearance replaces it.
-        auto* fallback = new Appearance(qApp);
-        installed() = fallback;
-        connectRepaint(fallback);
-    }
-    return *installed();
 }
 
 void VelmoraTheme::forceAppearance(QWidget* widget, std::optional<AppearanceMode> mode)
@@ -84,7 +75,12 @@ AppearanceMode VelmoraTheme::mode(const QWidget* context)
             return forced.toString() == QLatin1String("dark") ? AppearanceMode::Dark : AppearanceMode::Light;
         }
     }
-    return appearance().mode();
+    if (const AppearanceSource* appearance = installed().data()) {
+        return appearance->mode();
+    }
+    // Nothing installed yet: the palette's lightness, which widgets already repaint for when it changes.
+    return QApplication::palette().color(QPalette::Window).lightnessF() < 0.5 ? AppearanceMode::Dark
+                                                                               : AppearanceMode::Light;
 }
 
 QColor VelmoraTheme::toColor(const ThemeRgba& rgba)

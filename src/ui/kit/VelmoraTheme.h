@@ -13,21 +13,22 @@ class QWidget;
 
 namespace velmora {
 
-class Appearance;
+class AppearanceSource;
 
 /**
  * The interface's colours and fonts. Colours are resolved each time they are asked for (call them from
  * paintEvent), in the appearance of the widget being painted: a widget or one of its parents may force
- * light or dark, else the installed `Appearance` decides. Opacity is applied by callers with
+ * light or dark, else the installed appearance decides. Opacity is applied by callers with
  * `withOpacity`, which multiplies the colour's own alpha.
  */
 class VelmoraTheme
 {
 public:
-    /** Installs the application's appearance; every widget repaints when it changes. */
-    static void setAppearance(Appearance* appearance);
-    /** The installed appearance, or a palette-driven one made on first use. */
-    static Appearance& appearance();
+    /**
+     * Installs the application's appearance (null removes it); every widget repaints when it changes.
+     * Until one is installed the palette's lightness decides.
+     */
+    static void setAppearance(AppearanceSource* appearance);
 
     /** Forces a widget and its children into one appearance; nothing follows the application again. */
     static void forceAppearance(QWidget* widget, std::optional<AppearanceMode> mode);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/present/theme/ThemePalette.h"
-#include "platform/Appearance.h"
+#include "platform/linux/DesktopAppearance.h"
 #include "ui/kit/VelmoraTheme.h"
 
 #include <QColor>
@@ -26,7 +26,7 @@ protected:
 
     void setMode(AppearanceMode mode) { m_appearance.setOverride(mode); }
 
-    Appearance m_appearance;
+    DesktopAppearance m_appearance;
 };
 
 /** `over` painted with its alpha on the opaque `under`, as the raster engine composes it. */

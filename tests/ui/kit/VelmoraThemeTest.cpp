@@ -1,6 +1,6 @@
 #include "ui/kit/VelmoraTheme.h"
 
-#include "platform/Appearance.h"
+#include "platform/linux/DesktopAppearance.h"
 #include "ui/kit/AuroraBackground.h"
 
 #include "KitTestSupport.h"
@@ -24,7 +24,7 @@ protected:
     void SetUp() override { VelmoraTheme::setAppearance(&m_appearance); }
     void TearDown() override { VelmoraTheme::setAppearance(nullptr); }
 
-    Appearance m_appearance;
+    DesktopAppearance m_appearance;
 };
 
 QRgb centrePixel(QWidget& widget)
@@ -52,15 +52,19 @@ TEST_F(ThemeTest, OverrideBeatsDesktopPreferenceWhichBeatsPalette)
     EXPECT_EQ(m_appearance.mode(), AppearanceMode::Dark);
 
     QApplication::setPalette(original);
-    EXPECT_EQ(m_appearance.mode(), Appearance::fromPalette(original));
+    EXPECT_EQ(m_appearance.mode(), DesktopAppearance::fromPalette(original));
 }
 
-TEST(Appearance, PortalColorSchemeValues)
+TEST_F(ThemeTest, NothingInstalled_PaletteLightnessDecides)
 {
-    EXPECT_EQ(Appearance::fromPortalColorScheme(1), AppearanceMode::Dark);
-    EXPECT_EQ(Appearance::fromPortalColorScheme(2), AppearanceMode::Light);
-    EXPECT_EQ(Appearance::fromPortalColorScheme(0), std::nullopt) << "no preference leaves it to the palette";
-    EXPECT_EQ(Appearance::fromPortalColorScheme(7), std::nullopt);
+    VelmoraTheme::setAppearance(nullptr);
+    const QPalette original = QApplication::palette();
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    QApplication::setPalette(dark);
+    EXPECT_EQ(VelmoraTheme::mode(), AppearanceMode::Dark);
+    QApplication::setPalette(original);
+    EXPECT_EQ(VelmoraTheme::mode(), DesktopAppearance::fromPalette(original));
 }
 
 TEST_F(ThemeTest, ColoursResolveAtPaintTimeAndForcedAppearanceWins)

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "core/present/theme/AppearanceMode.h"
+
 #include <QList>
 #include <QString>
 
 #include <optional>
 
 namespace velmora {
-
-/** Whether the interface is drawn light or dark. */
-enum class AppearanceMode { Light, Dark };
 
 /** Every named colour of the interface, in table order. */
 enum class ThemeColor {

@@ -1,4 +1,4 @@
-#include "platform/DatabaseChangeSignal.h"
+#include "platform/linux/DBusDatabaseChangeSignal.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -13,8 +13,8 @@ const QString member = QStringLiteral("databaseDidChangeExternally");
 
 } // namespace
 
-DatabaseChangeSignal::DatabaseChangeSignal(QObject* parent)
-    : QObject(parent)
+DBusDatabaseChangeSignal::DBusDatabaseChangeSignal(QObject* parent)
+    : DatabaseChangeSignal(parent)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
@@ -24,7 +24,7 @@ DatabaseChangeSignal::DatabaseChangeSignal(QObject* parent)
     }
 }
 
-void DatabaseChangeSignal::post()
+void DBusDatabaseChangeSignal::post()
 {
     QMetaObject::invokeMethod(this, &DatabaseChangeSignal::changed, Qt::QueuedConnection);
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -33,7 +33,7 @@ void DatabaseChangeSignal::post()
     }
 }
 
-void DatabaseChangeSignal::onBusSignal(const QDBusMessage& message)
+void DBusDatabaseChangeSignal::onBusSignal(const QDBusMessage& message)
 {
     // Our own broadcast comes back from the bus; it was already delivered inside the process.
     if (message.service() != m_ownUniqueName) {

@@ -1,4 +1,4 @@
-#include "platform/Appearance.h"
+#include "platform/linux/DesktopAppearance.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -18,8 +18,8 @@ QGuiApplication* guiApp()
 
 } // namespace
 
-Appearance::Appearance(QObject* parent)
-    : QObject(parent)
+DesktopAppearance::DesktopAppearance(QObject* parent)
+    : Appearance(parent)
 {
     // Qt 6.4 has no colour-scheme hint; a palette change is the only signal the platform theme gives.
     if (QGuiApplication* app = guiApp()) {
@@ -28,44 +28,32 @@ Appearance::Appearance(QObject* parent)
     reevaluate();
 }
 
-void Appearance::setOverride(std::optional<AppearanceMode> mode)
+void DesktopAppearance::setOverride(std::optional<AppearanceMode> mode)
 {
     m_override = mode;
     reevaluate();
 }
 
-void Appearance::setDesktopPreference(std::optional<AppearanceMode> mode)
+void DesktopAppearance::setDesktopPreference(std::optional<AppearanceMode> mode)
 {
     m_desktop = mode;
     reevaluate();
 }
 
-AppearanceMode Appearance::fromPalette(const QPalette& palette)
+AppearanceMode DesktopAppearance::fromPalette(const QPalette& palette)
 {
     return palette.color(QPalette::Window).lightnessF() < 0.5 ? AppearanceMode::Dark : AppearanceMode::Light;
 }
 
-std::optional<AppearanceMode> Appearance::fromPortalColorScheme(uint value)
-{
-    switch (value) {
-    case 1:
-        return AppearanceMode::Dark;
-    case 2:
-        return AppearanceMode::Light;
-    default:
-        return std::nullopt;
-    }
-}
-
-bool Appearance::eventFilter(QObject* watched, QEvent* event)
+bool DesktopAppearance::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange) {
         reevaluate();
     }
-    return QObject::eventFilter(watched, event);
+    return Appearance::eventFilter(watched, event);
 }
 
-void Appearance::reevaluate()
+void DesktopAppearance::reevaluate()
 {
     AppearanceMode next = AppearanceMode::Light;
     if (m_override) {

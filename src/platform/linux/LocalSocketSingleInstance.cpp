@@ -1,4 +1,4 @@
-#include "platform/SingleInstance.h"
+#include "platform/linux/LocalSocketSingleInstance.h"
 
 #include "core/files/AtomicFile.h"
 
@@ -24,20 +24,20 @@ constexpr qint64 maxRequestBytes = 256;
 
 } // namespace
 
-SingleInstance::SingleInstance(QString socketPath, QObject* parent)
-    : QObject(parent)
+LocalSocketSingleInstance::LocalSocketSingleInstance(QString socketPath, QObject* parent)
+    : SingleInstance(parent)
     , m_socketPath(std::move(socketPath))
 {
 }
 
-SingleInstance::~SingleInstance()
+LocalSocketSingleInstance::~LocalSocketSingleInstance()
 {
     if (m_server) {
         m_server->close(); // removes the socket file, so the next launch starts cleanly
     }
 }
 
-QString SingleInstance::defaultSocketPath()
+QString LocalSocketSingleInstance::defaultSocketPath()
 {
     // A bare server name would put the socket into the shared temporary folder; keep it in a private one.
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -48,7 +48,7 @@ QString SingleInstance::defaultSocketPath()
            + QStringLiteral("/Velmora/velmora.socket");
 }
 
-SingleInstance::Role SingleInstance::claim()
+LocalSocketSingleInstance::Role LocalSocketSingleInstance::claim()
 {
     const QString folder = QFileInfo(m_socketPath).absolutePath();
     if (const QString error = createPrivateFolders(folder); !error.isEmpty()) {
@@ -72,7 +72,7 @@ SingleInstance::Role SingleInstance::claim()
     return Role::Unguarded;
 }
 
-bool SingleInstance::notifyRunningInstance() const
+bool LocalSocketSingleInstance::notifyRunningInstance() const
 {
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);
@@ -88,12 +88,12 @@ bool SingleInstance::notifyRunningInstance() const
     return true;
 }
 
-bool SingleInstance::listen()
+bool LocalSocketSingleInstance::listen()
 {
     if (!m_server) {
         m_server = new QLocalServer(this);
         m_server->setSocketOptions(QLocalServer::UserAccessOption);
-        connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
+        connect(m_server, &QLocalServer::newConnection, this, &LocalSocketSingleInstance::onNewConnection);
     }
     if (m_server->listen(m_socketPath)) {
         return true;
@@ -107,7 +107,7 @@ bool SingleInstance::listen()
     return m_server->listen(m_socketPath);
 }
 
-void SingleInstance::onNewConnection()
+void LocalSocketSingleInstance::onNewConnection()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -117,7 +117,7 @@ void SingleInstance::onNewConnection()
     }
 }
 
-void SingleInstance::readRequests(QLocalSocket* socket)
+void LocalSocketSingleInstance::readRequests(QLocalSocket* socket)
 {
     while (socket->canReadLine()) {
         const QByteArray line = socket->readLine(maxRequestBytes).trimmed();

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/present/theme/AppearanceMode.h"
+
+#include <QObject>
+
+namespace velmora {
+
+/** What the theme reads to colour the interface: the current mode, and a signal when it changes. */
+class AppearanceSource : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    virtual AppearanceMode mode() const = 0;
+
+signals:
+    void changed(velmora::AppearanceMode mode);
+};
+
+} // namespace velmora
