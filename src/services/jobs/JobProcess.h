@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/jobs/JobProcessResult.h"
 #include "services/jobs/PipeCollector.h"
 #include "services/jobs/ProcessCompletionState.h"
 #include "services/jobs/RunLimits.h"
@@ -13,19 +14,6 @@
 #include <QTimer>
 
 namespace velmora {
-
-/** What one finished job process left behind, before it is turned into a run record. */
-struct JobProcessResult
-{
-    int exitCode = 0;
-    bool timedOut = false;
-    QByteArray stdoutBytes;
-    QByteArray stderrBytes;
-    bool stdoutCut = false;
-    bool stderrCut = false;
-
-    bool outputWasTruncated() const { return stdoutCut || stderrCut; }
-};
 
 /**
  * One run of a job's command in a login zsh: owns the process, captures both streams up to the byte

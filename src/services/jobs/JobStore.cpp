@@ -8,6 +8,7 @@
 #include "services/settings/SettingsStore.h"
 #include "services/shell/BackgroundTask.h"
 #include "storage/DatabaseService.h"
+#include "storage/sql/Observation.h"
 #include "storage/sql/Statement.h"
 
 
@@ -79,6 +80,12 @@ JobStore::JobStore(DatabaseService& database, Clock& clock, NotificationService&
     QMetaObject::invokeMethod(this, &JobStore::setup, Qt::QueuedConnection);
 }
 
+struct JobStore::Watches
+{
+    ObservationHandle jobs;
+    ObservationHandle logs;
+};
+
 JobStore::~JobStore() = default;
 
 const QString& JobStore::failedRunsSql()
@@ -113,7 +120,8 @@ void JobStore::setup()
 
 void JobStore::startObservations()
 {
-    m_jobsObservation = observe<QList<CronJob>>(
+    m_watches = std::make_unique<Watches>();
+    m_watches->jobs = observe<QList<CronJob>>(
         m_database.writer(), [](Connection& connection) { return DatabaseService::fetchAllJobs(connection); }, this,
         [this](QList<CronJob> jobs) {
             QMetaObject::invokeMethod(
@@ -133,7 +141,7 @@ void JobStore::startObservations()
                 },
                 Qt::QueuedConnection);
         });
-    m_logsObservation = observe<QList<FailureSnapshot>>(
+    m_watches->logs = observe<QList<FailureSnapshot>>(
         m_database.writer(), &fetchFailedRuns, this,
         [this](QList<FailureSnapshot> snapshots) {
             QMetaObject::invokeMethod(

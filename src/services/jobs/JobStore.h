@@ -5,7 +5,6 @@
 #include "services/jobs/JobRunner.h"
 #include "services/jobs/RunLimits.h"
 #include "services/jobs/ValidationError.h"
-#include "storage/sql/Observation.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -16,6 +15,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace velmora {
@@ -127,8 +127,9 @@ private:
     std::optional<QString> m_error;
     std::optional<NextExecution> m_nextExecution;
     QHash<QString, QDateTime> m_nextExecutionByJob;
-    ObservationHandle m_jobsObservation;
-    ObservationHandle m_logsObservation;
+    /** The database watches on the job list and on failed runs; they end with the store. */
+    struct Watches;
+    std::unique_ptr<Watches> m_watches;
     QSet<QString> m_knownFailureIDs;
     bool m_failureBaselineReady = false;
 };

@@ -3,7 +3,7 @@
 #include "core/model/AIRuntimeKind.h"
 #include "core/model/CronJob.h"
 #include "core/model/ExecutionLog.h"
-#include "services/jobs/JobProcess.h"
+#include "services/jobs/JobProcessResult.h"
 
 #include <QByteArray>
 #include <QDateTime>
