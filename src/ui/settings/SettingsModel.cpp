@@ -3,6 +3,7 @@
 #include "core/text/PlatformWording.h"
 #include "services/jobs/JobStore.h"
 #include "services/jobs/NotificationService.h"
+#include "services/shell/BackgroundTask.h"
 #include "services/shell/UpdateChecker.h"
 #include "platform/Workspace.h"
 #include "ui/kit/SymbolProvider.h"
@@ -13,7 +14,6 @@
 #include <QLocale>
 #include <QTimeZone>
 #include <QWidget>
-#include <QtConcurrent>
 
 namespace velmora {
 
@@ -229,15 +229,10 @@ void SettingsModel::runPaneTask()
 void SettingsModel::readPermission()
 {
     // Reads may overlap (appearing, then becoming active); whichever finishes last is shown.
-    QPointer<SettingsModel> guard(this);
-    auto read = m_deps.readPermission;
-    (void)QtConcurrent::run([guard, read] {
-        const Notifier::AuthorizationStatus status = read();
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [guard, status] {
-            if (guard) {
-                guard->setPermission(status);
-            }
-        }, Qt::QueuedConnection);
+    BackgroundTask::run(this, m_deps.readPermission, [this](const Outcome<Notifier::AuthorizationStatus>& status) {
+        if (status.ok()) {
+            setPermission(*status.value);
+        }
     });
 }
 
@@ -254,22 +249,22 @@ void SettingsModel::requestPermission()
     }
     m_requestingPermission = true;
     emit changed();
-    QPointer<SettingsModel> guard(this);
     NotificationService* notifications = &m_deps.notifications;
-    auto read = m_deps.readPermission;
     // The request on this desktop cannot fail, so `permissionError` has nothing to report; the status
     // read afterwards decides what the row shows.
-    (void)QtConcurrent::run([guard, notifications, read] {
-        notifications->requestAuthorization();
-        const Notifier::AuthorizationStatus status = read();
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [guard, status] {
-            if (guard) {
-                guard->m_permission = status;
-                guard->m_requestingPermission = false;
-                emit guard->changed();
+    BackgroundTask::run(
+        this,
+        [notifications, read = m_deps.readPermission] {
+            notifications->requestAuthorization();
+            return read();
+        },
+        [this](const Outcome<Notifier::AuthorizationStatus>& status) {
+            if (status.ok()) {
+                m_permission = *status.value;
             }
-        }, Qt::QueuedConnection);
-    });
+            m_requestingPermission = false;
+            emit changed();
+        });
 }
 
 void SettingsModel::openNotificationSettings()
