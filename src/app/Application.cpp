@@ -7,7 +7,6 @@
 #include "services/shell/AppNotifications.h"
 #include "services/jobs/JobStore.h"
 #include "services/launchd/LegacyAgentMigration.h"
-#include "services/jobs/SchedulerTimer.h"
 #include "services/jobs/VelmoraScheduler.h"
 #include "storage/DatabaseService.h"
 #include "ui/mainwindow/MainWindow.h"

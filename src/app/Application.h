@@ -2,7 +2,7 @@
 
 #include "services/jobs/NotificationService.h"
 #include "services/jobs/RunHistoryStore.h"
-#include "services/jobs/SchedulerTimer.h"
+#include "services/shell/OneShotTimer.h"
 #include "services/settings/SettingsStore.h"
 #include "services/shell/UpdateChecker.h"
 #include "services/shell/WindowVisibility.h"
@@ -53,7 +53,7 @@ struct ApplicationLayers
     QString launchctlPath;
     QString homePath;
     /** Nothing gives the scheduler its precise timer. */
-    std::unique_ptr<SchedulerTimer> schedulerTimer;
+    std::unique_ptr<OneShotTimer> schedulerTimer;
 };
 
 /**

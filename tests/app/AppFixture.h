@@ -9,7 +9,7 @@
 #include "storage/DatabaseService.h"
 #include "support/FakeClock.h"
 #include "support/FakeLoginItem.h"
-#include "support/FakeSchedulerTimer.h"
+#include "support/FakeTimer.h"
 #include "support/HomeDatabase.h"
 #include "support/LocalHttpServer.h"
 #include "support/RecordingNotifier.h"
@@ -162,7 +162,7 @@ protected:
 
     Application& makeApplication()
     {
-        auto timer = std::make_unique<FakeSchedulerTimer>();
+        auto timer = std::make_unique<FakeTimer>();
         schedulerTimer = timer.get();
         application = std::make_unique<Application>(ApplicationLayers{
             .clock = clock,
@@ -212,7 +212,7 @@ protected:
     RecordingLoginItem loginItem{log};
     RecordingWakeMonitor wakeMonitor{log};
     LocalHttpServer releaseServer;
-    FakeSchedulerTimer* schedulerTimer = nullptr;
+    FakeTimer* schedulerTimer = nullptr;
     std::unique_ptr<Application> application;
 };
 

@@ -6,11 +6,11 @@
 #include "services/jobs/JobStoreLog.h"
 #include "services/jobs/NotificationService.h"
 #include "services/shell/BackgroundTask.h"
+#include "services/shell/PreciseTimer.h"
 #include "storage/DatabaseService.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTimer>
 
 #include <numeric>
 
@@ -19,7 +19,7 @@ namespace velmora {
 struct JobRunner::Waiter
 {
     Request request;
-    QTimer* timer = nullptr;
+    std::unique_ptr<OneShotTimer> timer;
 };
 
 struct JobRunner::ActiveRun
@@ -46,13 +46,15 @@ void JobRunner::Ticket::cancel() const
 }
 
 JobRunner::JobRunner(DatabaseService& database, Clock& clock, NotificationService& notifications,
-                     std::function<bool()> notificationsEnabled, RunLimits limits, QObject* parent)
+                     std::function<bool()> notificationsEnabled, RunLimits limits, QObject* parent,
+                     TimerFactory makeTimer)
     : QObject(parent)
     , m_database(database)
     , m_clock(clock)
     , m_notifications(notifications)
     , m_notificationsEnabled(std::move(notificationsEnabled))
     , m_limits(limits)
+    , m_makeTimer(makeTimer ? std::move(makeTimer) : TimerFactory([] { return std::make_unique<PreciseTimer>(); }))
 {
 }
 
@@ -100,13 +102,10 @@ JobRunner::Ticket JobRunner::run(const CronJob& job, ExecutionLog::ExecutionTrig
     // No queue: each waiting request looks again on its own, and whichever looks first takes a free place.
     auto waiter = std::make_unique<Waiter>();
     waiter->request = std::move(request);
-    waiter->timer = new QTimer(this);
-    waiter->timer->setTimerType(Qt::PreciseTimer);
-    waiter->timer->setInterval(m_limits.admissionRetry);
+    waiter->timer = m_makeTimer();
     Waiter* raw = waiter.get();
-    connect(raw->timer, &QTimer::timeout, this, [this, raw] { recheck(raw); });
-    raw->timer->start();
     m_waiters.push_back(std::move(waiter));
+    raw->timer->arm(m_limits.admissionRetry, [this, raw] { recheck(raw); });
     return ticket;
 }
 
@@ -115,11 +114,13 @@ void JobRunner::recheck(Waiter* waiter)
     const Request& request = waiter->request;
     const bool gaveUp = *request.cancelled || (request.hasContext && !request.context);
     if (!gaveUp && runningTotal() >= m_limits.maxConcurrentRuns) {
+        waiter->timer->arm(m_limits.admissionRetry, [this, waiter] { recheck(waiter); });
         return;
     }
     Request taken = std::move(waiter->request);
-    waiter->timer->stop();
-    waiter->timer->deleteLater();
+    // This runs inside the timer's own callback: the timer goes on a later pass.
+    std::shared_ptr<OneShotTimer> timer = std::move(waiter->timer);
+    QMetaObject::invokeMethod(this, [timer] {}, Qt::QueuedConnection);
     m_waiters.remove_if([waiter](const std::unique_ptr<Waiter>& w) { return w.get() == waiter; });
 
     if (gaveUp) {

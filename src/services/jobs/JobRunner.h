@@ -16,13 +16,13 @@
 #include <memory>
 #include <optional>
 
-class QTimer;
 
 namespace velmora {
 
 class Clock;
 class DatabaseService;
 class JobProcess;
+class OneShotTimer;
 class NotificationService;
 
 /**
@@ -58,8 +58,12 @@ public:
         std::shared_ptr<bool> m_cancelled;
     };
 
+    /** Makes the timer a waiting request looks again with; null makes precise Qt timers. */
+    using TimerFactory = std::function<std::unique_ptr<OneShotTimer>()>;
+
     JobRunner(DatabaseService& database, Clock& clock, NotificationService& notifications,
-              std::function<bool()> notificationsEnabled, RunLimits limits = {}, QObject* parent = nullptr);
+              std::function<bool()> notificationsEnabled, RunLimits limits = {}, QObject* parent = nullptr,
+              TimerFactory makeTimer = {});
     ~JobRunner() override;
 
     /**
@@ -111,6 +115,7 @@ private:
     NotificationService& m_notifications;
     std::function<bool()> m_notificationsEnabled;
     RunLimits m_limits;
+    TimerFactory m_makeTimer;
     QHash<QString, int> m_runningJobCounts;
     std::list<std::unique_ptr<Waiter>> m_waiters;
     QHash<QString, std::shared_ptr<ActiveRun>> m_active;

@@ -4,18 +4,18 @@
 #include "platform/Clock.h"
 #include "platform/WakeMonitor.h"
 #include "services/jobs/JobStore.h"
-#include "services/jobs/PreciseSchedulerTimer.h"
+#include "services/shell/PreciseTimer.h"
 
 #include <algorithm>
 
 namespace velmora {
 
 VelmoraScheduler::VelmoraScheduler(JobStore& store, Clock& clock, WakeMonitor* wakeMonitor,
-                                   std::unique_ptr<SchedulerTimer> timer, QObject* parent)
+                                   std::unique_ptr<OneShotTimer> timer, QObject* parent)
     : QObject(parent)
     , m_store(&store)
     , m_clock(clock)
-    , m_timer(timer ? std::move(timer) : std::make_unique<PreciseSchedulerTimer>())
+    , m_timer(timer ? std::move(timer) : std::make_unique<PreciseTimer>())
     , m_lastTickAt(clock.now())
 {
     // The list itself is not used: reschedule() reads the store when it runs, after the change.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/jobs/SchedulerTimer.h"
+#include "services/shell/OneShotTimer.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -30,7 +30,7 @@ public:
     static constexpr std::chrono::milliseconds minDelay = std::chrono::milliseconds(500);
 
     VelmoraScheduler(JobStore& store, Clock& clock, WakeMonitor* wakeMonitor = nullptr,
-                     std::unique_ptr<SchedulerTimer> timer = nullptr, QObject* parent = nullptr);
+                     std::unique_ptr<OneShotTimer> timer = nullptr, QObject* parent = nullptr);
     ~VelmoraScheduler() override;
 
     void start();
@@ -42,7 +42,7 @@ private:
 
     QPointer<JobStore> m_store;
     Clock& m_clock;
-    std::unique_ptr<SchedulerTimer> m_timer;
+    std::unique_ptr<OneShotTimer> m_timer;
     QDateTime m_lastTickAt;
 };
 

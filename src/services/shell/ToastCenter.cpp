@@ -1,5 +1,7 @@
 #include "services/shell/ToastCenter.h"
 
+#include "services/shell/PreciseTimer.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -21,29 +23,35 @@ int durationMs(double seconds)
 } // namespace
 
 ToastCenter::ToastCenter(QObject* parent)
-    : QObject(parent)
+    : ToastCenter(std::make_unique<PreciseTimer>(), parent)
 {
-    m_dismissTimer.setSingleShot(true);
-    connect(&m_dismissTimer, &QTimer::timeout, this, &ToastCenter::onTimeout);
 }
+
+ToastCenter::ToastCenter(std::unique_ptr<OneShotTimer> timer, QObject* parent)
+    : QObject(parent)
+    , m_dismissTimer(std::move(timer))
+{
+}
+
+ToastCenter::~ToastCenter() = default;
 
 void ToastCenter::show(const QString& text, ToastMessage::Kind kind, std::function<void()> undo,
                        const QString& undoTitle, double durationSeconds)
 {
-    m_dismissTimer.stop();
+    m_dismissTimer->cancel();
     m_current = ToastMessage{.id = QUuid::createUuid(),
                              .text = text,
                              .kind = kind,
                              .undo = std::move(undo),
                              .undoTitle = undoTitle};
     m_timedId = m_current->id;
-    m_dismissTimer.start(durationMs(durationSeconds));
+    m_dismissTimer->arm(std::chrono::milliseconds(durationMs(durationSeconds)), [this] { onTimeout(); });
     emit currentChanged();
 }
 
 void ToastCenter::dismiss()
 {
-    m_dismissTimer.stop();
+    m_dismissTimer->cancel();
     if (!m_current) {
         return;
     }

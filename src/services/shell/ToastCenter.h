@@ -1,10 +1,12 @@
 #pragma once
 
+#include "services/shell/OneShotTimer.h"
 #include "services/shell/ToastMessage.h"
 
 #include <QObject>
-#include <QTimer>
+#include <QUuid>
 
+#include <memory>
 #include <optional>
 
 namespace velmora {
@@ -22,6 +24,9 @@ public:
     static constexpr double defaultDurationSeconds = 5;
 
     explicit ToastCenter(QObject* parent = nullptr);
+    /** Closes toasts with `timer` (tests fire it by hand). */
+    explicit ToastCenter(std::unique_ptr<OneShotTimer> timer, QObject* parent = nullptr);
+    ~ToastCenter() override;
 
     /** Shows `text` as the only toast and closes it after `durationSeconds` unless it was replaced. */
     void show(const QString& text, ToastMessage::Kind kind = ToastMessage::Kind::Info,
@@ -47,7 +52,7 @@ private:
     void onTimeout();
 
     std::optional<ToastMessage> m_current;
-    QTimer m_dismissTimer;
+    std::unique_ptr<OneShotTimer> m_dismissTimer;
     QUuid m_timedId;
 };
 

@@ -6,7 +6,7 @@
 #include "services/settings/SettingsStore.h"
 #include "services/jobs/VelmoraScheduler.h"
 #include "support/FakeLoginItem.h"
-#include "support/FakeSchedulerTimer.h"
+#include "support/FakeTimer.h"
 #include "support/SignalWait.h"
 
 #include <gtest/gtest.h>
@@ -58,8 +58,8 @@ TEST_F(EngineEndToEndTest, DueJobsRunOncePerMinuteAreRecordedAndFailuresNotified
 
     JobStore store(*database, clock, notifications, &settings);
     WakeMonitor wake;
-    auto fake = std::make_unique<test::FakeSchedulerTimer>();
-    test::FakeSchedulerTimer* timer = fake.get();
+    auto fake = std::make_unique<test::FakeTimer>();
+    test::FakeTimer* timer = fake.get();
     VelmoraScheduler scheduler(store, clock, &wake, std::move(fake));
     ASSERT_TRUE(test::waitUntil([&] { return store.jobs().size() == 3 && timer->armedDelay; }));
     scheduler.start();

@@ -1,10 +1,11 @@
 #include "services/jobs/EngineFixture.h"
 #include "services/jobs/JobRunner.h"
 #include "services/jobs/RunRecordBuilder.h"
+#include "support/FakeTimer.h"
 #include "support/LogCapture.h"
 #include "support/SignalWait.h"
 
-#include <QElapsedTimer>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,16 @@ class JobRunnerTest : public test::EngineFixture
 protected:
     std::unique_ptr<JobRunner> makeRunner(RunLimits limits = {})
     {
-        return std::make_unique<JobRunner>(*database, clock, notifications, [this] { return notificationsOn; }, limits);
+        return std::make_unique<JobRunner>(*database, clock, notifications, [this] { return notificationsOn; }, limits,
+                                           nullptr, waitTimers.factory());
     }
+
+    /** A job that runs until the test creates `file` in the home folder. */
+    CronJob gatedJob(const QString& name, const QString& file)
+    {
+        return saveJob(name, QStringLiteral("while [ ! -e %1 ]; do sleep 0.05; done").arg(file));
+    }
+    void release(const QString& file) { EXPECT_TRUE(QFile(home.filePath(file)).open(QIODevice::WriteOnly)); }
 
     /** Runs one job to its end and gives the result. */
     JobRunner::Result runToEnd(JobRunner& runner, const CronJob& job, Trigger trigger = Trigger::Manual)
@@ -33,6 +42,8 @@ protected:
     }
 
     bool notificationsOn = true;
+    /** The timers waiting requests look again with; they fire only when the test says so. */
+    test::FakeTimers waitTimers;
 };
 
 TEST_F(JobRunnerTest, RecordsAFailedManualRunAndNotifiesItAtOnce)
@@ -116,23 +127,12 @@ TEST_F(JobRunnerTest, RunsAtMostTwoAtOnceAndAWaitingRunTakesTheNextFreePlace)
 {
     const auto runner = makeRunner();
     int most = 0;
-    QElapsedTimer sinceFree;
-    qint64 waitedAfterFree = -1;
-    int previous = 0;
-    QObject::connect(runner.get(), &JobRunner::runningJobCountsChanged, runner.get(), [&] {
-        const int total = runner->runningTotal();
-        most = std::max(most, total);
-        if (previous == 2 && total == 1 && waitedAfterFree < 0) {
-            sinceFree.start();
-        } else if (previous == 1 && total == 2 && sinceFree.isValid() && waitedAfterFree < 0) {
-            waitedAfterFree = sinceFree.elapsed();
-        }
-        previous = total;
-    });
+    QObject::connect(runner.get(), &JobRunner::runningJobCountsChanged, runner.get(),
+                     [&] { most = std::max(most, runner->runningTotal()); });
 
-    const CronJob a = saveJob(QStringLiteral("A"), QStringLiteral("sleep 0.4"));
-    const CronJob b = saveJob(QStringLiteral("B"), QStringLiteral("sleep 1"));
-    const CronJob c = saveJob(QStringLiteral("C"), QStringLiteral("sleep 1"));
+    const CronJob a = saveJob(QStringLiteral("A"), QStringLiteral("true"));
+    const CronJob b = gatedJob(QStringLiteral("B"), QStringLiteral("b-go"));
+    const CronJob c = gatedJob(QStringLiteral("C"), QStringLiteral("c-go"));
     QList<JobRunner::Result> results;
     const auto collect = [&](const JobRunner::Result& r) { results.append(r); };
     runner->run(a, Trigger::Manual, nullptr, collect);
@@ -142,32 +142,51 @@ TEST_F(JobRunnerTest, RunsAtMostTwoAtOnceAndAWaitingRunTakesTheNextFreePlace)
     runner->run(c, Trigger::Manual, nullptr, collect);
     EXPECT_EQ(runner->runningTotal(), 2);
     EXPECT_FALSE(runner->isRunning(c.id));
+    ASSERT_EQ(waitTimers.armed().size(), 2);
+    for (const test::FakeTimer* timer : waitTimers.armed()) {
+        EXPECT_EQ(timer->armedDelay, std::chrono::milliseconds(250)) << "a waiting run looks again every 250 ms";
+    }
 
+    // A ends and frees a place; nobody takes it until a waiting run looks again.
+    ASSERT_TRUE(test::waitUntil([&] { return results.size() == 1; }, 30000));
+    EXPECT_EQ(runner->runningTotal(), 1);
+    waitTimers.fireArmed();
+    EXPECT_EQ(runner->runningTotal(), 2);
+    EXPECT_TRUE(runner->isRunning(c.id));
+    ASSERT_EQ(waitTimers.armed().size(), 1) << "the other request keeps waiting and looks again";
+
+    // B ends: the second request for C finds a place but C already running.
+    release(QStringLiteral("b-go"));
+    ASSERT_TRUE(test::waitUntil([&] { return results.size() == 2; }, 30000));
+    waitTimers.fireArmed();
+    ASSERT_TRUE(test::waitUntil([&] { return results.size() == 3; }, 30000));
+    ASSERT_TRUE(results.at(2).error);
+    EXPECT_EQ(results.at(2).error->kind(), ExecutionError::Kind::AlreadyRunning);
+
+    release(QStringLiteral("c-go"));
     ASSERT_TRUE(test::waitUntil([&] { return results.size() == 4; }, 30000));
     EXPECT_EQ(most, 2);
-    EXPECT_GE(waitedAfterFree, 0);
-    EXPECT_LE(waitedAfterFree, 400) << "a waiting run looks again every 250 ms";
-    const auto refusals = std::count_if(results.cbegin(), results.cend(), [](const JobRunner::Result& r) {
-        return r.error && r.error->kind() == ExecutionError::Kind::AlreadyRunning;
-    });
-    EXPECT_EQ(refusals, 1);
+    EXPECT_TRUE(results.at(3).log);
     EXPECT_TRUE(runner->runningJobCounts().isEmpty());
+    EXPECT_TRUE(waitTimers.armed().isEmpty());
 }
 
 TEST_F(JobRunnerTest, CancelledWaitChangesNothing)
 {
     const auto runner = makeRunner();
-    runner->run(saveJob(QStringLiteral("A"), QStringLiteral("sleep 0.5")), Trigger::Manual);
-    runner->run(saveJob(QStringLiteral("B"), QStringLiteral("sleep 0.5")), Trigger::Manual);
+    runner->run(gatedJob(QStringLiteral("A"), QStringLiteral("go")), Trigger::Manual);
+    runner->run(gatedJob(QStringLiteral("B"), QStringLiteral("go")), Trigger::Manual);
     const CronJob waiting = saveJob(QStringLiteral("C"), QStringLiteral("touch ran"));
     std::optional<JobRunner::Result> result;
     const JobRunner::Ticket ticket =
         runner->run(waiting, Trigger::Manual, nullptr, [&](const JobRunner::Result& r) { result = r; });
     ticket.cancel();
+    waitTimers.fireArmed();
     ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }, 5000));
     ASSERT_TRUE(result->error);
     EXPECT_EQ(result->error->kind(), ExecutionError::Kind::Cancelled);
     EXPECT_FALSE(runner->isRunning(waiting.id));
+    release(QStringLiteral("go"));
     ASSERT_TRUE(test::waitUntil([&] { return runner->runningTotal() == 0; }, 20000));
     EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("ran"))));
 }

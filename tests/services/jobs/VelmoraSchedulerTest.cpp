@@ -2,7 +2,7 @@
 #include "services/jobs/EngineFixture.h"
 #include "services/jobs/JobStore.h"
 #include "services/jobs/VelmoraScheduler.h"
-#include "support/FakeSchedulerTimer.h"
+#include "support/FakeTimer.h"
 #include "support/SignalWait.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ protected:
     void build(qsizetype expectedJobs)
     {
         store = std::make_unique<JobStore>(*database, clock, notifications, nullptr);
-        auto fake = std::make_unique<test::FakeSchedulerTimer>();
+        auto fake = std::make_unique<test::FakeTimer>();
         timer = fake.get();
         scheduler = std::make_unique<VelmoraScheduler>(*store, clock, &wake, std::move(fake));
         QObject::connect(&store->runner(), &JobRunner::runningJobCountsChanged, store.get(), [this] {
@@ -56,7 +56,7 @@ protected:
 
     WakeMonitor wake;
     std::unique_ptr<JobStore> store;
-    test::FakeSchedulerTimer* timer = nullptr;
+    test::FakeTimer* timer = nullptr;
     std::unique_ptr<VelmoraScheduler> scheduler;
     QStringList started;
 

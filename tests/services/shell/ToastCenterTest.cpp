@@ -1,18 +1,35 @@
 #include "services/shell/ToastCenter.h"
 
+#include "support/FakeTimer.h"
 #include "support/SignalWait.h"
 
 #include <QSignalSpy>
-#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace velmora;
 using velmora::test::waitUntil;
 
-TEST(ToastCenter, ShowReplacesAtOnceAndAnOlderTimerNeverClearsANewerToast)
+/** A toast center whose closing timer the test fires by hand. */
+struct TimedCenter
 {
+    TimedCenter()
+        : timer(new test::FakeTimer)
+        , center(std::unique_ptr<OneShotTimer>(timer))
+    {
+    }
+
+    test::FakeTimer* timer;
     ToastCenter center;
+};
+
+TEST(ToastCenter, ShowReplacesAtOnceAndOnlyTheNewestToastsTimeCounts)
+{
+    TimedCenter t;
+    ToastCenter& center = t.center;
     QSignalSpy changed(&center, &ToastCenter::currentChanged);
     EXPECT_FALSE(center.current());
 
@@ -22,25 +39,31 @@ TEST(ToastCenter, ShowReplacesAtOnceAndAnOlderTimerNeverClearsANewerToast)
     EXPECT_EQ(center.current()->kind, ToastMessage::Kind::Success);
     EXPECT_EQ(center.current()->undoTitle, QStringLiteral("Undo"));
     EXPECT_FALSE(center.currentHasUndo());
+    EXPECT_EQ(t.timer->armedDelay, std::chrono::milliseconds(80));
 
-    QTest::qWait(40);
     center.show(QStringLiteral("second"), ToastMessage::Kind::Danger, {}, ToastMessage::defaultUndoTitle(), 0.3);
     ASSERT_TRUE(center.current());
     EXPECT_NE(center.current()->id, firstId);
     EXPECT_EQ(center.current()->text, QStringLiteral("second"));
+    // The second toast's own duration replaces the first one's.
+    EXPECT_EQ(t.timer->armedDelay, std::chrono::milliseconds(300));
 
-    // Well past the first toast's end: the second one stays for its own duration.
-    QTest::qWait(120);
-    ASSERT_TRUE(center.current());
-    EXPECT_EQ(center.current()->text, QStringLiteral("second"));
-
-    EXPECT_TRUE(waitUntil([&] { return !center.current(); }, 3000));
+    ASSERT_TRUE(t.timer->fire());
+    EXPECT_FALSE(center.current());
+    EXPECT_FALSE(t.timer->armed());
     EXPECT_EQ(changed.count(), 3);
+
+    // A duration that is no time at all closes on the next pass rather than never.
+    for (const double seconds : {0.0, -1.0, std::numeric_limits<double>::infinity()}) {
+        center.show(QStringLiteral("odd"), ToastMessage::Kind::Info, {}, ToastMessage::defaultUndoTitle(), seconds);
+        EXPECT_EQ(t.timer->armedDelay, std::chrono::milliseconds(0)) << seconds;
+    }
 }
 
 TEST(ToastCenter, DismissClosesAndIsQuietWhenNothingShows)
 {
-    ToastCenter center;
+    TimedCenter t;
+    ToastCenter& center = t.center;
     QSignalSpy changed(&center, &ToastCenter::currentChanged);
     center.dismiss();
     EXPECT_EQ(changed.count(), 0);
@@ -48,11 +71,11 @@ TEST(ToastCenter, DismissClosesAndIsQuietWhenNothingShows)
     center.show(QStringLiteral("gone soon"), ToastMessage::Kind::Info, {}, ToastMessage::defaultUndoTitle(), 0.05);
     center.dismiss();
     EXPECT_FALSE(center.current());
-    // A later toast outlives the dismissed one's time.
+    EXPECT_FALSE(t.timer->armed()) << "a dismissed toast's time no longer runs";
     center.show(QStringLiteral("later"), ToastMessage::Kind::Info, {}, ToastMessage::defaultUndoTitle(), 0.4);
-    QTest::qWait(120);
     ASSERT_TRUE(center.current());
     EXPECT_EQ(center.current()->text, QStringLiteral("later"));
+    EXPECT_EQ(t.timer->armedDelay, std::chrono::milliseconds(400));
     EXPECT_EQ(changed.count(), 3);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/mainwindow/ToastView.h"
 
+#include "support/FakeTimer.h"
 #include "support/SignalWait.h"
 
 #include <QAbstractButton>
@@ -36,7 +37,8 @@ struct ToastWindow
 
     QPoint cardCentreInWindow() const { return QPoint(300, 400 - ToastView::bottomMargin - 10); }
 
-    ToastCenter center;
+    test::FakeTimer* closing = new test::FakeTimer;
+    ToastCenter center{std::unique_ptr<OneShotTimer>(closing)};
     QWidget window;
     QPushButton* underCard = nullptr;
     ToastView* card = nullptr;
@@ -147,7 +149,8 @@ TEST(ToastView, TimerEndHidesTheCard)
     ToastWindow w;
     w.center.show(QStringLiteral("brief"), ToastMessage::Kind::Danger, {}, ToastMessage::defaultUndoTitle(), 0.05);
     EXPECT_TRUE(w.card->isVisible());
-    EXPECT_TRUE(waitUntil([&] { return !w.card->isVisible(); }, 2000));
+    ASSERT_TRUE(w.closing->fire());
+    EXPECT_FALSE(w.card->isVisible());
 }
 
 TEST(ToastView, AnimatedTransitionStillChangesStateAtOnce)

@@ -1,8 +1,8 @@
-#include "services/jobs/PreciseSchedulerTimer.h"
+#include "services/shell/PreciseTimer.h"
 
 namespace velmora {
 
-PreciseSchedulerTimer::PreciseSchedulerTimer()
+PreciseTimer::PreciseTimer()
 {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -13,14 +13,14 @@ PreciseSchedulerTimer::PreciseSchedulerTimer()
     });
 }
 
-void PreciseSchedulerTimer::arm(std::chrono::milliseconds delay, std::function<void()> onTimeout)
+void PreciseTimer::arm(std::chrono::milliseconds delay, std::function<void()> onTimeout)
 {
     m_timer.stop();
     m_onTimeout = std::move(onTimeout);
     m_timer.start(delay);
 }
 
-void PreciseSchedulerTimer::cancel()
+void PreciseTimer::cancel()
 {
     m_timer.stop();
     m_onTimeout = nullptr;

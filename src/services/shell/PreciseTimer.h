@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/jobs/SchedulerTimer.h"
+#include "services/shell/OneShotTimer.h"
 
 #include <QTimer>
 
@@ -10,10 +10,10 @@ namespace velmora {
  * A single-shot precise QTimer: a coarse one may fire up to 5 % of its interval late, which is minutes
  * on a long delay. Runs on the monotonic clock, which stands still during suspend like the schedule does.
  */
-class PreciseSchedulerTimer final : public SchedulerTimer
+class PreciseTimer final : public OneShotTimer
 {
 public:
-    PreciseSchedulerTimer();
+    PreciseTimer();
 
     void arm(std::chrono::milliseconds delay, std::function<void()> onTimeout) override;
     void cancel() override;
