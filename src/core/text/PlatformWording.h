@@ -8,8 +8,8 @@
 namespace velmora {
 
 /**
- * Rewrites designed texts for this desktop: macOS component names become their Linux counterparts and
- * key names take the Linux form ("⌘C" → "Ctrl+C"). Everything else in a text stays as it is, so every
+ * Rewrites the interface's texts for this desktop: macOS component names become their Linux
+ * counterparts and key names take the Linux form ("⌘C" → "Ctrl+C"). Everything else in a text stays as it is, so every
  * fixed text can pass through `apply` where it is defined.
  */
 class PlatformWording

@@ -8,7 +8,7 @@
 namespace velmora {
 
 namespace {
-Q_LOGGING_CATEGORY(lcAppearance, "com.velmora.Appearance")
+Q_LOGGING_CATEGORY(appearanceLog, "com.velmora.Appearance")
 
 // qGuiApp is a plain cast: undefined under a QCoreApplication (services and tests run without a GUI).
 QGuiApplication* guiApp()
@@ -67,7 +67,7 @@ void DesktopAppearance::reevaluate()
         return;
     }
     m_mode = next;
-    qCDebug(lcAppearance) << "appearance is now" << (next == AppearanceMode::Dark ? "dark" : "light");
+    qCDebug(appearanceLog) << "appearance is now" << (next == AppearanceMode::Dark ? "dark" : "light");
     emit changed(next);
 }
 

@@ -13,7 +13,7 @@ namespace velmora {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcPortal, "com.velmora.PortalAppearanceWatcher")
+Q_LOGGING_CATEGORY(portalAppearanceLog, "com.velmora.PortalAppearanceWatcher")
 
 const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
@@ -37,7 +37,7 @@ PortalAppearanceWatcher::PortalAppearanceWatcher(Appearance& appearance, const Q
     , m_portal(new OrgFreedesktopPortalSettingsInterface(kService, kPath, bus, this))
 {
     if (!bus.isConnected()) {
-        qCInfo(lcPortal) << "no session bus; the palette decides light or dark";
+        qCInfo(portalAppearanceLog) << "no session bus; the palette decides light or dark";
         return;
     }
     // QDBusConnection::connect only takes a slot signature. The slot takes the whole message: a slot
@@ -49,7 +49,7 @@ PortalAppearanceWatcher::PortalAppearanceWatcher(Appearance& appearance, const Q
         w->deleteLater();
         const QDBusPendingReply<QDBusVariant> reply = *w;
         if (reply.isError()) {
-            qCInfo(lcPortal) << "no colour-scheme from the desktop portal:" << reply.error().message();
+            qCInfo(portalAppearanceLog) << "no colour-scheme from the desktop portal:" << reply.error().message();
             return;
         }
         apply(reply.value().variant());

@@ -20,7 +20,7 @@
 
 namespace velmora {
 
-Q_LOGGING_CATEGORY(lcCodexStore, "com.velmora.CodexAutomationStore")
+Q_LOGGING_CATEGORY(codexStoreLog, "com.velmora.CodexAutomationStore")
 
 namespace {
 
@@ -94,7 +94,7 @@ CodexAutomationStore::LoadResult CodexAutomationStore::load(const QString& codex
         if (std::optional<CodexAutomation> automation = CodexDefinitionFile::parseAutomation(path, &error)) {
             put(std::move(*automation));
         } else {
-            qCWarning(lcCodexStore) << "Skipping unreadable Codex definition" << path;
+            qCWarning(codexStoreLog) << "Skipping unreadable Codex definition" << path;
             result.error = error;
         }
     }
@@ -105,7 +105,7 @@ CodexAutomationStore::LoadResult CodexAutomationStore::load(const QString& codex
             put(std::move(automation));
         }
     } catch (const DatabaseError& error) {
-        qCWarning(lcCodexStore) << "Codex database not readable:" << error.message();
+        qCWarning(codexStoreLog) << "Codex database not readable:" << error.message();
         result.error = CodexDatabase::describeReadFailure(databasePath, error);
     }
 

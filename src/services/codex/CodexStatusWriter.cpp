@@ -15,7 +15,7 @@
 
 namespace velmora {
 
-Q_LOGGING_CATEGORY(lcCodexStatus, "com.velmora.CodexStatusWriter")
+Q_LOGGING_CATEGORY(codexStatusLog, "com.velmora.CodexStatusWriter")
 
 QString CodexStatusWriter::toggledStatus(const CodexAutomation& automation)
 {
@@ -30,7 +30,7 @@ QString CodexStatusWriter::updateAutomationStatus(const CodexAutomation& automat
             CodexDatabase::updateAutomationStatus(*automation.databasePath, automation.id, status,
                                                   clock.now().toMSecsSinceEpoch());
         } catch (const DatabaseError& error) {
-            qCWarning(lcCodexStatus) << "Codex database update failed:" << error.message();
+            qCWarning(codexStatusLog) << "Codex database update failed:" << error.message();
             return CodexDatabase::describeWriteFailure(*automation.databasePath, error);
         }
     }

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <mutex>
 
-Q_LOGGING_CATEGORY(lcSettingsFile, "com.velmora.SettingsFile")
+Q_LOGGING_CATEGORY(settingsFileLog, "com.velmora.SettingsFile")
 
 namespace velmora {
 
@@ -63,14 +63,14 @@ QJsonObject SettingsFile::readLocked(bool* unreadable) const
         return {};
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcSettingsFile) << "Cannot read settings" << m_path << file.errorString();
+        qCWarning(settingsFileLog) << "Cannot read settings" << m_path << file.errorString();
         *unreadable = true;
         return {};
     }
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        qCWarning(lcSettingsFile) << "Settings file is not a JSON object, ignoring it:" << m_path;
+        qCWarning(settingsFileLog) << "Settings file is not a JSON object, ignoring it:" << m_path;
         *unreadable = true;
         return {};
     }
@@ -124,7 +124,7 @@ QString SettingsFile::writeLocked(const QString& key, const std::optional<QJsonV
         if (!QFile::rename(m_path, aside)) {
             return QStringLiteral("Cannot move the unreadable settings file aside: ") + m_path;
         }
-        qCWarning(lcSettingsFile) << "Moved the unreadable settings file to" << aside;
+        qCWarning(settingsFileLog) << "Moved the unreadable settings file to" << aside;
     }
     if (value) {
         object.insert(key, *value);

@@ -11,7 +11,7 @@
 
 #include <exception>
 
-Q_LOGGING_CATEGORY(lcSettingsStore, "com.velmora.SettingsStore")
+Q_LOGGING_CATEGORY(settingsStoreLog, "com.velmora.SettingsStore")
 
 namespace velmora {
 
@@ -128,7 +128,7 @@ void SettingsStore::store(QLatin1String key, const QJsonValue& value)
 {
     const QString error = m_file.setValue(storedSetting(key).key, value);
     if (!error.isEmpty()) {
-        qCWarning(lcSettingsStore).noquote() << QStringLiteral("Settings write failed: %1").arg(error);
+        qCWarning(settingsStoreLog).noquote() << QStringLiteral("Settings write failed: %1").arg(error);
     }
 }
 
@@ -147,7 +147,7 @@ void SettingsStore::updateLaunchAtLogin()
     if (error.isEmpty()) {
         return;
     }
-    qCCritical(lcSettingsStore).noquote() << QStringLiteral("Login-item toggle failed: %1").arg(error);
+    qCCritical(settingsStoreLog).noquote() << QStringLiteral("Login-item toggle failed: %1").arg(error);
     // Show the real state; this assignment must not toggle the item a second time.
     m_correctingLaunchAtLogin = true;
     setLaunchAtLogin(m_loginItem.status() == LoginItem::Status::Enabled);
@@ -209,7 +209,7 @@ QFuture<void> SettingsStore::pruneExpiredLogs()
     return QtConcurrent::run(&m_pool, [deleteBefore = m_database.deleteLogsBefore, cutoff = *cutoff] {
         const Outcome<qint64> outcome = capture<qint64>([&] { return deleteBefore(cutoff); });
         if (!outcome.ok()) {
-            qCCritical(lcSettingsStore).noquote() << QStringLiteral("Log retention failed: %1").arg(outcome.error);
+            qCCritical(settingsStoreLog).noquote() << QStringLiteral("Log retention failed: %1").arg(outcome.error);
         }
     });
 }

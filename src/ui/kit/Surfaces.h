@@ -31,7 +31,7 @@ public:
     static void border(QPainter& painter, const QRectF& rect, const QColor& color, qreal radius);
     /** Flat material and tint to the edges of `rect`: no shape, no border. */
     static void glassBar(QPainter& painter, const QRectF& rect, const QColor& tint, const QWidget* context);
-    /** Draws nothing, whatever its arguments: the design's glow is intentionally invisible. */
+    /** Draws nothing, whatever its arguments: this glow is meant to be invisible; callers keep the call. */
     static void glow(QPainter& painter, const QRectF& rect, const QColor& color, qreal radius, qreal y);
 
     /** `rect` inset by half a pixel, so a centred 1 px border stays inside the widget. */

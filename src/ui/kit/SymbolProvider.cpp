@@ -20,11 +20,11 @@ namespace velmora {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcSymbols, "com.velmora.SymbolProvider")
+Q_LOGGING_CATEGORY(symbolProviderLog, "com.velmora.SymbolProvider")
 
 using namespace Qt::StringLiterals;
 
-// Designed symbol name -> Tabler icon (MIT, see icons/LICENSE). Keep sorted by name.
+// Symbol name -> Tabler icon (MIT, see icons/LICENSE). Keep sorted by name.
 const QList<std::pair<QString, QString>>& symbolTable()
 {
     static const QList<std::pair<QString, QString>> rows{
@@ -168,11 +168,11 @@ QString SymbolProvider::resourcePath(const QString& symbol)
     return u":/velmora/icons/"_s + *it + u".svg"_s;
 }
 
-qreal SymbolProvider::boxSize(qreal designedSize)
+qreal SymbolProvider::boxSize(qreal textSize)
 {
     // Tabler draws inside a 2-unit margin of its 24-unit box; 1.25 × the text size makes the visible
     // glyph about as tall as a symbol set beside text of that size.
-    return std::round(designedSize * 1.25);
+    return std::round(textSize * 1.25);
 }
 
 QImage SymbolProvider::render(const QString& symbol, qreal side, const QColor& tint, qreal devicePixelRatio,
@@ -186,7 +186,7 @@ QImage SymbolProvider::render(const QString& symbol, qreal side, const QColor& t
         static QSet<QString> warned;
         if (!warned.contains(symbol)) {
             warned.insert(symbol);
-            qCWarning(lcSymbols) << "no icon for symbol" << symbol;
+            qCWarning(symbolProviderLog) << "no icon for symbol" << symbol;
         }
         image.setDevicePixelRatio(devicePixelRatio);
         return image;

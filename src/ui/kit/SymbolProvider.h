@@ -24,7 +24,7 @@ inline QString operator""_sym(const char16_t* text, size_t length)
 }
 
 /**
- * Maps the designed symbol names to the bundled Tabler icons and paints them tinted in one colour.
+ * Maps the interface's symbol names to the bundled Tabler icons and paints them tinted in one colour.
  * The table lives in SymbolProvider.cpp: add a row there (and the SVG to icons/velmora_icons.qrc)
  * for a new name.
  */
@@ -38,8 +38,8 @@ public:
     /** The Qt resource path of the symbol's SVG, or an empty text for an unknown name. */
     static QString resourcePath(const QString& symbol);
 
-    /** The square side, in logical pixels, of a symbol drawn next to text of the given designed size. */
-    static qreal boxSize(qreal designedSize);
+    /** The square side, in logical pixels, of a symbol drawn next to text of the given size. */
+    static qreal boxSize(qreal textSize);
 
     /** The symbol rendered into a square image of `side` logical pixels, every pixel in `tint`. */
     static QImage render(const QString& symbol, qreal side, const QColor& tint, qreal devicePixelRatio = 1.0,

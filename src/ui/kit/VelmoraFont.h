@@ -8,7 +8,7 @@ enum class FontWeight { Regular, Medium, Semibold, Bold };
 enum class FontDesign { Ui, Mono, Icon };
 
 /**
- * Turns a designed size (logical pixels, halves kept) and weight into a font. Japanese glyphs come from
+ * Turns a size (logical pixels, halves kept) and weight into a font. Japanese glyphs come from
  * the Noto CJK fonts through fontconfig's fallback.
  */
 QFont velmoraFont(qreal pixelSize, FontWeight weight = FontWeight::Regular, FontDesign design = FontDesign::Ui);

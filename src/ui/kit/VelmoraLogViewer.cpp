@@ -48,12 +48,12 @@ protected:
 class SymbolMark : public QWidget
 {
 public:
-    SymbolMark(QString symbol, ThemeColor color, qreal designedSize, QWidget* parent)
+    SymbolMark(QString symbol, ThemeColor color, qreal textSize, QWidget* parent)
         : QWidget(parent)
         , m_symbol(std::move(symbol))
         , m_color(color)
     {
-        const int side = int(SymbolProvider::boxSize(designedSize));
+        const int side = int(SymbolProvider::boxSize(textSize));
         setFixedSize(side, side);
         setProperty("symbolName", m_symbol);
     }

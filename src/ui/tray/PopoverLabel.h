@@ -15,7 +15,7 @@ namespace velmora {
 struct PopoverLabelStyle
 {
     QString symbol;              // a symbol name, or empty
-    qreal symbolSize = 0;        // the designed size of the symbol's font
+    qreal symbolSize = 0;        // the size of the symbol's font
     FontWeight symbolWeight = FontWeight::Regular;
     qreal dotDiameter = 0;       // a filled circle leads instead of a symbol when above 0
     ThemeColor leadingColor = ThemeColor::TextPrimary;

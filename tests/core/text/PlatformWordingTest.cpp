@@ -8,7 +8,7 @@ TEST(PlatformWording, NamesLinuxComponentsAndKeys)
 {
     const struct
     {
-        const char* designed;
+        const char* written;
         const char* shown;
     } cases[] = {
         {"Finderに表示", "ファイルマネージャで表示"},
@@ -29,7 +29,7 @@ TEST(PlatformWording, NamesLinuxComponentsAndKeys)
         {"", ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.designed);
-        EXPECT_EQ(PlatformWording::apply(QString::fromUtf8(c.designed)), QString::fromUtf8(c.shown));
+        SCOPED_TRACE(c.written);
+        EXPECT_EQ(PlatformWording::apply(QString::fromUtf8(c.written)), QString::fromUtf8(c.shown));
     }
 }

@@ -140,7 +140,7 @@ TEST_F(ThemeTest, SwitchingRepaintsOpenWindows)
     QTRY_VERIFY_WITH_TIMEOUT(counter->paints > before, 2000);
 }
 
-TEST_F(ThemeTest, FontFunctionsKeepDesignedSizes)
+TEST_F(ThemeTest, FontFunctionsKeepTheirSizes)
 {
     // 96 dpi offscreen: 12.5 px is 9.375 pt.
     const QFont ui = VelmoraTheme::ui(12.5, FontWeight::Medium);

@@ -57,7 +57,7 @@ public:
     /** Every colour in table order. */
     static const QList<ThemeColor>& all();
 
-    /** The designed name ("bg", "glassTint", "successDark", ...). */
+    /** The colour's name ("bg", "glassTint", "successDark", ...). */
     static QString name(ThemeColor color);
     static std::optional<ThemeColor> fromName(const QString& name);
 
