@@ -2,6 +2,7 @@
 
 #include "core/files/AtomicFile.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -113,18 +114,43 @@ std::optional<QString> SettingsFile::stringValue(const QString& key) const
     return stored->toString();
 }
 
-QString SettingsFile::writeLocked(const QString& key, const std::optional<QJsonValue>& value)
+QString SettingsFile::moveAsideLocked(QString* aside)
+{
+    // Each unreadable file keeps its own copy: a later one must never replace an earlier one.
+    const QString stem = m_path + QStringLiteral(".corrupt-")
+                         + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'"));
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const QString candidate = attempt == 0 ? stem : stem + u'-' + QString::number(attempt);
+        if (QFileInfo::exists(candidate)) {
+            continue;
+        }
+        // rename() refuses an existing target, so a copy made meanwhile by another process is kept too.
+        if (QFile::rename(m_path, candidate)) {
+            *aside = candidate;
+            return {};
+        }
+        if (!QFileInfo::exists(candidate)) {
+            break;
+        }
+    }
+    return QStringLiteral("Cannot move the unreadable settings file aside: ") + m_path;
+}
+
+QString SettingsFile::writeLocked(const QString& key, const std::optional<QJsonValue>& value, Origin origin)
 {
     bool unreadable = false;
     QJsonObject object = readLocked(&unreadable);
     if (unreadable) {
         // Keep what cannot be read instead of silently replacing it.
-        const QString aside = m_path + QStringLiteral(".corrupt");
-        QFile::remove(aside);
-        if (!QFile::rename(m_path, aside)) {
-            return QStringLiteral("Cannot move the unreadable settings file aside: ") + m_path;
+        QString aside;
+        if (const QString error = moveAsideLocked(&aside); !error.isEmpty()) {
+            return error;
         }
         qCWarning(settingsFileLog) << "Moved the unreadable settings file to" << aside;
+        object.insert(setAsideKey, QFileInfo(aside).fileName());
+    }
+    if (origin == Origin::User) {
+        object.remove(setAsideKey);
     }
     if (value) {
         object.insert(key, *value);
@@ -138,10 +164,18 @@ QString SettingsFile::writeLocked(const QString& key, const std::optional<QJsonV
     return writeFileAtomically(m_path, QJsonDocument(object).toJson(QJsonDocument::Indented), 0600);
 }
 
-QString SettingsFile::setValue(const QString& key, const QJsonValue& value)
+bool SettingsFile::userSettingsLost() const
 {
     std::lock_guard lock(settingsMutex());
-    return writeLocked(key, value);
+    bool unreadable = false;
+    const QJsonObject object = readLocked(&unreadable);
+    return unreadable || object.contains(setAsideKey);
+}
+
+QString SettingsFile::setValue(const QString& key, const QJsonValue& value, Origin origin)
+{
+    std::lock_guard lock(settingsMutex());
+    return writeLocked(key, value, origin);
 }
 
 QString SettingsFile::setBool(const QString& key, bool value)
@@ -162,7 +196,7 @@ QString SettingsFile::setString(const QString& key, const QString& value)
 QString SettingsFile::remove(const QString& key)
 {
     std::lock_guard lock(settingsMutex());
-    return writeLocked(key, std::nullopt);
+    return writeLocked(key, std::nullopt, Origin::Application);
 }
 
 } // namespace velmora

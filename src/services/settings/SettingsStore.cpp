@@ -100,6 +100,7 @@ SettingsStore::SettingsStore(SettingsFile& file, LoginItem& loginItem, const Clo
     m_pool.setThreadPriority(QThread::LowPriority);
     m_pool.setMaxThreadCount(2);
 
+    m_retentionHeld = m_file.userSettingsLost();
     m_launchAtLogin = m_loginItem.status() == LoginItem::Status::Enabled;
     m_notificationsEnabled = readStored(m_file, Keys::notificationsEnabled).toBool();
     m_logRetentionDays = readStored(m_file, Keys::logRetentionDays).toInteger();
@@ -126,9 +127,14 @@ double SettingsStore::claudeAgentCreditLimitUSD() const
 
 void SettingsStore::store(QLatin1String key, const QJsonValue& value)
 {
-    const QString error = m_file.setValue(storedSetting(key).key, value);
+    const QString error = m_file.setValue(storedSetting(key).key, value, SettingsFile::Origin::User);
     if (!error.isEmpty()) {
         qCWarning(settingsStoreLog).noquote() << QStringLiteral("Settings write failed: %1").arg(error);
+        return;
+    }
+    if (m_retentionHeld) {
+        m_retentionHeld = false;
+        qCInfo(settingsStoreLog) << "Settings saved by the user: log retention resumes";
     }
 }
 
@@ -200,6 +206,13 @@ std::optional<QDateTime> SettingsStore::retentionCutoff(const QDateTime& now, qi
 QFuture<void> SettingsStore::pruneExpiredLogs()
 {
     if (m_logRetentionDays <= 0) {
+        return QtFuture::makeReadyFuture();
+    }
+    if (m_retentionHeld) {
+        // Deleting runs is the one thing that cannot be undone once the user's own period turns up again.
+        qCWarning(settingsStoreLog) << "Log retention held: the settings file could not be read, so the"
+                                      " retention period in force may not be the user's; it resumes once a"
+                                      " setting is saved";
         return QtFuture::makeReadyFuture();
     }
     const std::optional<QDateTime> cutoff = retentionCutoff(m_clock.now(), m_logRetentionDays);

@@ -89,8 +89,9 @@ public:
     static std::optional<QDateTime> retentionCutoff(const QDateTime& now, qint64 days);
 
     /**
-     * Deletes runs older than the retention period in the background; does nothing for zero or fewer days.
-     * A failure is logged. The future lets callers wait; nobody has to.
+     * Deletes runs older than the retention period in the background; does nothing for zero or fewer days,
+     * nor while the user's settings count as lost (the period in force may not be the user's) until the
+     * user saves a setting. A failure is logged. The future lets callers wait; nobody has to.
      */
     QFuture<void> pruneExpiredLogs();
 
@@ -119,6 +120,7 @@ private:
     qint64 m_logRetentionDays = 30;
     ClaudeAgentCreditPlan m_claudeAgentCreditPlan = ClaudeAgentCreditPlan::Pro;
     bool m_correctingLaunchAtLogin = false;
+    bool m_retentionHeld = false;
 };
 
 } // namespace velmora

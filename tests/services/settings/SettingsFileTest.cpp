@@ -3,6 +3,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -77,17 +80,60 @@ TEST(SettingsFile, WritingOneKeyKeepsEveryOther)
     EXPECT_EQ(stored.value(QStringLiteral("notificationsEnabled")), QJsonValue(true));
 }
 
+namespace {
+
+// The set-aside copies beside the settings file, oldest name first.
+QStringList setAsideCopies(const SettingsFile& file)
+{
+    const QFileInfo info(file.path());
+    return info.dir().entryList({info.fileName() + QStringLiteral(".corrupt-*")},
+                                QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+} // namespace
+
 TEST(SettingsFile, UnreadableFileReadsEmptyAndIsKeptAsideOnWrite)
 {
     test::TempHome home;
     SettingsFile file;
     test::writeFile(file.path(), "{not json");
     EXPECT_EQ(file.boolValue(QStringLiteral("notificationsEnabled")), std::nullopt);
+    EXPECT_TRUE(file.userSettingsLost());
     EXPECT_EQ(test::readFile(file.path()), QByteArray("{not json")) << "reading never rewrites";
 
     ASSERT_EQ(file.setInt(QStringLiteral("logRetentionDays"), 7), QString());
     EXPECT_EQ(file.intValue(QStringLiteral("logRetentionDays")), 7);
-    EXPECT_EQ(test::readFile(file.path() + QStringLiteral(".corrupt")), QByteArray("{not json"));
+    const QStringList copies = setAsideCopies(file);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^settings\.json\.corrupt-\d{8}T\d{6}\.\d{3}Z$)"))
+                    .match(copies.at(0))
+                    .hasMatch())
+        << copies.at(0).toStdString();
+    EXPECT_EQ(test::readFile(QFileInfo(file.path()).dir().filePath(copies.at(0))), QByteArray("{not json"));
+    EXPECT_TRUE(file.userSettingsLost()) << "a write that was not the user's does not end the lost state";
+
+    ASSERT_EQ(file.setValue(QStringLiteral("notificationsEnabled"), true, SettingsFile::Origin::User), QString());
+    EXPECT_FALSE(file.userSettingsLost());
+    EXPECT_EQ(file.intValue(QStringLiteral("logRetentionDays")), 7);
+}
+
+TEST(SettingsFile, EverySetAsideCopyIsKept)
+{
+    test::TempHome home;
+    SettingsFile file;
+    // In quick succession, so two copies may share a time stamp.
+    const QByteArray contents[] = {"{first", "[\"second\"]", ""};
+    for (const QByteArray& bytes : contents) {
+        test::writeFile(file.path(), bytes);
+        ASSERT_EQ(file.setBool(QStringLiteral("k"), true), QString());
+    }
+    const QStringList copies = setAsideCopies(file);
+    ASSERT_EQ(copies.size(), 3);
+    QSet<QByteArray> kept;
+    for (const QString& copy : copies) {
+        kept.insert(test::readFile(QFileInfo(file.path()).dir().filePath(copy)));
+    }
+    EXPECT_EQ(kept, QSet<QByteArray>(std::begin(contents), std::end(contents)));
 }
 
 TEST(SettingsFile, WriteBelowARegularFileFailsWithDescription)

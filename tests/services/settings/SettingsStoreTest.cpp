@@ -4,9 +4,11 @@
 #include "storage/DatabaseService.h"
 #include "support/FakeClock.h"
 #include "support/FakeLoginItem.h"
+#include "support/FileModesEnforced.h"
 #include "support/SignalWait.h"
 #include "support/TempHome.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -296,6 +298,59 @@ TEST_F(SettingsStoreTest, PruneFailureIsLogged)
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries.at(0).first, QtCriticalMsg);
     EXPECT_EQ(entries.at(0).second, QStringLiteral("Log retention failed: database is locked"));
+}
+
+TEST_F(SettingsStoreTest, UnreadableSettingsHoldRetentionUntilTheUserSavesOne)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const QString&)> make;
+    };
+    const QByteArray keepForever = R"({"logRetentionDays": 0})";
+    const Case cases[] = {
+        {"garbage", [](const QString& path) { test::writeFile(path, "{\"logRetentionDays\": 0"); }},
+        {"empty", [](const QString& path) { test::writeFile(path, ""); }},
+        {"array", [](const QString& path) { test::writeFile(path, "[{\"logRetentionDays\": 0}]"); }},
+        {"folder", [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); }},
+        {"mode 000",
+         [&](const QString& path) {
+             test::writeFile(path, keepForever);
+             ASSERT_TRUE(QFile::setPermissions(path, {}));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempHome caseHome;
+        const test::FileModesEnforced modes;
+        SettingsFile caseFile;
+        FakeRuns caseRuns;
+        c.make(caseFile.path());
+        {
+            LogCapture logs;
+            SettingsStore store(caseFile, loginItem, clock, caseRuns.database());
+            EXPECT_EQ(store.logRetentionDays(), 30);
+            store.pruneExpiredLogs().waitForFinished();
+            EXPECT_TRUE(caseRuns.deleteCutoffs().isEmpty());
+            const auto entries = logs.entries();
+            ASSERT_EQ(entries.size(), 1);
+            EXPECT_TRUE(entries.at(0).second.startsWith(QStringLiteral("Log retention held")));
+        }
+        // Another part of the application writes (the window's frame): the file is set aside, and the
+        // next start still does not prune on defaults.
+        ASSERT_EQ(caseFile.setString(QStringLiteral("VelmoraMainWindow"), QStringLiteral("AQID")), QString());
+        SettingsStore restarted(caseFile, loginItem, clock, caseRuns.database());
+        restarted.pruneExpiredLogs().waitForFinished();
+        EXPECT_TRUE(caseRuns.deleteCutoffs().isEmpty());
+
+        // The user's own save ends the hold, now and at the next start.
+        restarted.setNotificationsEnabled(false);
+        restarted.pruneExpiredLogs().waitForFinished();
+        EXPECT_EQ(caseRuns.deleteCutoffs().size(), 1);
+        SettingsStore third(caseFile, loginItem, clock, caseRuns.database());
+        third.pruneExpiredLogs().waitForFinished();
+        EXPECT_EQ(caseRuns.deleteCutoffs().size(), 2);
+    }
 }
 
 TEST_F(SettingsStoreTest, PreviewCountsBeforeTheCutoffWithAFreshIdEachTime)
