@@ -1,6 +1,7 @@
 #include "storage/DatabaseService.h"
 
 #include "storage/sql/DatabaseError.h"
+#include "storage/DatabaseFileAccess.h"
 #include "storage/DatabaseLocation.h"
 #include "storage/DatabaseMigrations.h"
 #include "storage/JobQueries.h"
@@ -32,10 +33,16 @@ DatabaseService::Setup DatabaseService::open(Now now)
 
 DatabaseService::Setup DatabaseService::openInFolder(const QString& folder, Now now)
 {
+    const QString path = QDir(folder).filePath(QStringLiteral("velmora.db"));
+    if (const QString error = makeDatabaseFilesPrivate(path); !error.isEmpty()) {
+        return {nullptr, error};
+    }
     try {
-        return {std::unique_ptr<DatabaseService>(
-                    new DatabaseService(QDir(folder).filePath(QStringLiteral("velmora.db")), std::move(now))),
-                {}};
+        std::unique_ptr<DatabaseService> service(new DatabaseService(path, std::move(now)));
+        if (const QString error = checkDatabaseWritable(service->writer()); !error.isEmpty()) {
+            return {nullptr, error};
+        }
+        return {std::move(service), {}};
     } catch (const DatabaseError& error) {
         return {nullptr, error.message()};
     }

@@ -17,6 +17,11 @@ public:
 
     int resultCode() const { return m_resultCode; }
     QString message() const { return m_message; }
+    /**
+     * The same operation may succeed later: the file was locked by another connection, full, unreachable
+     * or read-only for now. A broken constraint or bad input never is.
+     */
+    bool isTransient() const;
 
 private:
     int m_resultCode;
