@@ -8,10 +8,12 @@
 #include "services/shell/BackgroundTask.h"
 #include "services/shell/PreciseTimer.h"
 #include "storage/DatabaseService.h"
+#include "storage/sql/DatabaseError.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <numeric>
 
 namespace velmora {
@@ -55,6 +57,8 @@ JobRunner::JobRunner(DatabaseService& database, Clock& clock, NotificationServic
     , m_notificationsEnabled(std::move(notificationsEnabled))
     , m_limits(limits)
     , m_makeTimer(makeTimer ? std::move(makeTimer) : TimerFactory([] { return std::make_unique<PreciseTimer>(); }))
+    , m_saveRetryTimer(m_makeTimer())
+    , m_saveRetryDelay(limits.saveRetryFirst)
 {
 }
 
@@ -183,41 +187,67 @@ void JobRunner::onProcessFinished(const QString& runId, const JobProcessResult& 
     const RunContext context = run->context;
     const QDateTime finishedAt = m_clock.now();
     const qsizetype maxGraphemes = m_limits.maxStoredGraphemes;
-    DatabaseService* database = &m_database;
+    // Behind a record still waiting to be saved, this one waits too, so records land in the order runs end.
+    DatabaseService* database = m_unsaved.empty() ? &m_database : nullptr;
 
     BackgroundTask::run(
         this,
         [context, result, finishedAt, maxGraphemes, database] {
-            ExecutionLog log = RunRecordBuilder::build(context, result, finishedAt, maxGraphemes);
-            QString failure;
-            try {
-                database->saveLog(log);
-            } catch (const std::exception& error) {
-                failure = QString::fromUtf8(error.what());
+            BuiltRecord built{RunRecordBuilder::build(context, result, finishedAt, maxGraphemes),
+                              SaveOutcome::NotTried};
+            if (database) {
+                built.outcome = trySave(*database, built.log, context.jobName);
             }
-            if (!failure.isNull()) {
-                // A job deleted while it ran ends here: its run no longer has a job to belong to.
-                qCCritical(jobStoreLog).noquote()
-                    << QStringLiteral("Failed to persist execution log for %1: %2").arg(context.jobName, failure);
-            }
-            return log;
+            return built;
         },
-        [this, runId](const Outcome<ExecutionLog>& log) {
-            if (log.ok()) {
-                onRecordBuilt(runId, *log.value);
+        [this, runId](const Outcome<BuiltRecord>& built) {
+            if (built.ok()) {
+                onRecordBuilt(runId, *built.value);
                 return;
             }
             // Only running out of memory while building the record gets here; the place is given back all the same.
-            qCCritical(jobStoreLog).noquote() << QStringLiteral("Could not record run %1: %2").arg(runId, log.error);
-            finish(runId, Result{.log = std::nullopt, .error = ExecutionError::launchFailed(log.error)});
+            qCCritical(jobStoreLog).noquote() << QStringLiteral("Could not record run %1: %2").arg(runId, built.error);
+            finish(runId, Result{.log = std::nullopt, .error = ExecutionError::launchFailed(built.error)});
         });
 }
 
-void JobRunner::onRecordBuilt(const QString& runId, const ExecutionLog& log)
+JobRunner::SaveOutcome JobRunner::trySave(DatabaseService& database, const ExecutionLog& log, const QString& jobName)
+{
+    try {
+        database.saveLog(log);
+        return SaveOutcome::Saved;
+    } catch (const DatabaseError& error) {
+        if (error.isTransient()) {
+            qCWarning(jobStoreLog).noquote()
+                << QStringLiteral("Execution log for %1 not saved yet, will retry: %2").arg(jobName, error.message());
+            return SaveOutcome::Retry;
+        }
+        // A job deleted while it ran ends here: its run no longer has a job to belong to.
+        qCCritical(jobStoreLog).noquote()
+            << QStringLiteral("Failed to persist execution log for %1: %2").arg(jobName, error.message());
+    } catch (const std::exception& error) {
+        qCCritical(jobStoreLog).noquote()
+            << QStringLiteral("Failed to persist execution log for %1: %2").arg(jobName, QString::fromUtf8(error.what()));
+    }
+    return SaveOutcome::Dropped;
+}
+
+void JobRunner::onRecordBuilt(const QString& runId, const BuiltRecord& built)
 {
     const std::shared_ptr<ActiveRun> run = m_active.value(runId);
     if (!run) {
         return;
+    }
+    const ExecutionLog& log = built.log;
+    if (built.outcome == SaveOutcome::Retry) {
+        m_unsaved.push_back({log, run->context.jobName});
+        scheduleSaveRetry();
+    } else if (built.outcome == SaveOutcome::NotTried) {
+        m_unsaved.push_back({log, run->context.jobName});
+        // The records ahead of it may all have been saved meanwhile.
+        if (!m_saveRetryArmed) {
+            saveFirstUnsaved();
+        }
     }
     // Scheduled failures are reported by the store's watch on the database; a manual one is reported here.
     const int exitCode = static_cast<int>(log.exitCode.value_or(0));
@@ -229,13 +259,53 @@ void JobRunner::onRecordBuilt(const QString& runId, const ExecutionLog& log)
     finish(runId, Result{.log = log, .error = std::nullopt});
 }
 
+void JobRunner::scheduleSaveRetry()
+{
+    if (m_unsaved.empty() || m_savingUnsaved || m_saveRetryArmed) {
+        return;
+    }
+    m_saveRetryArmed = true;
+    m_saveRetryTimer->arm(m_saveRetryDelay, [self = QPointer<JobRunner>(this)] {
+        if (self) {
+            self->m_saveRetryArmed = false;
+            self->saveFirstUnsaved();
+        }
+    });
+}
+
+void JobRunner::saveFirstUnsaved()
+{
+    if (m_unsaved.empty() || m_savingUnsaved) {
+        return;
+    }
+    m_savingUnsaved = true;
+    const UnsavedRecord record = m_unsaved.front();
+    DatabaseService* database = &m_database;
+    BackgroundTask::run(
+        this, [database, record] { return trySave(*database, record.log, record.jobName); },
+        [this](const Outcome<SaveOutcome>& outcome) {
+            m_savingUnsaved = false;
+            // trySave catches everything; a missing value could only be memory running out: try again later.
+            if (!outcome.ok() || *outcome.value == SaveOutcome::Retry) {
+                m_saveRetryDelay = std::min(m_saveRetryDelay * 2, m_limits.saveRetryLongest);
+                scheduleSaveRetry();
+                return;
+            }
+            m_unsaved.pop_front();
+            m_saveRetryDelay = m_limits.saveRetryFirst;
+            // The database takes writes again: the next record goes at once.
+            saveFirstUnsaved();
+        });
+}
+
 void JobRunner::onLaunchFailed(const QString& runId, const QString& message)
 {
     if (const std::shared_ptr<ActiveRun> run = m_active.value(runId)) {
         qCWarning(jobStoreLog).noquote()
             << QStringLiteral("Could not start job %1: %2").arg(run->context.jobName, message);
     }
-    finish(runId, Result{.log = std::nullopt, .error = ExecutionError::launchFailed(message)});
+    // Recorded like a job whose folder is gone: a failed run the user sees and is told about.
+    onProcessFinished(runId, RunRecordBuilder::launchFailedResult(message));
 }
 
 void JobRunner::finish(const QString& runId, const Result& result)

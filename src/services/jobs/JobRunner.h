@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <list>
 #include <memory>
@@ -28,9 +30,13 @@ class NotificationService;
 /**
  * Runs jobs: admits each request (a shell command needs unrestricted permission, one run per job, at most
  * two runs at once with the others re-checking for a free place), starts its process, and turns the
- * ended process into a run record that is saved and returned. A failed manual run is notified at once.
- * Owns the count of runs in progress per job. Lives on the main thread; decoding and saving happen on a
- * worker.
+ * ended process into a run record that is saved and returned. A process the system refuses to start is
+ * recorded as a failed run. A failed manual run is notified at once. Owns the count of runs in progress
+ * per job. Lives on the main thread; decoding and saving happen on a worker.
+ *
+ * A record the database refuses for now (locked by another process, full) is kept and saved again after a
+ * growing wait until it is saved or the application quits; later records queue behind it, so every job's
+ * records are saved in the order its runs ended.
  */
 class JobRunner : public QObject
 {
@@ -98,13 +104,27 @@ private:
     };
     struct Waiter;
     struct ActiveRun;
+    enum class SaveOutcome { Saved, Retry, Dropped, NotTried };
+    struct BuiltRecord
+    {
+        ExecutionLog log;
+        SaveOutcome outcome = SaveOutcome::NotTried;
+    };
+    struct UnsavedRecord
+    {
+        ExecutionLog log;
+        QString jobName;
+    };
 
     std::optional<ExecutionError> refusal(const CronJob& job) const;
     void recheck(Waiter* waiter);
     void admit(Request request);
     void onProcessFinished(const QString& runId, const JobProcessResult& result);
     void onLaunchFailed(const QString& runId, const QString& message);
-    void onRecordBuilt(const QString& runId, const ExecutionLog& log);
+    void onRecordBuilt(const QString& runId, const BuiltRecord& built);
+    static SaveOutcome trySave(DatabaseService& database, const ExecutionLog& log, const QString& jobName);
+    void scheduleSaveRetry();
+    void saveFirstUnsaved();
     void finish(const QString& runId, const Result& result);
     void deliver(const Request& request, const Result& result);
     void incrementRunning(const QString& jobId);
@@ -119,6 +139,11 @@ private:
     QHash<QString, int> m_runningJobCounts;
     std::list<std::unique_ptr<Waiter>> m_waiters;
     QHash<QString, std::shared_ptr<ActiveRun>> m_active;
+    std::deque<UnsavedRecord> m_unsaved;
+    std::unique_ptr<OneShotTimer> m_saveRetryTimer;
+    std::chrono::milliseconds m_saveRetryDelay;
+    bool m_saveRetryArmed = false;
+    bool m_savingUnsaved = false;
 };
 
 } // namespace velmora

@@ -18,6 +18,9 @@ struct RunLimits
     std::chrono::milliseconds admissionRetry = std::chrono::milliseconds(250);
     qsizetype maxStoredGraphemes = 10240;
     int maxConcurrentRuns = 2;
+    /** A record the database refused for now is saved again after this wait, doubled up to the longest. */
+    std::chrono::milliseconds saveRetryFirst = std::chrono::seconds(1);
+    std::chrono::milliseconds saveRetryLongest = std::chrono::seconds(60);
 };
 
 } // namespace velmora

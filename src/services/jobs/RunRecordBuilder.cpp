@@ -30,6 +30,19 @@ JobProcessResult RunRecordBuilder::missingFolderResult(const QString& folder)
     return result;
 }
 
+QString RunRecordBuilder::launchFailedNote(const QString& reason)
+{
+    return QStringLiteral("Velmora could not start this job because the system refused to start it: ") + reason;
+}
+
+JobProcessResult RunRecordBuilder::launchFailedResult(const QString& reason)
+{
+    JobProcessResult result;
+    result.exitCode = 1;
+    result.stderrBytes = launchFailedNote(reason).toUtf8();
+    return result;
+}
+
 QString RunRecordBuilder::decode(const QByteArray& bytes, bool cutAtLimit)
 {
     if (!cutAtLimit) {

@@ -45,10 +45,13 @@ public:
 
     /** The result of a job that was not started because its working folder is gone. */
     static JobProcessResult missingFolderResult(const QString& folder);
+    /** The result of a job whose process the system refused to start, for `reason`. */
+    static JobProcessResult launchFailedResult(const QString& reason);
 
     static QString timeLimitNote();
     static QString captureNote();
     static QString missingFolderNote(const QString& folder);
+    static QString launchFailedNote(const QString& reason);
 };
 
 } // namespace velmora

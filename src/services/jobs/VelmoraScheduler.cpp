@@ -45,19 +45,25 @@ void VelmoraScheduler::reschedule()
     }
     const QDateTime now = m_clock.now();
     std::optional<QDateTime> earliest;
+    bool anyActive = false;
     for (const CronJob& job : m_store->jobs()) {
         if (!job.isActive) {
             continue;
         }
+        anyActive = true;
         const std::optional<QDateTime> next = CronParser::nextExecution(job.schedule, now);
         if (next && (!earliest || *next < *earliest)) {
             earliest = next;
         }
     }
-    if (!earliest) {
+    if (!anyActive) {
         return;
     }
-    const auto delay = std::clamp(std::chrono::milliseconds(m_clock.now().msecsTo(*earliest)), minDelay, maxDelay);
+    // A next run beyond the cron search's horizon is found by searching again later: wake at the longest
+    // wait and look again, or a rare date (29 February) would never be reached.
+    const auto delay = earliest
+                           ? std::clamp(std::chrono::milliseconds(m_clock.now().msecsTo(*earliest)), minDelay, maxDelay)
+                           : maxDelay;
     m_timer->arm(delay, [self = QPointer<VelmoraScheduler>(this)] {
         if (self) {
             QMetaObject::invokeMethod(self, &VelmoraScheduler::tick, Qt::QueuedConnection);

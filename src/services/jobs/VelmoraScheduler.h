@@ -18,7 +18,9 @@ class WakeMonitor;
  * Starts active jobs at their cron minutes without polling: one one-shot timer is armed for the earliest
  * next run; when it fires, or the computer wakes, every active job with a minute since the previous tick
  * gets one scheduled run. Minutes missed while asleep collapse into one run, and minutes before `start()`
- * are never caught up. Lives on the main thread and does nothing once the store is gone.
+ * are never caught up. While some job is active the timer is always armed, at most a day ahead, even when
+ * no next run lies within the cron search's horizon. Lives on the main thread and does nothing once the
+ * store is gone.
  */
 class VelmoraScheduler : public QObject
 {

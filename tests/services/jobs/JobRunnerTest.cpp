@@ -1,6 +1,7 @@
 #include "services/jobs/EngineFixture.h"
 #include "services/jobs/JobRunner.h"
 #include "services/jobs/RunRecordBuilder.h"
+#include "storage/sql/Connection.h"
 #include "support/FakeTimer.h"
 #include "support/LogCapture.h"
 #include "support/SignalWait.h"
@@ -42,7 +43,7 @@ protected:
     }
 
     bool notificationsOn = true;
-    /** The timers waiting requests look again with; they fire only when the test says so. */
+    /** The timers of waiting requests and of saving again; they fire only when the test says so. */
     test::FakeTimers waitTimers;
 };
 
@@ -271,6 +272,53 @@ TEST_F(JobRunnerTest, AJobDeletedWhileRunningStillReturnsItsRecordAndLogsTheFail
     EXPECT_EQ(logs.matching(QStringLiteral("Failed to persist execution log for Doomed: ")).size(), 1);
     EXPECT_EQ(notifier.posts().size(), 1) << "a failed manual run is reported even when its record is lost";
     EXPECT_FALSE(runner->isRunning(job.id));
+}
+
+TEST_F(JobRunnerTest, RecordsRefusedWhileAnotherProcessHoldsTheDatabaseAreSavedLaterInOrder)
+{
+    const auto runner = makeRunner();
+    const CronJob job = saveJob(QStringLiteral("Nightly"), QStringLiteral("echo $RANDOM"));
+    const CronJob other = saveJob(QStringLiteral("Other"), QStringLiteral("exit 6"));
+    const QString retryLine = QStringLiteral("Execution log for Nightly not saved yet, will retry: database is locked");
+
+    // Another process writes for longer than the busy time-out.
+    Connection holder = Connection::open(database->dbPath(), Connection::Mode::ReadWrite, 0);
+    holder.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    test::LogCapture logs;
+    const ExecutionLog first = *runToEnd(*runner, job).log;
+    EXPECT_FALSE(runner->isRunning(job.id));
+    ASSERT_EQ(waitTimers.armed().size(), 1);
+    EXPECT_EQ(waitTimers.armed().at(0)->armedDelay, std::chrono::milliseconds(1s));
+    // Later records wait behind it without an attempt of their own.
+    const ExecutionLog second = *runToEnd(*runner, job).log;
+    const ExecutionLog failed = *runToEnd(*runner, other).log;
+    EXPECT_EQ(notifier.posts().size(), 1) << "a failed manual run is told at once, saved or not";
+    EXPECT_EQ(logs.matching(retryLine).size(), 1);
+
+    // Still locked: the next attempt fails too and waits twice as long.
+    waitTimers.fireArmed();
+    ASSERT_TRUE(test::waitUntil([&] { return waitTimers.armed().size() == 1; }, 30000));
+    EXPECT_EQ(waitTimers.armed().at(0)->armedDelay, std::chrono::milliseconds(2s));
+    EXPECT_EQ(logs.matching(retryLine).size(), 2) << "one line per failed attempt";
+    EXPECT_TRUE(database->fetchLogSummaries(job.id, -1).isEmpty());
+
+    holder.execute(QStringLiteral("ROLLBACK"));
+    waitTimers.fireArmed();
+    ASSERT_TRUE(test::waitUntil([&] { return database->fetchLogSummaries(other.id, -1).size() == 1; }, 30000));
+    EXPECT_EQ(database->fetchLog(first.id), first);
+    EXPECT_EQ(database->fetchLog(second.id), second);
+    EXPECT_EQ(database->fetchLog(failed.id), failed);
+    const QStringList order = database->writer().read([](Connection& c) {
+        QStringList ids;
+        Statement statement = c.prepare(QStringLiteral("SELECT id FROM execution_logs ORDER BY rowid"));
+        while (statement.step()) {
+            ids.append(statement.textAt(0));
+        }
+        return ids;
+    });
+    EXPECT_EQ(order, QStringList({first.id, second.id, failed.id}));
+    EXPECT_TRUE(waitTimers.armed().isEmpty());
+    EXPECT_TRUE(logs.matching(QStringLiteral("Failed to persist")).isEmpty());
 }
 
 } // namespace

@@ -175,6 +175,30 @@ TEST_F(JobStoreTest, ReportsEachNewFailedScheduledRunOnceAfterTheBaseline)
     EXPECT_EQ(notifier.posts()[4].second, QStringLiteral("「Other」は終了コード2で失敗しました"));
 }
 
+TEST_F(JobStoreTest, AScheduledCommandTheSystemRefusesToStartIsRecordedAndReported)
+{
+    // One argument longer than the kernel takes: execve fails with E2BIG.
+    const CronJob job = saveJob(QStringLiteral("Huge"), QStringLiteral("echo ") + QString(200000, u'x'));
+    const auto store = makeStore();
+    waitForJobs(*store, 1);
+    settle();
+    std::optional<JobRunner::Result> result;
+    store->runJob(job, ExecutionLog::ExecutionTrigger::Scheduled, nullptr,
+                  [&](const JobRunner::Result& r) { result = r; });
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }, 20000));
+    ASSERT_TRUE(result->log);
+    EXPECT_EQ(result->log->exitCode, 1);
+    const QString stderrText = result->log->stderr.value_or(QString());
+    EXPECT_TRUE(stderrText.startsWith(
+        QStringLiteral("Velmora could not start this job because the system refused to start it: ")))
+        << stderrText.toStdString();
+    EXPECT_TRUE(stderrText.contains(QStringLiteral("Argument list too long"))) << stderrText.toStdString();
+    EXPECT_EQ(database->fetchLog(result->log->id), result->log);
+    ASSERT_TRUE(test::waitUntil([&] { return notifier.posts().size() == 1; }));
+    EXPECT_EQ(notifier.posts()[0].second, QStringLiteral("「Huge」は終了コード1で失敗しました"));
+    EXPECT_FALSE(store->runner().isRunning(job.id));
+}
+
 TEST_F(JobStoreTest, AFailureThatLeavesTheWindowAndComesBackIsNotReportedAgain)
 {
     const CronJob kept = saveJob(QStringLiteral("Kept"), QStringLiteral("true"));

@@ -97,6 +97,27 @@ TEST_F(VelmoraSchedulerTest, ArmsOneTimerForTheEarliestActiveJob)
     EXPECT_FALSE(timer->armedDelay) << "nothing active, nothing armed";
 }
 
+TEST_F(VelmoraSchedulerTest, RunBeyondTheSearchHorizonIsSoughtAgainDailyAndNotMissed)
+{
+    // 424 days before the next 29 February: further than the cron search looks ahead.
+    clock.set(QDateTime(QDate(2027, 1, 1), QTime(10, 0)));
+    const CronJob leap = saveJob(QStringLiteral("Leap"), QStringLiteral("true"), QStringLiteral("0 0 29 2 *"));
+    build(1);
+    scheduler->start();
+    EXPECT_EQ(timer->armedDelay, std::chrono::milliseconds(24h));
+
+    clock.set(QDateTime(QDate(2027, 3, 1), QTime(10, 0)));
+    ASSERT_TRUE(timer->fire());
+    finishRuns();
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_EQ(timer->armedDelay, std::chrono::milliseconds(24h));
+
+    clock.set(QDateTime(QDate(2028, 2, 29), QTime(0, 0, 0, 300)));
+    ASSERT_TRUE(timer->fire());
+    finishRuns();
+    EXPECT_EQ(started, QStringList({leap.id}));
+}
+
 TEST_F(VelmoraSchedulerTest, TickRunsEachDueJobOnceInListOrder)
 {
     const CronJob b = saveJob(QStringLiteral("b"), QStringLiteral("true"), QStringLiteral("0 10 * * *"));
