@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
+#include <QIcon>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -29,6 +30,16 @@ QUrl releaseServer()
 {
     const QString override = qEnvironmentVariable("VELMORA_RELEASE_SERVER");
     return QUrl(override.isEmpty() ? QString::fromUtf8(velmora::buildinfo::releaseServer) : override);
+}
+
+/** The application's icon at the sizes window managers and trays ask for, and scalable above them. */
+QIcon applicationIcon()
+{
+    QIcon icon(QStringLiteral(":/velmora/app/velmora.svg"));
+    for (const int side : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/velmora/app/velmora-%1.png").arg(side), QSize(side, side));
+    }
+    return icon;
 }
 
 } // namespace
@@ -44,6 +55,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setApplicationVersion(velmora::appVersion());
+    QApplication::setWindowIcon(applicationIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
     // Closing the main window must not end the application: jobs keep running until Quit.
     QApplication::setQuitOnLastWindowClosed(false);
 
