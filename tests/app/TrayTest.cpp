@@ -36,6 +36,30 @@ TEST(SystemTrayStatusItem, WithoutATray_KeepsTheTitle)
     EXPECT_EQ(item.toolTip(), u"Velmora"_s);
 }
 
+TEST(SystemTrayStatusItem, ATrayThatAppearsLateOrRestartsGetsTheIcon)
+{
+    bool trayThere = false;
+    SystemTrayStatusItem item;
+    item.setTrayAvailability([&] { return trayThere; });
+    item.install();
+    // Far longer than any fixed number of retries would wait.
+    for (int tick = 0; tick < 100; ++tick) {
+        item.checkTray();
+    }
+    EXPECT_FALSE(item.hasButton());
+
+    trayThere = true;
+    item.checkTray();
+    EXPECT_TRUE(item.hasButton());
+
+    trayThere = false;
+    item.checkTray();
+    EXPECT_FALSE(item.hasButton());
+    trayThere = true;
+    item.checkTray();
+    EXPECT_TRUE(item.hasButton());
+}
+
 TEST(SystemTrayStatusItem, Menu_OffersTheSameEnglishItemsEachTime)
 {
     SystemTrayStatusItem item;
@@ -57,22 +81,52 @@ TEST(SystemTrayStatusItem, Menu_OffersTheSameEnglishItemsEachTime)
     EXPECT_EQ(quit.size(), 1);
 }
 
-TEST(SystemTrayStatusItem, Icon_DrawsTheTitleUnderTheSymbol)
+TEST(SystemTrayStatusItem, Icon_ShowsAsMuchOfTheCountdownAsStaysLegible)
 {
-    const QImage symbolOnly = SystemTrayStatusItem::renderIcon(QString(), 32);
-    const QImage withTitle = SystemTrayStatusItem::renderIcon(u" 5m"_s, 32);
-    const QImage otherTitle = SystemTrayStatusItem::renderIcon(u" 23h59m"_s, 32);
-    EXPECT_EQ(withTitle.size(), QSize(32, 32));
-    EXPECT_NE(symbolOnly, withTitle);
-    EXPECT_NE(withTitle, otherTitle);
-    // The lower half carries the text: white ink on the tile.
-    int inkInLowerHalf = 0;
-    for (int y = 18; y < 31; ++y) {
-        for (int x = 2; x < 30; ++x) {
-            inkInLowerHalf += withTitle.pixelColor(x, y).lightness() > 200 ? 1 : 0;
+    struct Case
+    {
+        const char* title;
+        int side;
+        const char* shown;
+    };
+    const QList<Case> cases{
+        {" 4m", 16, "4m"},         {" 4m", 22, "4m"},         {" 1h30m", 22, "1h"},   {" 7h50m", 22, "7h"},
+        {" 23h59m", 22, "23h"},    {" 23h59m", 32, "23h"},    {" 1h30m", 32, "1h"},    {" 1h30m", 48, "1h30m"}, {" 23h59m", 48, "23h59m"},
+        {" soon", 22, "soon"},     {"", 22, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.title) + " at " + std::to_string(c.side));
+        EXPECT_EQ(SystemTrayStatusItem::iconText(QString::fromUtf8(c.title), c.side), QString::fromUtf8(c.shown));
+    }
+}
+
+TEST(SystemTrayStatusItem, Icon_DrawsTheCountdownLargeAndInsideTheTileAtEveryTraySize)
+{
+    for (const int side : SystemTrayStatusItem::iconSides) {
+        for (const QString& title : {u" 4m"_s, u" 1h30m"_s, u" 23h59m"_s}) {
+            SCOPED_TRACE(title.toStdString() + " at " + std::to_string(side));
+            const QImage icon = SystemTrayStatusItem::renderIcon(title, side);
+            ASSERT_EQ(icon.size(), QSize(side, side));
+            // The white glyphs below the symbol's band (or all of a small tile) are the countdown.
+            const int top = side >= 40 ? side / 2 + 1 : 0;
+            QRect ink;
+            for (int y = top; y < side; ++y) {
+                for (int x = 0; x < side; ++x) {
+                    const QColor pixel = icon.pixelColor(x, y);
+                    if (pixel.alpha() == 255 && pixel.lightness() > 200) {
+                        ink |= QRect(x, y, 1, 1);
+                    }
+                }
+            }
+            ASSERT_FALSE(ink.isEmpty());
+            EXPECT_GE(ink.left(), 1);
+            EXPECT_LE(ink.right(), side - 2);
+            EXPECT_LE(ink.bottom(), side - 2);
+            // Digits at least a third of the slot tall on small tiles, and never under seven pixels.
+            EXPECT_GE(ink.height(), side >= 40 ? 7 : side / 3);
         }
     }
-    EXPECT_GT(inkInLowerHalf, 10);
+    EXPECT_NE(SystemTrayStatusItem::renderIcon(QString(), 22), SystemTrayStatusItem::renderIcon(u" 5m"_s, 22));
     EXPECT_EQ(SystemTrayStatusItem::renderIcon(u" 5m"_s, 22, 2.0).size(), QSize(44, 44));
 }
 

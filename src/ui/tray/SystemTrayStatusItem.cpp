@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <QPixmap>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -40,8 +41,9 @@ SystemTrayStatusItem::SystemTrayStatusItem(QObject* parent)
     // Built afresh each time it opens, like a dock menu, so the items never go stale.
     connect(m_menu, &QMenu::aboutToShow, this, &SystemTrayStatusItem::rebuildMenu);
     rebuildMenu();
-    m_retry.setInterval(retryIntervalMs);
-    connect(&m_retry, &QTimer::timeout, this, &SystemTrayStatusItem::tryShow);
+    m_trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    m_watch.setInterval(watchIntervalMs);
+    connect(&m_watch, &QTimer::timeout, this, &SystemTrayStatusItem::checkTray);
 }
 
 SystemTrayStatusItem::~SystemTrayStatusItem()
@@ -62,29 +64,33 @@ void SystemTrayStatusItem::install()
         });
         refreshIcon();
     }
-    tryShow();
+    checkTray();
+    m_watch.start();
 }
 
-void SystemTrayStatusItem::tryShow()
+void SystemTrayStatusItem::checkTray()
 {
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        m_retry.stop();
+    if (!m_tray) {
+        return;
+    }
+    const bool available = m_trayAvailable();
+    if (available && (!m_trayPresent || !m_tray->isVisible())) {
+        // A tray that appeared (or came back after a restart) needs the icon docked afresh.
+        m_tray->hide();
         m_tray->show();
         qCInfo(statusItemLog, "Tray icon shown");
-        return;
+    } else if (!available && m_trayPresent) {
+        qCInfo(statusItemLog, "The system tray went away; the icon returns when a tray appears");
+    } else if (!available && !m_warnedNoTray) {
+        m_warnedNoTray = true;
+        qCInfo(statusItemLog, "No system tray yet; the main window is the way in until one appears");
     }
-    if (m_retries >= maxRetries) {
-        m_retry.stop();
-        qCWarning(statusItemLog, "No system tray found; the main window is the way in");
-        return;
-    }
-    ++m_retries;
-    m_retry.start();
+    m_trayPresent = available;
 }
 
 bool SystemTrayStatusItem::hasButton() const
 {
-    return m_tray && m_tray->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+    return m_tray && m_tray->isVisible() && m_trayAvailable();
 }
 
 void SystemTrayStatusItem::setTitle(const QString& title)
@@ -123,11 +129,59 @@ void SystemTrayStatusItem::refreshIcon()
     }
     const qreal ratio = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->devicePixelRatio() : 1.0;
     QIcon icon;
-    for (const int side : {16, 22, 24, 32, 48, 64}) {
+    for (const int side : iconSides) {
         icon.addPixmap(QPixmap::fromImage(renderIcon(m_title, side, ratio)));
     }
     m_tray->setIcon(icon);
     m_tray->setToolTip(toolTip());
+}
+
+QString SystemTrayStatusItem::iconText(const QString& title, int side)
+{
+    const QString text = title.trimmed();
+    if (text.isEmpty()) {
+        return text;
+    }
+    const QRectF box = textBox(side);
+    const qreal whole = fittedInkHeight(text, box);
+    // Glyphs under about seven and a half pixels stop being readable in a panel: then only the largest unit is shown.
+    if (whole >= minimumLegibleInk) {
+        return text;
+    }
+    static const QRegularExpression firstUnit(QStringLiteral("^\\d+[a-z]+"));
+    const QRegularExpressionMatch match = firstUnit.match(text);
+    return match.hasMatch() ? match.captured(0) : text;
+}
+
+QRectF SystemTrayStatusItem::textBox(int side)
+{
+    // Small slots give the whole tile to the countdown; large ones keep the symbol above it.
+    if (side < symbolAboveTextFrom) {
+        return QRectF(side * 0.06, side * 0.14, side * 0.88, side * 0.72);
+    }
+    return QRectF(side * 0.06, side * 0.5, side * 0.88, side * 0.42);
+}
+
+QFont SystemTrayStatusItem::fittedFont(const QString& text, const QRectF& box, QRectF* ink)
+{
+    QFont font = VelmoraTheme::ui(100, FontWeight::Bold);
+    const QRectF reference = QFontMetricsF(font).tightBoundingRect(text);
+    if (reference.isEmpty()) {
+        return font;
+    }
+    const qreal scale = std::min(box.width() / reference.width(), box.height() / reference.height());
+    font.setPointSizeF(font.pointSizeF() * scale);
+    if (ink) {
+        *ink = QFontMetricsF(font).tightBoundingRect(text);
+    }
+    return font;
+}
+
+qreal SystemTrayStatusItem::fittedInkHeight(const QString& text, const QRectF& box)
+{
+    QRectF ink;
+    fittedFont(text, box, &ink);
+    return ink.height();
 }
 
 QImage SystemTrayStatusItem::renderIcon(const QString& title, int side, qreal devicePixelRatio)
@@ -138,7 +192,7 @@ QImage SystemTrayStatusItem::renderIcon(const QString& title, int side, qreal de
     image.fill(Qt::transparent);
 
     QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     // A filled tile keeps the symbol and the countdown readable on light and dark panels alike.
     const QRectF tile(0.5, 0.5, side - 1.0, side - 1.0);
     QPainterPath path;
@@ -146,25 +200,24 @@ QImage SystemTrayStatusItem::renderIcon(const QString& title, int side, qreal de
     painter.fillPath(path, VelmoraTheme::color(ThemeColor::Info, AppearanceMode::Light));
     const QColor ink(Qt::white);
 
-    const QString text = title.trimmed();
+    const QString text = iconText(title, side);
     if (text.isEmpty()) {
         SymbolProvider::paint(painter, tile.adjusted(side * 0.14, side * 0.14, -side * 0.14, -side * 0.14),
                               symbolName, ink, FontWeight::Semibold);
         return image;
     }
-    // Square tray slots leave no room beside the symbol, so the countdown goes beneath it.
-    const qreal symbolSide = side * 0.5;
-    SymbolProvider::paint(painter, QRectF((side - symbolSide) / 2, side * 0.04, symbolSide, symbolSide), symbolName,
-                          ink, FontWeight::Semibold);
-    const QRectF textBox(side * 0.04, side * 0.54, side * 0.92, side * 0.42);
-    QFont font = VelmoraTheme::ui(textBox.height() * 0.9, FontWeight::Bold);
-    const qreal width = QFontMetricsF(font, &image).horizontalAdvance(text);
-    if (width > textBox.width()) {
-        font.setPointSizeF(font.pointSizeF() * textBox.width() / width);
+    if (side >= symbolAboveTextFrom) {
+        const qreal symbolSide = side * 0.4;
+        SymbolProvider::paint(painter, QRectF((side - symbolSide) / 2, side * 0.06, symbolSide, symbolSide),
+                              symbolName, ink, FontWeight::Semibold);
     }
+    const QRectF box = textBox(side);
+    QRectF inkRect;
+    const QFont font = fittedFont(text, box, &inkRect);
     painter.setFont(font);
     painter.setPen(ink);
-    painter.drawText(textBox, Qt::AlignCenter, text);
+    // Centre the glyphs' own ink, not the line box: digits have no descenders to balance.
+    painter.drawText(box.center() - inkRect.center(), text);
     return image;
 }
 
