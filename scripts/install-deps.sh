@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config git
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
-    libgl-dev libxkbcommon-dev
+    libgl-dev libxkbcommon-dev libxcb1-dev
     libsqlite3-dev sqlite3 libplist-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     zsh lsof dbus dbus-bin dbus-daemon fonts-noto-cjk tzdata locales

@@ -186,9 +186,8 @@ void Application::handleReopen()
     const bool onScreen = m_mainWindow && m_mainWindow->isVisible() && !m_mainWindow->isMinimized();
     qCInfo(applicationLog, "Another launch asked to reopen the window (window on screen: %s)",
            onScreen ? "yes" : "no");
-    if (!onScreen) {
-        openMainWindow();
-    }
+    // Also when it is on screen: it may be covered by other windows, and the user asked to see it.
+    openMainWindow();
 }
 
 void Application::quit()

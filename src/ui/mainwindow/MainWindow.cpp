@@ -1,6 +1,7 @@
 #include "ui/mainwindow/MainWindow.h"
 
 #include "core/present/window/WindowPlacement.h"
+#include "platform/WindowActivation.h"
 #include "services/settings/SettingsFile.h"
 #include "ui/kit/VelmoraTheme.h"
 
@@ -82,8 +83,12 @@ void MainWindow::bringToFront()
         show();
     }
     raise();
-    // Window managers may refuse the focus; that is their call.
     activateWindow();
+    // Managers refuse an application's own activation when another window has the focus; the request
+    // through the window manager brings a covered window to the front as well.
+    if (QWindow* window = windowHandle()) {
+        requestWindowActivation(*window);
+    }
 }
 
 bool MainWindow::restoreFrame()
