@@ -27,9 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)CodexDefinitionFile::int64(it.value());
     }
     const CodexAutomation automation =
-        CodexDefinitionFile::parseAutomation(QStringLiteral("/nonexistent/fuzz/automation.toml"), text);
+        CodexDefinitionFile::parseAutomation(QStringLiteral("/nonexistent/fuzz/automation.toml"), text,
+                                             QTimeZone("Europe/Berlin"));
     (void)automation.scheduleDescription();
-    (void)automation.nextRun(QDateTime::fromMSecsSinceEpoch(1'700'000'000'000));
+    (void)automation.nextRun(QDateTime::fromMSecsSinceEpoch(1'700'000'000'000), QTimeZone("Europe/Berlin"));
 
     (void)CodexRunFolder::parseRunOutcome(text);
     (void)CodexRunFolder::exitCodes(text);

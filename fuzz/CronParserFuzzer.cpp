@@ -4,13 +4,13 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QTimeZone>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 using velmora::CronParser;
 
@@ -20,15 +20,17 @@ namespace {
 constexpr std::array<const char*, 6> zones{
     "Europe/Berlin", "America/New_York", "UTC", "Australia/Lord_Howe", "Pacific/Apia", "America/Sitka",
 };
-const char* currentZone = nullptr;
 
-void useZone(const char* zone)
+const QTimeZone& zoneAt(std::size_t index)
 {
-    if (zone != currentZone) {
-        setenv("TZ", zone, 1);
-        tzset();
-        currentZone = zone;
-    }
+    static const std::array<QTimeZone, zones.size()> loaded = [] {
+        std::array<QTimeZone, zones.size()> all;
+        for (std::size_t i = 0; i < zones.size(); ++i) {
+            all[i] = QTimeZone(zones[i]);
+        }
+        return all;
+    }();
+    return loaded[index];
 }
 
 void check(bool condition)
@@ -45,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 9) {
         return 0;
     }
-    useZone(zones[data[0] % zones.size()]);
+    const QTimeZone& zone = zoneAt(data[0] % zones.size());
     // Eight bytes pick an instant within four centuries either side of 2000.
     uint64_t raw = 0;
     std::memcpy(&raw, data + 1, sizeof raw);
@@ -61,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto memo = CronParser::memoSizes();
     check(memo.parseResults <= 256 && memo.descriptions <= 256);
     if (!parsed) {
-        check(!CronParser::nextExecution(text, after));
+        check(!CronParser::nextExecution(text, after, zone));
         return 0;
     }
     check(!parsed->minutes.isEmpty() && !parsed->hours.isEmpty() && !parsed->days.isEmpty()
@@ -71,14 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A few successive runs: each later than the last, on a whole minute, matching, inside the search window.
     QDateTime at = after;
     for (int step = 0; step < 3; ++step) {
-        const std::optional<QDateTime> next = parsed->nextDate(at);
+        const std::optional<QDateTime> next = parsed->nextDate(at, zone);
         if (!next) {
             break;
         }
         const qint64 gap = next->toMSecsSinceEpoch() - at.toMSecsSinceEpoch();
         check(gap > 0 && gap <= qint64(369) * 86'400'000);
         check(next->time().second() == 0 && next->time().msec() == 0);
-        check(parsed->matches(*next));
+        check(parsed->matches(*next, zone));
         at = *next;
     }
     return 0;

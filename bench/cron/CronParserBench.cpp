@@ -5,12 +5,12 @@
 
 #include <QFile>
 #include <QStringList>
+#include <QTimeZone>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <vector>
 
 using velmora::CronParser;
@@ -42,10 +42,16 @@ const QStringList& expressions()
     return list;
 }
 
+const QTimeZone& zone()
+{
+    static const QTimeZone berlin("Europe/Berlin");
+    return berlin;
+}
+
 QDateTime base()
 {
     // Close enough to the next 29 February that the leap-day schedule has a next run inside the search window.
-    return QDateTime(QDate(2027, 6, 10), QTime(12, 0, 0));
+    return QDateTime(QDate(2027, 6, 10), QTime(12, 0, 0), zone());
 }
 
 void freshParseAndFirstNext(benchmark::State& state)
@@ -56,7 +62,7 @@ void freshParseAndFirstNext(benchmark::State& state)
     for (auto _ : state) {
         CronParser::clearMemo(); // every parse really parses
         const auto parsed = CronParser::parse(texts[index]);
-        auto next = parsed->nextDate(after);
+        auto next = parsed->nextDate(after, zone());
         benchmark::DoNotOptimize(next);
         if (++index == texts.size()) {
             index = 0;
@@ -67,6 +73,7 @@ void freshParseAndFirstNext(benchmark::State& state)
 
 void successiveNext(benchmark::State& state)
 {
+    const QTimeZone& berlin = zone();
     std::vector<CronParser::Parsed> parsed;
     for (const QString& text : expressions()) {
         parsed.push_back(*CronParser::parse(text));
@@ -76,7 +83,7 @@ void successiveNext(benchmark::State& state)
     std::vector<int> steps(parsed.size(), 0);
     std::size_t index = 0;
     for (auto _ : state) {
-        const auto next = parsed[index].nextDate(cursors[index]);
+        const auto next = parsed[index].nextDate(cursors[index], berlin);
         if (next && ++steps[index] < stepsBeforeRestart) {
             cursors[index] = *next;
         } else {
@@ -97,14 +104,12 @@ BENCHMARK(successiveNext)->Name("CronParser/successiveNext");
 
 int main(int argc, char** argv)
 {
-    // The zone is part of the measurement: pin it whatever the caller's environment says.
-    qputenv("TZ", "Europe/Berlin");
-    tzset();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    std::printf("%lld expressions, time zone Europe/Berlin\n", static_cast<long long>(expressions().size()));
+    std::printf("%lld expressions, time zone %s\n", static_cast<long long>(expressions().size()),
+                zone().id().constData());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -43,7 +43,7 @@ struct Bench
     CronJob job(const QString& name, const QString& command, const QString& schedule = QStringLiteral("* * * * *"))
     {
         CronJob job = CronJob::create(CronJob::newId(), name, schedule, command, true, CronJob::JobType::Command, {},
-                                      {}, CronJob::ExecutionPermission::Unrestricted);
+                                      {}, CronJob::ExecutionPermission::Unrestricted, QDateTime::currentDateTime());
         database->saveJob(job);
         return job;
     }

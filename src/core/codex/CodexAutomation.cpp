@@ -31,18 +31,18 @@ std::optional<QDateTime> CodexAutomation::lastRunDate() const
     return latest->date;
 }
 
-int CodexAutomation::runCount(int lastDays, const QDateTime& from) const
+int CodexAutomation::runCount(int lastDays, const QDateTime& from, const QTimeZone& zone) const
 {
     if (lastDays <= 0) {
         return 0;
     }
-    const QDate last = from.toLocalTime().date();
+    const QDate last = from.toTimeZone(zone).date();
     QDate first = last.addDays(1 - static_cast<qint64>(lastDays));
     if (!first.isValid()) {
         first = last;
     }
     return static_cast<int>(std::count_if(runs.cbegin(), runs.cend(), [&](const CodexAutomationRun& run) {
-        const QDate day = run.date.toLocalTime().date();
+        const QDate day = run.date.toTimeZone(zone).date();
         return day >= first && day <= last;
     }));
 }
@@ -63,9 +63,9 @@ QString CodexAutomation::primaryCWDName() const
     return path.mid(path.lastIndexOf(u'/') + 1).toString();
 }
 
-std::optional<QDateTime> CodexAutomation::nextRun(const QDateTime& after) const
+std::optional<QDateTime> CodexAutomation::nextRun(const QDateTime& after, const QTimeZone& zone) const
 {
-    return CodexScheduleRule(rrule).nextRun(after);
+    return CodexScheduleRule(rrule).nextRun(after, zone);
 }
 
 QString CodexAutomation::scheduleDescription() const

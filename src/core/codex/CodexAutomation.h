@@ -3,6 +3,7 @@
 #include "core/codex/CodexAutomationRun.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -43,15 +44,15 @@ struct CodexAutomation
     QList<QDateTime> runDates() const;
     std::optional<QDateTime> lastRunDate() const;
     /**
-     * Runs whose local calendar day lies in the `lastDays` days ending with the day of `from` (a run
+     * Runs whose calendar day in `zone` lies in the `lastDays` days ending with the day of `from` (a run
      * later that same day counts). Zero or fewer days count nothing.
      */
-    int runCount(int lastDays, const QDateTime& from) const;
+    int runCount(int lastDays, const QDateTime& from, const QTimeZone& zone) const;
     /** The last path component of the first working folder, or "作業フォルダなし". */
     QString primaryCWDName() const;
 
-    /** The first run of the schedule rule strictly later than `after`, in local time; nothing without a rule. */
-    std::optional<QDateTime> nextRun(const QDateTime& after) const;
+    /** The first run of the schedule rule strictly later than `after`, read in `zone`; nothing without a rule. */
+    std::optional<QDateTime> nextRun(const QDateTime& after, const QTimeZone& zone) const;
     /** Short Japanese text of the schedule rule. */
     QString scheduleDescription() const;
 };

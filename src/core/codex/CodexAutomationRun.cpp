@@ -21,12 +21,6 @@ QString shortestFixedSeconds(double seconds)
     return text;
 }
 
-QTimeZone runTimeZone()
-{
-    const QTimeZone zone = QTimeZone::systemTimeZone();
-    return zone.isValid() ? zone : QTimeZone(QByteArrayLiteral("UTC"));
-}
-
 QString CodexAutomationRun::id() const
 {
     return shortestFixedSeconds(static_cast<double>(date.toMSecsSinceEpoch()) / 1000.0) + u':' + path;

@@ -28,13 +28,6 @@ struct CodexAutomationRun
     bool operator==(const CodexAutomationRun&) const = default;
 };
 
-/**
- * The system time zone, looked up at each call (UTC when none is configured). Run dates are built in it:
- * unlike Qt::LocalTime they carry their offset, so sorting thousands of them needs no C-library time call
- * (and, without TZ set, no stat of /etc/localtime) per comparison.
- */
-QTimeZone runTimeZone();
-
 /** Seconds as the shortest decimal text that reads back to the same double, never in exponent form. */
 QString shortestFixedSeconds(double seconds);
 

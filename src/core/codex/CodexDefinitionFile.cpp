@@ -124,7 +124,7 @@ std::optional<qint64> CodexDefinitionFile::int64(const std::optional<QString>& r
     return parseStrictInt64(raw->trimmed());
 }
 
-CodexAutomation CodexDefinitionFile::parseAutomation(const QString& path, const QString& text)
+CodexAutomation CodexDefinitionFile::parseAutomation(const QString& path, const QString& text, const QTimeZone& zone)
 {
     const QHash<QString, QString> values = parseTopLevelTOML(text);
     const auto raw = [&](const char16_t* key) -> std::optional<QString> {
@@ -146,17 +146,18 @@ CodexAutomation CodexDefinitionFile::parseAutomation(const QString& path, const 
     automation.createdAtMS = int64(raw(u"created_at"));
     automation.updatedAtMS = int64(raw(u"updated_at"));
     automation.filePath = path;
-    automation.runs = CodexRunFolder::loadRuns(info.path());
+    automation.runs = CodexRunFolder::loadRuns(info.path(), zone);
     return automation;
 }
 
-std::optional<CodexAutomation> CodexDefinitionFile::parseAutomation(const QString& path, QString* error)
+std::optional<CodexAutomation> CodexDefinitionFile::parseAutomation(const QString& path, const QTimeZone& zone,
+                                                                    QString* error)
 {
     const std::optional<QString> text = readUtf8File(path, error);
     if (!text) {
         return std::nullopt;
     }
-    return parseAutomation(path, *text);
+    return parseAutomation(path, *text, zone);
 }
 
 QString CodexDefinitionFile::setTopLevelTOMLValue(const QString& text, const QString& key, const QString& value,

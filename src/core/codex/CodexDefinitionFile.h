@@ -33,10 +33,13 @@ public:
     /** A strict signed decimal integer after trimming; anything else is nothing. */
     static std::optional<qint64> int64(const std::optional<QString>& raw);
 
-    /** The automation an already read file text describes, with its run folders read from beside `path`. */
-    static CodexAutomation parseAutomation(const QString& path, const QString& text);
+    /**
+     * The automation an already read file text describes, with its run folders read from beside `path`, their
+     * days taken in `zone`.
+     */
+    static CodexAutomation parseAutomation(const QString& path, const QString& text, const QTimeZone& zone);
     /** Reads the file at `path`; nothing with `error` set when it is not readable UTF-8 text. */
-    static std::optional<CodexAutomation> parseAutomation(const QString& path, QString* error);
+    static std::optional<CodexAutomation> parseAutomation(const QString& path, const QTimeZone& zone, QString* error);
 
     /**
      * Sets `key = value` in the text: replaces the first line whose blank-trimmed text starts with

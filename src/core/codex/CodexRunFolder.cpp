@@ -57,11 +57,10 @@ bool isResultFileName(const QString& name)
 
 } // namespace
 
-QList<CodexAutomationRun> CodexRunFolder::loadRuns(const QString& automationFolder)
+QList<CodexAutomationRun> CodexRunFolder::loadRuns(const QString& automationFolder, const QTimeZone& zone)
 {
     static const QString prefix = QStringLiteral("run-");
     QList<CodexAutomationRun> runs;
-    const QTimeZone zone = runTimeZone();
     for (const QFileInfo& entry : listEntries(automationFolder)) {
         const QString name = entry.fileName();
         if (!name.startsWith(prefix)) {

@@ -17,8 +17,11 @@ namespace velmora {
 class CodexRunFolder
 {
 public:
-    /** The runs in an automation folder, oldest day first; runs of one day keep the name order. */
-    static QList<CodexAutomationRun> loadRuns(const QString& automationFolder);
+    /**
+     * The runs in an automation folder, oldest day first; runs of one day keep the name order. A run's date is
+     * the start of its folder's day in `zone`: dates that carry their zone sort without a C-library time call.
+     */
+    static QList<CodexAutomationRun> loadRuns(const QString& automationFolder, const QTimeZone& zone);
 
     /** Outcome and detail of one run folder. */
     static std::pair<CodexAutomationRunOutcome, QString> inspectRunDirectory(const QString& runFolder);

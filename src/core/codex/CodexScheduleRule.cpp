@@ -65,8 +65,8 @@ QHash<QString, QString> readParts(const QString& rrule)
 }
 
 /**
- * The instant `offsetSecs` after the full hour `hour` of `day` in `zone`; nothing in a DST gap or out of
- * range. The zone, unlike Qt::LocalTime (mktime), resolves a repeated hour the same way on every call.
+ * The instant `offsetSecs` after the full hour `hour` of `day` in `zone`, expressed in `zone`; nothing in a
+ * DST gap or out of range. A repeated hour resolves the same way on every call.
  */
 std::optional<QDateTime> candidate(const QDate& day, int hour, qint64 offsetSecs, const QTimeZone& zone)
 {
@@ -80,7 +80,7 @@ std::optional<QDateTime> candidate(const QDate& day, int hour, qint64 offsetSecs
         __builtin_add_overflow(base.toMSecsSinceEpoch(), offsetMs, &ms)) {
         return std::nullopt;
     }
-    QDateTime result = QDateTime::fromMSecsSinceEpoch(ms);
+    QDateTime result = QDateTime::fromMSecsSinceEpoch(ms, zone);
     if (!result.isValid()) {
         return std::nullopt;
     }
@@ -152,22 +152,25 @@ QString CodexScheduleRule::weekdayLabel(const QString& code)
     return day ? QString::fromUtf16(day->label) : code;
 }
 
-std::optional<QDateTime> CodexScheduleRule::nextRun(const QDateTime& after) const
+std::optional<QDateTime> CodexScheduleRule::nextRun(const QDateTime& after, const QTimeZone& zone) const
 {
+    if (!zone.isValid()) {
+        return std::nullopt;
+    }
     const QString frequency = m_parts.value(QStringLiteral("FREQ"));
     if (frequency == u"DAILY") {
-        return nextDailyRun(after);
+        return nextDailyRun(after, zone);
     }
     if (frequency == u"WEEKLY") {
-        return nextWeeklyRun(after);
+        return nextWeeklyRun(after, zone);
     }
     if (frequency == u"HOURLY") {
-        return nextHourlyRun(after);
+        return nextHourlyRun(after, zone);
     }
     return std::nullopt;
 }
 
-std::optional<QDateTime> CodexScheduleRule::firstOnDays(const QDateTime& after, int days,
+std::optional<QDateTime> CodexScheduleRule::firstOnDays(const QDateTime& after, const QTimeZone& zone, int days,
                                                         const QList<int>& weekdays) const
 {
     const std::optional<qint64> offset = offsetSeconds();
@@ -175,7 +178,6 @@ std::optional<QDateTime> CodexScheduleRule::firstOnDays(const QDateTime& after, 
         return std::nullopt;
     }
     const QList<int> hours = parsedHours();
-    const QTimeZone zone = QTimeZone::systemTimeZone();
     const QDate start = after.toTimeZone(zone).date();
     for (int dayOffset = 0; dayOffset < days; ++dayOffset) {
         const QDate day = start.addDays(dayOffset);
@@ -192,12 +194,12 @@ std::optional<QDateTime> CodexScheduleRule::firstOnDays(const QDateTime& after, 
     return std::nullopt;
 }
 
-std::optional<QDateTime> CodexScheduleRule::nextDailyRun(const QDateTime& after) const
+std::optional<QDateTime> CodexScheduleRule::nextDailyRun(const QDateTime& after, const QTimeZone& zone) const
 {
-    return firstOnDays(after, 8, {1, 2, 3, 4, 5, 6, 7});
+    return firstOnDays(after, zone, 8, {1, 2, 3, 4, 5, 6, 7});
 }
 
-std::optional<QDateTime> CodexScheduleRule::nextWeeklyRun(const QDateTime& after) const
+std::optional<QDateTime> CodexScheduleRule::nextWeeklyRun(const QDateTime& after, const QTimeZone& zone) const
 {
     QList<int> weekdays;
     for (const QString& code : m_parts.value(QStringLiteral("BYDAY")).split(u',', Qt::SkipEmptyParts)) {
@@ -208,13 +210,12 @@ std::optional<QDateTime> CodexScheduleRule::nextWeeklyRun(const QDateTime& after
     if (weekdays.isEmpty()) {
         weekdays = {1, 2, 3, 4, 5, 6, 7};
     }
-    return firstOnDays(after, 15, weekdays);
+    return firstOnDays(after, zone, 15, weekdays);
 }
 
-std::optional<QDateTime> CodexScheduleRule::nextHourlyRun(const QDateTime& after) const
+std::optional<QDateTime> CodexScheduleRule::nextHourlyRun(const QDateTime& after, const QTimeZone& zone) const
 {
     const qint64 interval = std::max<qint64>(1, integerPart(QStringLiteral("INTERVAL")).value_or(1));
-    const QTimeZone zone = QTimeZone::systemTimeZone();
     const QDateTime local = after.toTimeZone(zone);
     std::optional<QDateTime> first;
     if (const std::optional<qint64> offset = offsetSeconds()) {
@@ -235,7 +236,7 @@ std::optional<QDateTime> CodexScheduleRule::nextHourlyRun(const QDateTime& after
         __builtin_add_overflow(startMs, advanceMs, &resultMs)) {
         return std::nullopt;
     }
-    QDateTime result = QDateTime::fromMSecsSinceEpoch(resultMs);
+    QDateTime result = QDateTime::fromMSecsSinceEpoch(resultMs, zone);
     if (!result.isValid()) {
         return std::nullopt;
     }

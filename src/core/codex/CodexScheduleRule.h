@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QTimeZone>
 
 #include <optional>
 
@@ -13,8 +14,8 @@ namespace velmora {
 /**
  * The recurrence rule of a Codex automation ("FREQ=DAILY;BYHOUR=9;BYMINUTE=30"), read for its next
  * run and a short Japanese description. Only FREQ DAILY, WEEKLY and HOURLY with BYHOUR, BYMINUTE,
- * BYSECOND, BYDAY and INTERVAL are understood. Times are local, with the system time zone looked up
- * at each call.
+ * BYSECOND, BYDAY and INTERVAL are understood. Times are read on the wall clock of the zone the caller
+ * passes.
  */
 class CodexScheduleRule
 {
@@ -27,8 +28,8 @@ public:
      */
     const QHash<QString, QString>& parts() const { return m_parts; }
 
-    /** The first run strictly later than `after`; nothing for an unknown frequency. */
-    std::optional<QDateTime> nextRun(const QDateTime& after) const;
+    /** The first run strictly later than `after`, expressed in `zone`; nothing for an unknown frequency. */
+    std::optional<QDateTime> nextRun(const QDateTime& after, const QTimeZone& zone) const;
     QString description() const;
 
     /** The run hours 0–23 of BYHOUR, ascending with duplicates; hour 0 when none is valid. */
@@ -39,10 +40,11 @@ public:
     static QString weekdayLabel(const QString& code);
 
 private:
-    std::optional<QDateTime> nextDailyRun(const QDateTime& after) const;
-    std::optional<QDateTime> nextWeeklyRun(const QDateTime& after) const;
-    std::optional<QDateTime> nextHourlyRun(const QDateTime& after) const;
-    std::optional<QDateTime> firstOnDays(const QDateTime& after, int days, const QList<int>& weekdays) const;
+    std::optional<QDateTime> nextDailyRun(const QDateTime& after, const QTimeZone& zone) const;
+    std::optional<QDateTime> nextWeeklyRun(const QDateTime& after, const QTimeZone& zone) const;
+    std::optional<QDateTime> nextHourlyRun(const QDateTime& after, const QTimeZone& zone) const;
+    std::optional<QDateTime> firstOnDays(const QDateTime& after, const QTimeZone& zone, int days,
+                                         const QList<int>& weekdays) const;
     /** Seconds after the full hour given by BYMINUTE and BYSECOND; nothing when that overflows. */
     std::optional<qint64> offsetSeconds() const;
     std::optional<qint64> integerPart(const QString& key) const;

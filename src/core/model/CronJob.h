@@ -45,7 +45,7 @@ struct CronJob
     static CronJob create(const QString& id, const QString& name, const QString& schedule, const QString& command,
                           bool isActive, JobType jobType, const std::optional<QString>& prompt,
                           const std::optional<QString>& workingDirectory, ExecutionPermission executionPermission,
-                          const QDateTime& now = QDateTime::currentDateTime());
+                          const QDateTime& now);
 
     /** A fresh job id: a random UUID in upper case. */
     static QString newId();

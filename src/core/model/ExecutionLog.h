@@ -55,7 +55,7 @@ struct ExecutionLog
 
     /** A fresh run: the three given fields, started at `now`, everything else absent. */
     static ExecutionLog create(const QString& id, const QString& jobId, ExecutionTrigger trigger,
-                               const QDateTime& now = QDateTime::currentDateTime());
+                               const QDateTime& now);
 
     /** A fresh run id: a random UUID in upper case. */
     static QString newId();

@@ -1,7 +1,9 @@
-// Matching and the next-run search of a parsed schedule, in the user's local time.
+// Matching and the next-run search of a parsed schedule, on the wall clock of a given time zone.
 #include "core/schedule/CronParser.h"
 
 #include <algorithm>
+#include <array>
+#include <limits>
 #include <bit>
 #include <cstdlib>
 
@@ -28,32 +30,99 @@ std::optional<qint64> wallMsOfDay(const QDate& day)
     return ms;
 }
 
-qint64 offsetMsAt(qint64 instantMs)
+/**
+ * A zone's offset at an instant, through a small per-thread cache of the spans between its transitions. Qt works
+ * out offsets past a zone's last listed transition from the zone's rule text at every call, which would cost more
+ * than the whole search; so a miss reads the transitions of the surrounding year at once and keeps their spans.
+ */
+class OffsetCache
 {
-    return qint64(QDateTime::fromMSecsSinceEpoch(instantMs, Qt::LocalTime).offsetFromUtc()) * 1000;
-}
+public:
+    qint64 offsetMs(const QTimeZone& zone, qint64 instantMs)
+    {
+        if (const std::optional<qint64> cached = find(zone, instantMs)) {
+            return *cached;
+        }
+        const QDateTime at = QDateTime::fromMSecsSinceEpoch(instantMs, Qt::UTC);
+        if (!zone.hasTransitions()) {
+            const qint64 offset = qint64(zone.offsetFromUtc(at)) * 1000;
+            store({zone, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), offset});
+            return offset;
+        }
+        const QDateTime windowStart = at.addDays(-200);
+        const QDateTime windowEnd = at.addDays(200);
+        if (!windowStart.isValid() || !windowEnd.isValid()) {
+            return qint64(zone.offsetFromUtc(at)) * 1000;
+        }
+        // Between two transitions the offset is the earlier one's; before the first in the window it is the
+        // offset at the window's start.
+        qint64 fromMs = windowStart.toMSecsSinceEpoch();
+        qint64 offset = qint64(zone.offsetFromUtc(windowStart)) * 1000;
+        for (const QTimeZone::OffsetData& transition : zone.transitions(windowStart, windowEnd)) {
+            const qint64 atMs = transition.atUtc.toMSecsSinceEpoch();
+            if (atMs <= fromMs) {
+                offset = qint64(transition.offsetFromUtc) * 1000;
+                continue;
+            }
+            store({zone, fromMs, atMs, offset});
+            fromMs = atMs;
+            offset = qint64(transition.offsetFromUtc) * 1000;
+        }
+        store({zone, fromMs, windowEnd.toMSecsSinceEpoch(), offset});
+        if (const std::optional<qint64> found = find(zone, instantMs)) {
+            return *found;
+        }
+        return qint64(zone.offsetFromUtc(at)) * 1000;
+    }
 
-struct Instant
-{
-    qint64 ms;
-    QDateTime local;
+private:
+    struct Span
+    {
+        QTimeZone zone;
+        qint64 fromMs = 0; // empty until filled
+        qint64 toMs = 0;
+        qint64 offsetMs = 0;
+    };
+
+    std::optional<qint64> find(const QTimeZone& zone, qint64 instantMs) const
+    {
+        for (const Span& span : m_spans) {
+            if (instantMs >= span.fromMs && instantMs < span.toMs && span.zone == zone) {
+                return span.offsetMs;
+            }
+        }
+        return std::nullopt;
+    }
+
+    void store(Span span)
+    {
+        if (span.fromMs < span.toMs) {
+            m_spans[m_nextSlot] = std::move(span);
+            m_nextSlot = (m_nextSlot + 1) % m_spans.size();
+        }
+    }
+
+    std::array<Span, 16> m_spans;
+    std::size_t m_nextSlot = 0;
 };
 
+qint64 offsetMsAt(const QTimeZone& zone, qint64 instantMs)
+{
+    thread_local OffsetCache cache;
+    return cache.offsetMs(zone, instantMs);
+}
+
 /**
- * The earliest instant whose local wall time is the given one, trying each offset that applies on that day and
- * keeping only an instant that reads back to the same wall time. A wall time inside a daylight-saving gap has
- * none; one in a repeated hour counts once, at its first occurrence.
+ * The earliest instant whose wall time in the zone is the given one, trying each offset that applies on that
+ * day and keeping only an instant that reads back to the same wall time (its own offset is the one tried). A
+ * wall time inside a daylight-saving gap has none; one in a repeated hour counts once, at its first occurrence.
  */
-std::optional<Instant> firstInstantOf(qint64 wallMs, qint64 largerOffset, qint64 smallerOffset, const QDate& day,
-                                      int hour, int minute)
+std::optional<qint64> firstInstantOf(const QTimeZone& zone, qint64 wallMs, qint64 largerOffset, qint64 smallerOffset)
 {
     for (const qint64 offset : {largerOffset, smallerOffset}) {
         const qint64 ms = wallMs - offset;
-        QDateTime local = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
-        const QTime time = local.time();
-        if (local.date() == day && time.hour() == hour && time.minute() == minute && time.second() == 0
-            && time.msec() == 0) {
-            return Instant{ms, std::move(local)};
+        if (offsetMsAt(zone, ms) == offset) {
+            return ms;
         }
         if (largerOffset == smallerOffset) {
             break;
@@ -74,12 +143,12 @@ bool CronParser::Parsed::dayQualifies(int dayOfMonth, int weekday) const
     return dayMatches && weekdayMatches;
 }
 
-bool CronParser::Parsed::matches(const QDateTime& instant) const
+bool CronParser::Parsed::matches(const QDateTime& instant, const QTimeZone& zone) const
 {
-    if (!instant.isValid()) {
+    if (!instant.isValid() || !zone.isValid()) {
         return false;
     }
-    const QDateTime local = instant.timeSpec() == Qt::LocalTime ? instant : instant.toLocalTime();
+    const QDateTime local = instant.toTimeZone(zone);
     const QDate date = local.date();
     const QTime time = local.time();
     if (!date.isValid() || !time.isValid()) {
@@ -93,29 +162,34 @@ bool CronParser::Parsed::matches(const QDateTime& instant) const
         && dayQualifies(day, date.dayOfWeek() % 7);
 }
 
-std::optional<QDateTime> CronParser::Parsed::nextDate(const QDateTime& after) const
+std::optional<QDateTime> CronParser::Parsed::nextDate(const QDateTime& after, const QTimeZone& zone) const
 {
-    if (!after.isValid()) {
+    if (!after.isValid() || !zone.isValid()) {
         return std::nullopt;
     }
     qint64 shiftedMs = 0;
     if (__builtin_add_overflow(after.toMSecsSinceEpoch(), msPerMinute, &shiftedMs)) {
         return std::nullopt;
     }
-    // The start is the next minute cut on the instant itself; rebuilding it from wall-clock fields could land on
-    // the other pass of a repeated hour, up to an hour before `after`.
-    const QDateTime shifted = QDateTime::fromMSecsSinceEpoch(shiftedMs, Qt::LocalTime);
-    const QDate firstDay = shifted.date();
-    const QTime shiftedTime = shifted.time();
-    if (!shifted.isValid() || !firstDay.isValid() || !shiftedTime.isValid()) {
+    if (std::abs(shiftedMs) > wallLimitMs) {
         return std::nullopt;
     }
-    const qint64 startMs = shiftedMs - (shiftedTime.second() * 1000 + shiftedTime.msec());
+    // The start is the next minute cut on the instant itself; rebuilding it from wall-clock fields could land on
+    // the other pass of a repeated hour, up to an hour before `after`. Wall-clock fields come from arithmetic on
+    // the zone's offset, not from a date-time object per step.
+    const qint64 shiftedWallMs = shiftedMs + offsetMsAt(zone, shiftedMs);
+    const qint64 dayIndex = shiftedWallMs >= 0 ? shiftedWallMs / msPerDay : -((-shiftedWallMs - 1) / msPerDay) - 1;
+    const qint64 msOfDay = shiftedWallMs - dayIndex * msPerDay;
+    const QDate firstDay = QDate::fromJulianDay(unixEpochJulianDay + dayIndex);
+    if (!firstDay.isValid()) {
+        return std::nullopt;
+    }
+    const qint64 startMs = shiftedMs - msOfDay % msPerMinute;
     const auto firstDayWallMs = wallMsOfDay(firstDay);
     if (!firstDayWallMs) {
         return std::nullopt;
     }
-    const qint64 startWallMs = *firstDayWallMs + (shiftedTime.hour() * 60 + shiftedTime.minute()) * msPerMinute;
+    const qint64 startWallMs = *firstDayWallMs + (msOfDay / msPerMinute) * msPerMinute;
 
     const qint64 firstJulianDay = firstDay.toJulianDay();
     for (qint64 offset = 0; offset <= 366;) {
@@ -155,16 +229,20 @@ std::optional<QDateTime> CronParser::Parsed::nextDate(const QDateTime& after) co
                     continue;
                 }
                 if (!offsetsKnown) {
-                    const qint64 offsetBefore = offsetMsAt(dayWallMs - offsetReachMs);
-                    const qint64 offsetAfter = offsetMsAt(dayWallMs + msPerDay + offsetReachMs);
+                    const qint64 offsetBefore = offsetMsAt(zone, dayWallMs - offsetReachMs);
+                    const qint64 offsetAfter = offsetMsAt(zone, dayWallMs + msPerDay + offsetReachMs);
                     largerOffset = std::max(offsetBefore, offsetAfter);
                     smallerOffset = std::min(offsetBefore, offsetAfter);
                     offsetsKnown = true;
                 }
-                const auto candidate = firstInstantOf(wallMs, largerOffset, smallerOffset, day, hour, minute);
-                if (candidate && candidate->ms >= startMs && matches(candidate->local)) {
-                    return candidate->local;
+                const std::optional<qint64> candidate = firstInstantOf(zone, wallMs, largerOffset, smallerOffset);
+                if (!candidate || *candidate < startMs) {
+                    continue;
                 }
+                // Its wall time was built from matching fields and read back through the zone, so it matches. The
+                // zone's offset there is known, so the result carries it without another look-up in the zone.
+                return QDateTime::fromMSecsSinceEpoch(*candidate, Qt::OffsetFromUTC,
+                                                      static_cast<int>((wallMs - *candidate) / 1000));
             }
         }
         ++offset;

@@ -367,13 +367,14 @@ std::optional<QString> CronParser::validate(const QString& text)
     return std::nullopt;
 }
 
-std::optional<QDateTime> CronParser::nextExecution(const QString& text, const QDateTime& after)
+std::optional<QDateTime> CronParser::nextExecution(const QString& text, const QDateTime& after,
+                                                   const QTimeZone& zone)
 {
     const auto parsed = parse(text);
     if (!parsed) {
         return std::nullopt;
     }
-    return parsed->nextDate(after);
+    return parsed->nextDate(after, zone);
 }
 
 QString CronParser::describe(const QString& text)

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QTimeZone>
 
 #include <bit>
 #include <optional>
@@ -11,7 +12,7 @@ namespace velmora {
 
 /**
  * Five-field cron schedules (minute hour day month weekday, plus the @-aliases): the editor's validation
- * messages, the next matching minute in the user's local time and a short Japanese description.
+ * messages, the next matching minute on the wall clock of a given time zone and a short Japanese description.
  *
  * Parse and description results are memoised process-wide, because views, the scheduler and the job store
  * ask for the same few texts on every redraw and tick. Everything here is safe to call from any thread.
@@ -59,15 +60,16 @@ public:
         bool weekdayRestricted = false;
 
         /**
-         * The first whole minute in local time that matches and lies in a later minute than @p after; nothing
-         * when there is none within 367 calendar days. Reads the current time zone at each call. Wall-clock
-         * times skipped by a daylight-saving change are left out; a repeated wall-clock time counts once, at its
-         * first occurrence.
+         * The first whole minute on `zone`'s wall clock that matches and lies in a later minute than @p after,
+         * carrying the zone's offset at that instant (its date and time are the zone's wall clock); nothing when
+         * there is none within 367 calendar days, or for an invalid zone.
+         * Wall-clock times skipped by a daylight-saving change are left out; a repeated wall-clock time counts
+         * once, at its first occurrence.
          */
-        std::optional<QDateTime> nextDate(const QDateTime& after) const;
+        std::optional<QDateTime> nextDate(const QDateTime& after, const QTimeZone& zone) const;
 
-        /** Whether the instant's local minute, hour, day, month and weekday match. */
-        bool matches(const QDateTime& instant) const;
+        /** Whether the instant's minute, hour, day, month and weekday on `zone`'s wall clock match. */
+        bool matches(const QDateTime& instant, const QTimeZone& zone) const;
 
         /** The short Japanese description, e.g. "09:00に実行 月・火・水・木・金曜日". */
         QString describe() const;
@@ -87,7 +89,7 @@ public:
     static std::optional<QString> validate(const QString& text);
 
     /** parse() followed by nextDate(); nothing for an invalid text or when no minute matches. */
-    static std::optional<QDateTime> nextExecution(const QString& text, const QDateTime& after);
+    static std::optional<QDateTime> nextExecution(const QString& text, const QDateTime& after, const QTimeZone& zone);
 
     /** The Japanese description of the text, or invalidDescriptionText() when it does not parse. Memoised. */
     static QString describe(const QString& text);

@@ -19,13 +19,13 @@ const QLocale& japanese()
     return locale;
 }
 
-// Each pattern is translated once and shared; the zone is looked up at every call instead.
-QString format(const QDateTime& date, const QString& qtPattern)
+// Each pattern is translated once and shared.
+QString format(const QDateTime& date, const QTimeZone& zone, const QString& qtPattern)
 {
-    if (!date.isValid()) {
+    if (!date.isValid() || !zone.isValid()) {
         return {};
     }
-    return japanese().toString(date.toLocalTime(), qtPattern);
+    return japanese().toString(date.toTimeZone(zone), qtPattern);
 }
 
 enum class Pattern {
@@ -56,9 +56,9 @@ const QString& qtPattern(Pattern pattern)
     return table.at(static_cast<size_t>(pattern));
 }
 
-QDate localDay(const QDateTime& date)
+QDate localDay(const QDateTime& date, const QTimeZone& zone)
 {
-    return date.toLocalTime().date();
+    return date.toTimeZone(zone).date();
 }
 
 // Whole seconds cut toward zero; integer division of milliseconds never leaves the 64-bit range.
@@ -84,41 +84,46 @@ QString relative(qint64 s, const char16_t* secondUnit, const char16_t* minuteUni
 
 } // namespace
 
-QString VelmoraFormat::hourMinute(const QDateTime& date)
+QString VelmoraFormat::hourMinute(const QDateTime& date, const QTimeZone& zone)
 {
-    return format(date, qtPattern(Pattern::HourMinute));
+    return format(date, zone, qtPattern(Pattern::HourMinute));
 }
-QString VelmoraFormat::monthDay(const QDateTime& date)
+QString VelmoraFormat::monthDay(const QDateTime& date, const QTimeZone& zone)
 {
-    return format(date, qtPattern(Pattern::MonthDay));
+    return format(date, zone, qtPattern(Pattern::MonthDay));
 }
-QString VelmoraFormat::monthDayTime(const QDateTime& date)
+QString VelmoraFormat::monthDayTime(const QDateTime& date, const QTimeZone& zone)
 {
-    return format(date, qtPattern(Pattern::MonthDayTime));
+    return format(date, zone, qtPattern(Pattern::MonthDayTime));
 }
-QString VelmoraFormat::weekdayShort(const QDateTime& date)
+QString VelmoraFormat::weekdayShort(const QDateTime& date, const QTimeZone& zone)
 {
-    return format(date, qtPattern(Pattern::WeekdayShort));
+    return format(date, zone, qtPattern(Pattern::WeekdayShort));
 }
-QString VelmoraFormat::weekdayTime(const QDateTime& date)
+QString VelmoraFormat::weekdayTime(const QDateTime& date, const QTimeZone& zone)
 {
-    return format(date, qtPattern(Pattern::WeekdayTime));
+    return format(date, zone, qtPattern(Pattern::WeekdayTime));
 }
-QString VelmoraFormat::isoDay(const QDateTime& date)
+QString VelmoraFormat::isoDay(const QDateTime& date, const QTimeZone& zone)
 {
-    return format(date, qtPattern(Pattern::IsoDay));
+    return format(date, zone, qtPattern(Pattern::IsoDay));
 }
-QString VelmoraFormat::isoMinute(const QDateTime& date)
+QString VelmoraFormat::isoMinute(const QDateTime& date, const QTimeZone& zone)
 {
-    return format(date, qtPattern(Pattern::IsoMinute));
+    return format(date, zone, qtPattern(Pattern::IsoMinute));
 }
-QString VelmoraFormat::isoSecond(const QDateTime& date)
+QString VelmoraFormat::isoSecond(const QDateTime& date, const QTimeZone& zone)
 {
-    return format(date, qtPattern(Pattern::IsoSecond));
+    return format(date, zone, qtPattern(Pattern::IsoSecond));
 }
-QString VelmoraFormat::monthDaySecond(const QDateTime& date)
+QString VelmoraFormat::monthDaySecond(const QDateTime& date, const QTimeZone& zone)
 {
-    return format(date, qtPattern(Pattern::MonthDaySecond));
+    return format(date, zone, qtPattern(Pattern::MonthDaySecond));
+}
+
+QString VelmoraFormat::monthDay(const QDate& day)
+{
+    return day.isValid() ? japanese().toString(day, qtPattern(Pattern::MonthDay)) : QString();
 }
 
 QString VelmoraFormat::fixed(const QString& unicodePattern)
@@ -130,27 +135,28 @@ QString VelmoraFormat::fixed(const QString& unicodePattern)
     return qt;
 }
 
-QString VelmoraFormat::shortTime(const QDateTime& date, const QDateTime& now)
+QString VelmoraFormat::shortTime(const QDateTime& date, const QDateTime& now, const QTimeZone& zone)
 {
-    const QDate today = localDay(now);
-    const QDate day = localDay(date);
+    const QDate today = localDay(now, zone);
+    const QDate day = localDay(date, zone);
     if (day == today) {
-        return hourMinute(date);
+        return hourMinute(date, zone);
     }
     if (day == today.addDays(1)) {
-        return u"明日 "_s + hourMinute(date);
+        return u"明日 "_s + hourMinute(date, zone);
     }
-    return monthDayTime(date);
+    return monthDayTime(date, zone);
 }
 
-QString VelmoraFormat::countdown(const QDateTime& target, const QDateTime& reference, const QDateTime& now)
+QString VelmoraFormat::countdown(const QDateTime& target, const QDateTime& reference, const QDateTime& now,
+                                 const QTimeZone& zone)
 {
     const qint64 msecs = reference.msecsTo(target);
     if (msecs <= 0) {
         return u"現在"_s;
     }
-    const QDate today = localDay(now);
-    const QDate day = localDay(target);
+    const QDate today = localDay(now, zone);
+    const QDate day = localDay(target, zone);
     if (day == today) {
         const qint64 minutes = msecs / 60000;
         if (minutes <= 59) {
@@ -159,9 +165,9 @@ QString VelmoraFormat::countdown(const QDateTime& target, const QDateTime& refer
         return QString::number(msecs / 3600000) + u"時間後"_s;
     }
     if (day == today.addDays(1)) {
-        return u"明日 "_s + hourMinute(target);
+        return u"明日 "_s + hourMinute(target, zone);
     }
-    return monthDayTime(target);
+    return monthDayTime(target, zone);
 }
 
 QString VelmoraFormat::relativePast(const QDateTime& date, const QDateTime& reference)

@@ -77,7 +77,8 @@ QString CodexAutomationStore::codexHome()
     return QDir::homePath() + QStringLiteral("/.codex");
 }
 
-CodexAutomationStore::LoadResult CodexAutomationStore::load(const QString& codexHome, const QDateTime& now)
+CodexAutomationStore::LoadResult CodexAutomationStore::load(const QString& codexHome, const QDateTime& now,
+                                                             const QTimeZone& zone)
 {
     LoadResult result;
     QHash<QString, CodexAutomation> byID;
@@ -91,7 +92,7 @@ CodexAutomationStore::LoadResult CodexAutomationStore::load(const QString& codex
 
     for (const QString& path : definitionFiles(codexHome)) {
         QString error;
-        if (std::optional<CodexAutomation> automation = CodexDefinitionFile::parseAutomation(path, &error)) {
+        if (std::optional<CodexAutomation> automation = CodexDefinitionFile::parseAutomation(path, zone, &error)) {
             put(std::move(*automation));
         } else {
             qCWarning(codexStoreLog) << "Skipping unreadable Codex definition" << path;
@@ -101,7 +102,7 @@ CodexAutomationStore::LoadResult CodexAutomationStore::load(const QString& codex
 
     const QString databasePath = CodexDatabase::databasePath(codexHome);
     try {
-        for (CodexAutomation& automation : CodexDatabase::loadAutomations(codexHome, byID)) {
+        for (CodexAutomation& automation : CodexDatabase::loadAutomations(codexHome, byID, zone)) {
             put(std::move(automation));
         }
     } catch (const DatabaseError& error) {
@@ -119,7 +120,7 @@ CodexAutomationStore::LoadResult CodexAutomationStore::load(const QString& codex
     entries.reserve(order.size());
     for (const QString& id : std::as_const(order)) {
         CodexAutomation& automation = byID[id];
-        const std::optional<QDateTime> nextRun = automation.nextRun(now);
+        const std::optional<QDateTime> nextRun = automation.nextRun(now, zone);
         // No next run sorts as the distant future.
         const qint64 key = nextRun ? nextRun->toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
         entries.push_back(Entry{key, std::move(automation)});
@@ -142,9 +143,12 @@ CodexAutomationStore::LoadResult CodexAutomationStore::load(const QString& codex
 
 void CodexAutomationStore::reload()
 {
-    // Home and "now" are read here, on the main thread; the worker only gets values.
+    // Home, "now" and the zone are read here, on the main thread; the worker only gets values.
     BackgroundTask::runNewest(
-        this, m_newestLoad, [loader = m_loader, home = codexHome(), now = m_clock.now()] { return loader(home, now); },
+        this, m_newestLoad,
+        [loader = m_loader, home = codexHome(), now = m_clock.now(), zone = m_clock.timeZone()] {
+            return loader(home, now, zone);
+        },
         [this](Outcome<LoadResult> outcome) {
             publish(outcome.ok() ? std::move(*outcome.value) : LoadResult{{}, outcome.error});
         },

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimeZone>
 
 #include <functional>
 #include <optional>
@@ -32,7 +33,7 @@ public:
         std::optional<QString> error;
     };
     /** Runs on a worker thread; must touch nothing but its arguments and the file system. */
-    using Loader = std::function<LoadResult(const QString& codexHome, const QDateTime& now)>;
+    using Loader = std::function<LoadResult(const QString& codexHome, const QDateTime& now, const QTimeZone& zone)>;
 
     explicit CodexAutomationStore(const Clock& clock, QObject* parent = nullptr);
     CodexAutomationStore(const Clock& clock, Loader loader, QObject* parent = nullptr);
@@ -48,8 +49,8 @@ public:
 
     /** CODEX_HOME when set and not empty (a leading tilde expanded), else ".codex" in the home folder. */
     static QString codexHome();
-    /** Reads everything below `codexHome` and sorts it by next run after `now`; never throws. */
-    static LoadResult load(const QString& codexHome, const QDateTime& now);
+    /** Reads everything below `codexHome` and sorts it by next run after `now` in `zone`; never throws. */
+    static LoadResult load(const QString& codexHome, const QDateTime& now, const QTimeZone& zone);
 
 signals:
     void automationsChanged();

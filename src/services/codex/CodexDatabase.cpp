@@ -136,7 +136,8 @@ QString CodexDatabase::runDetail(const QString& status, const std::optional<QStr
 }
 
 QList<CodexAutomation> CodexDatabase::loadAutomations(const QString& codexHome,
-                                                      const QHash<QString, CodexAutomation>& fallbackByID)
+                                                      const QHash<QString, CodexAutomation>& fallbackByID,
+                                                      const QTimeZone& zone)
 {
     const QString path = databasePath(codexHome);
     // Opening a missing file read-only would fail anyway, but the check keeps "no database" from being an error.
@@ -146,16 +147,15 @@ QList<CodexAutomation> CodexDatabase::loadAutomations(const QString& codexHome,
     Connection connection = Connection::open(path, Connection::Mode::ReadOnly, kReadBusyTimeoutMs);
     // One read transaction, so runs and automations come from the same snapshot.
     connection.execute(QStringLiteral("BEGIN"));
-    const QHash<QString, QList<CodexAutomationRun>> runsByID = readRuns(connection);
+    const QHash<QString, QList<CodexAutomationRun>> runsByID = readRuns(connection, zone);
     QList<CodexAutomation> automations = readAutomations(connection, runsByID, fallbackByID, path);
     connection.execute(QStringLiteral("COMMIT"));
     return automations;
 }
 
-QHash<QString, QList<CodexAutomationRun>> CodexDatabase::readRuns(Connection& connection)
+QHash<QString, QList<CodexAutomationRun>> CodexDatabase::readRuns(Connection& connection, const QTimeZone& zone)
 {
     QHash<QString, QList<CodexAutomationRun>> runsByID;
-    const QTimeZone zone = runTimeZone();
     Statement runs = connection.prepare(kRunsQuery);
     const Columns columns(runs, {"thread_id", "automation_id", "status", "inbox_title", "inbox_summary", "created_at",
                                  "archived_reason"});

@@ -25,11 +25,12 @@ public:
 
     /**
      * The database's automations in row order, gaps filled from the file-based automation with the same
-     * id. A missing database file gives an empty list. Throws DatabaseError when the database cannot be
-     * opened or either statement fails; nothing is returned then.
+     * id; run dates are expressed in `zone`. A missing database file gives an empty list. Throws DatabaseError
+     * when the database cannot be opened or either statement fails; nothing is returned then.
      */
     static QList<CodexAutomation> loadAutomations(const QString& codexHome,
-                                                  const QHash<QString, CodexAutomation>& fallbackByID);
+                                                  const QHash<QString, CodexAutomation>& fallbackByID,
+                                                  const QTimeZone& zone);
 
     /** The outcome of a run's status text (upper-cased, untrimmed). */
     static CodexAutomationRunOutcome runOutcome(const QString& status);
@@ -50,7 +51,7 @@ public:
     static const QString kUpdateStatement;
 
 private:
-    static QHash<QString, QList<CodexAutomationRun>> readRuns(Connection& connection);
+    static QHash<QString, QList<CodexAutomationRun>> readRuns(Connection& connection, const QTimeZone& zone);
     static QList<CodexAutomation> readAutomations(Connection& connection,
                                                   const QHash<QString, QList<CodexAutomationRun>>& runsByID,
                                                   const QHash<QString, CodexAutomation>& fallbackByID,

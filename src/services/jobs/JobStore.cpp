@@ -210,11 +210,13 @@ void JobStore::updateNextExecution()
 {
     QHash<QString, QDateTime> byJob;
     std::optional<NextExecution> earliest;
+    const QDateTime now = m_clock.now();
+    const QTimeZone zone = m_clock.timeZone();
     for (const CronJob& job : std::as_const(m_jobs)) {
         if (!job.isActive) {
             continue;
         }
-        const std::optional<QDateTime> next = CronParser::nextExecution(job.schedule, m_clock.now());
+        const std::optional<QDateTime> next = CronParser::nextExecution(job.schedule, now, zone);
         if (!next) {
             continue;
         }

@@ -44,6 +44,7 @@ void VelmoraScheduler::reschedule()
         return;
     }
     const QDateTime now = m_clock.now();
+    const QTimeZone zone = m_clock.timeZone();
     std::optional<QDateTime> earliest;
     bool anyActive = false;
     for (const CronJob& job : m_store->jobs()) {
@@ -51,7 +52,7 @@ void VelmoraScheduler::reschedule()
             continue;
         }
         anyActive = true;
-        const std::optional<QDateTime> next = CronParser::nextExecution(job.schedule, now);
+        const std::optional<QDateTime> next = CronParser::nextExecution(job.schedule, now, zone);
         if (next && (!earliest || *next < *earliest)) {
             earliest = next;
         }
@@ -78,11 +79,12 @@ void VelmoraScheduler::tick()
     }
     const QDateTime now = m_clock.now();
     const QDateTime windowStart = m_lastTickAt;
+    const QTimeZone zone = m_clock.timeZone();
     for (const CronJob& job : m_store->jobs()) {
         if (!job.isActive) {
             continue;
         }
-        const std::optional<QDateTime> due = CronParser::nextExecution(job.schedule, windowStart);
+        const std::optional<QDateTime> due = CronParser::nextExecution(job.schedule, windowStart, zone);
         if (!due || *due > now) {
             continue;
         }

@@ -181,9 +181,32 @@ void SettingsStore::setClaudeAgentCreditPlan(ClaudeAgentCreditPlan plan)
     emit changed(Keys::claudeAgentCreditPlan);
 }
 
-std::optional<QDateTime> SettingsStore::retentionCutoff(const QDateTime& now, qint64 days)
+namespace {
+
+// The wall-clock time on that day in the zone. One that a spring change skips is read with the offset before the
+// change, so it lands as far past the gap as it was into it (02:30 becomes 03:30), as the C library reads it.
+QDateTime atWallClock(const QDate& day, const QTime& time, const QTimeZone& zone)
 {
-    const QDateTime local = now.toLocalTime();
+    if (!day.isValid() || !time.isValid()) {
+        return {};
+    }
+    const QDateTime direct(day, time, zone);
+    if (direct.isValid() && direct.date() == day && direct.time() == time) {
+        return direct;
+    }
+    const qint64 wallMs = QDateTime(day, time, Qt::UTC).toMSecsSinceEpoch();
+    const qint64 offsetBefore = zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(wallMs - 86'400'000, Qt::UTC));
+    return QDateTime::fromMSecsSinceEpoch(wallMs - offsetBefore * 1000, zone);
+}
+
+} // namespace
+
+std::optional<QDateTime> SettingsStore::retentionCutoff(const QDateTime& now, qint64 days, const QTimeZone& zone)
+{
+    const QDateTime local = now.toTimeZone(zone);
+    if (!local.isValid()) {
+        return std::nullopt;
+    }
     // Checked first: -days overflows for the smallest qint64, and Qt 6.4's addDays returns wrong dates that
     // still claim to be valid once its millisecond arithmetic overflows. Only years 1 to 9999 are a date
     // here; the stored date text orders correctly only within them.
@@ -196,7 +219,7 @@ std::optional<QDateTime> SettingsStore::retentionCutoff(const QDateTime& now, qi
     if (julianDay < firstDay || julianDay > lastDay) {
         return std::nullopt;
     }
-    const QDateTime cutoff = local.addDays(-days);
+    const QDateTime cutoff = atWallClock(local.date().addDays(-days), local.time(), zone);
     if (!cutoff.isValid()) {
         return std::nullopt;
     }
@@ -215,7 +238,7 @@ QFuture<void> SettingsStore::pruneExpiredLogs()
                                       " setting is saved";
         return QtFuture::makeReadyFuture();
     }
-    const std::optional<QDateTime> cutoff = retentionCutoff(m_clock.now(), m_logRetentionDays);
+    const std::optional<QDateTime> cutoff = retentionCutoff(m_clock.now(), m_logRetentionDays, m_clock.timeZone());
     if (!cutoff) {
         return QtFuture::makeReadyFuture();
     }
@@ -230,7 +253,7 @@ QFuture<void> SettingsStore::pruneExpiredLogs()
 void SettingsStore::previewLogCleanup(QObject* context, std::function<void(const Outcome<CleanupPreview>&)> done)
 {
     const QDateTime now = m_clock.now();
-    const QDateTime cutoff = retentionCutoff(now, m_logRetentionDays).value_or(now);
+    const QDateTime cutoff = retentionCutoff(now, m_logRetentionDays, m_clock.timeZone()).value_or(now);
     BackgroundTask::run(
         context != nullptr ? context : this,
         [countBefore = m_database.countLogsBefore, cutoff] {

@@ -4,6 +4,7 @@
 #include "services/shell/Outcome.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 #include <QFuture>
 #include <QJsonValue>
 #include <QLatin1String>
@@ -83,10 +84,10 @@ public:
     void setClaudeAgentCreditPlan(ClaudeAgentCreditPlan plan);
 
     /**
-     * `days` calendar days before `now` in local time, so the wall-clock time survives daylight-saving
+     * `days` calendar days before `now` on `zone`'s wall clock, so the wall-clock time survives daylight-saving
      * changes; nothing when no such date exists.
      */
-    static std::optional<QDateTime> retentionCutoff(const QDateTime& now, qint64 days);
+    static std::optional<QDateTime> retentionCutoff(const QDateTime& now, qint64 days, const QTimeZone& zone);
 
     /**
      * Deletes runs older than the retention period in the background; does nothing for zero or fewer days,

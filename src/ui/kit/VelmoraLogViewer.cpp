@@ -451,7 +451,7 @@ void VelmoraLogViewer::refreshControls()
     }
 
     m_footerSpinner->setVisible(m_loading);
-    m_updatedLabel->setText(LogViewerText::updatedText(m_updatedAt, QLocale::system()));
+    m_updatedLabel->setText(LogViewerText::updatedText(m_updatedAt, QLocale::system(), QTimeZone::systemTimeZone()));
     m_pausedLabel->setVisible(!m_live && m_liveAvailable);
     m_jumpButton->setVisible(!m_following && !m_output.isEmpty());
     m_sizeLabel->setText(LogPresentation::byteCount(m_text));

@@ -86,7 +86,7 @@ std::optional<QString> MenuBarJobRow::nextTimeText() const
     if (next == m_store.nextExecutionByJob().cend()) {
         return std::nullopt;
     }
-    return MenuBarPopoverModel::nextTimeText(*next, m_clock.now());
+    return MenuBarPopoverModel::nextTimeText(*next, m_clock.now(), m_clock.timeZone());
 }
 
 QString MenuBarJobRow::displayedName() const

@@ -255,7 +255,8 @@ void MenuBarPopoverView::updateHeader()
 
     const std::optional<MenuBarPopoverModel::NextRun> next =
         MenuBarPopoverModel::nextRun(jobs, m_store.nextExecutionByJob());
-    m_nextRun->setText(next ? MenuBarPopoverModel::formatTimeShort(next->date, m_clock.now()) : QString());
+    m_nextRun->setText(next ? MenuBarPopoverModel::formatTimeShort(next->date, m_clock.now(), m_clock.timeZone())
+                            : QString());
     m_nextRun->setVisible(next.has_value());
 
     m_counts->setText(MenuBarPopoverModel::countsText(MenuBarPopoverModel::activeCount(jobs), jobs.size()));
@@ -263,7 +264,8 @@ void MenuBarPopoverView::updateHeader()
 
 void MenuBarPopoverView::loadRecentLogs()
 {
-    m_history.lastFinishedByJob(MenuBarPopoverModel::recentRunsSince(m_clock.now()), this, &m_recentRead,
+    m_history.lastFinishedByJob(MenuBarPopoverModel::recentRunsSince(m_clock.now(), m_clock.timeZone()), this,
+                                &m_recentRead,
                                 [this](const Outcome<QHash<QString, ExecutionLog>>& result) { applyLoad(result); });
 }
 

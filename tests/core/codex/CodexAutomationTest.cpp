@@ -124,7 +124,7 @@ TEST(CodexAutomation, RunDatesKeepStoredOrderAndLastRunIsLatest)
     CodexAutomation a;
     EXPECT_TRUE(a.runDates().isEmpty());
     EXPECT_EQ(a.lastRunDate(), std::nullopt);
-    EXPECT_EQ(a.runCount(14, localDateTime(2024, 5, 1)), 0);
+    EXPECT_EQ(a.runCount(14, localDateTime(2024, 5, 1), QTimeZone::utc()), 0);
 
     a.runs = {run(localDateTime(2024, 5, 3)), run(localDateTime(2024, 5, 9)), run(localDateTime(2024, 5, 1))};
     EXPECT_EQ(a.runDates(),
@@ -155,8 +155,13 @@ TEST(CodexAutomation, RunCountCoversWholeCalendarDaysEndingWithTheDayOfFrom)
         SCOPED_TRACE(c.date.toString(Qt::ISODateWithMs).toStdString() + " days " + std::to_string(c.days));
         CodexAutomation a;
         a.runs = {run(c.date)};
-        EXPECT_EQ(a.runCount(c.days, from), c.counted);
+        EXPECT_EQ(a.runCount(c.days, from, QTimeZone::utc()), c.counted);
     }
+    // Days are the zone's: 23:30 UTC on the 20th is already the 21st in Berlin.
+    CodexAutomation late;
+    late.runs = {run(QDateTime(QDate(2024, 5, 20), QTime(23, 30), Qt::UTC))};
+    EXPECT_EQ(late.runCount(1, from, QTimeZone::utc()), 1);
+    EXPECT_EQ(late.runCount(1, from, QTimeZone("Europe/Berlin")), 0);
 }
 
 TEST(CodexAutomation, PrimaryWorkingFolderNameIsLastComponentOfFirstFolder)

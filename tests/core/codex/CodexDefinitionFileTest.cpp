@@ -140,7 +140,7 @@ TEST(CodexDefinitionFile, ParseAutomationFillsFieldsAndDefaults)
     test::writeFile(dir.filePath(QStringLiteral("daily-report/run-2024-05-01/exit")), "exit=0");
 
     QString error;
-    const std::optional<CodexAutomation> a = CodexDefinitionFile::parseAutomation(full, &error);
+    const std::optional<CodexAutomation> a = CodexDefinitionFile::parseAutomation(full, QTimeZone::utc(), &error);
     ASSERT_TRUE(a) << error.toStdString();
     EXPECT_EQ(a->id, QStringLiteral("daily"));
     EXPECT_EQ(a->kind, QStringLiteral("heartbeat"));
@@ -160,7 +160,8 @@ TEST(CodexDefinitionFile, ParseAutomationFillsFieldsAndDefaults)
     EXPECT_EQ(a->runs[0].outcome, CodexAutomationRunOutcome::Success);
     EXPECT_EQ(a->runs[0].detail, QStringLiteral("exit"));
 
-    const CodexAutomation bare = CodexDefinitionFile::parseAutomation(full, QStringLiteral("model = null\n"));
+    const CodexAutomation bare =
+        CodexDefinitionFile::parseAutomation(full, QStringLiteral("model = null\n"), QTimeZone::utc());
     EXPECT_EQ(bare.id, QStringLiteral("daily-report"));
     EXPECT_EQ(bare.name, QStringLiteral("daily-report"));
     EXPECT_EQ(bare.kind, QStringLiteral("cron"));
@@ -171,7 +172,8 @@ TEST(CodexDefinitionFile, ParseAutomationFillsFieldsAndDefaults)
     EXPECT_TRUE(bare.cwds.isEmpty());
     EXPECT_EQ(bare.createdAtMS, std::nullopt);
 
-    const CodexAutomation emptyName = CodexDefinitionFile::parseAutomation(full, QStringLiteral("id = x\nname =\n"));
+    const CodexAutomation emptyName =
+        CodexDefinitionFile::parseAutomation(full, QStringLiteral("id = x\nname =\n"), QTimeZone::utc());
     EXPECT_EQ(emptyName.name, QString());
 }
 
@@ -193,22 +195,23 @@ TEST(CodexDefinitionFile, UnreadableFilesReportTheirPath)
         const QString path = dir.filePath(QString::fromUtf8(c.name) + QStringLiteral("/automation.toml"));
         test::writeFile(path, c.bytes);
         QString error;
-        EXPECT_FALSE(CodexDefinitionFile::parseAutomation(path, &error));
+        EXPECT_FALSE(CodexDefinitionFile::parseAutomation(path, QTimeZone::utc(), &error));
         EXPECT_TRUE(error.contains(path)) << error.toStdString();
     }
 
     const QString folder = dir.filePath(QStringLiteral("folder/automation.toml"));
     ASSERT_TRUE(QDir().mkpath(folder));
     QString error;
-    EXPECT_FALSE(CodexDefinitionFile::parseAutomation(folder, &error));
+    EXPECT_FALSE(CodexDefinitionFile::parseAutomation(folder, QTimeZone::utc(), &error));
     EXPECT_TRUE(error.contains(folder)) << error.toStdString();
-    EXPECT_FALSE(CodexDefinitionFile::parseAutomation(dir.filePath(QStringLiteral("missing/automation.toml")), &error));
+    EXPECT_FALSE(CodexDefinitionFile::parseAutomation(dir.filePath(QStringLiteral("missing/automation.toml")),
+                                                      QTimeZone::utc(), &error));
 
     // Opening a FIFO for reading would wait for a writer forever.
     const QString fifo = dir.filePath(QStringLiteral("fifo/automation.toml"));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(fifo).path()));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    EXPECT_FALSE(CodexDefinitionFile::parseAutomation(fifo, &error));
+    EXPECT_FALSE(CodexDefinitionFile::parseAutomation(fifo, QTimeZone::utc(), &error));
     EXPECT_TRUE(error.contains(fifo)) << error.toStdString();
 }
 

@@ -96,14 +96,17 @@ TEST(CodexRunFolder, LoadRunsReadsDatedEntriesAndTheirResultFiles)
         {"run-2024-05-07", O::Failure, QStringLiteral("c_Exit.TXT")},
         {"run-2024-05-08", O::Success, CodexRunFolder::artifactFoundDetail()},
     };
-    const QList<CodexAutomationRun> runs = CodexRunFolder::loadRuns(root);
+    const QTimeZone berlin("Europe/Berlin");
+    const QList<CodexAutomationRun> runs = CodexRunFolder::loadRuns(root, berlin);
     ASSERT_EQ(runs.size(), std::size(expected));
     for (qsizetype i = 0; i < runs.size(); ++i) {
         const auto& e = expected[i];
         SCOPED_TRACE(e.name);
         const QString name = QString::fromUtf8(e.name);
         EXPECT_EQ(runs[i].path, root + u'/' + name);
-        EXPECT_EQ(runs[i].date, QDate::fromString(name.mid(4), Qt::ISODate).startOfDay());
+        // Midnight of the folder's day in the zone given, and carrying that zone.
+        EXPECT_EQ(runs[i].date, QDate::fromString(name.mid(4), Qt::ISODate).startOfDay(berlin));
+        EXPECT_EQ(runs[i].date.timeZone(), berlin);
         EXPECT_EQ(runs[i].outcome, e.outcome);
         EXPECT_EQ(runs[i].detail, e.detail);
     }
@@ -112,7 +115,7 @@ TEST(CodexRunFolder, LoadRunsReadsDatedEntriesAndTheirResultFiles)
 TEST(CodexRunFolder, UnlistableFolderGivesNoRuns)
 {
     QTemporaryDir dir;
-    EXPECT_TRUE(CodexRunFolder::loadRuns(dir.filePath(QStringLiteral("missing"))).isEmpty());
+    EXPECT_TRUE(CodexRunFolder::loadRuns(dir.filePath(QStringLiteral("missing")), QTimeZone::utc()).isEmpty());
     test::writeFile(dir.filePath(QStringLiteral("plain")), "x");
-    EXPECT_TRUE(CodexRunFolder::loadRuns(dir.filePath(QStringLiteral("plain"))).isEmpty());
+    EXPECT_TRUE(CodexRunFolder::loadRuns(dir.filePath(QStringLiteral("plain")), QTimeZone::utc()).isEmpty());
 }

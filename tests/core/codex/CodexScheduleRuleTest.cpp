@@ -1,7 +1,6 @@
-// Runs with TZ=Europe/Berlin: summer time starts 2024-03-31 02:00 and ends 2024-10-27 03:00.
+// Rules are read in Europe/Berlin: summer time starts 2024-03-31 02:00 and ends 2024-10-27 03:00.
 #include "core/codex/CodexScheduleRule.h"
 #include "core/codex/CodexAutomation.h"
-#include "support/LocalDateTime.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +8,22 @@ using namespace velmora;
 
 namespace {
 
-using test::localDateTime;
+const QTimeZone& berlin()
+{
+    static const QTimeZone zone("Europe/Berlin");
+    return zone;
+}
+
+QDateTime localDateTime(int year, int month, int day, int hour, int minute, int second = 0)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), berlin());
+}
 
 std::optional<QDateTime> next(const char* rule, const QDateTime& after)
 {
     CodexAutomation a;
     a.rrule = QString::fromUtf8(rule);
-    return a.nextRun(after);
+    return a.nextRun(after, berlin());
 }
 
 } // namespace
@@ -105,7 +113,7 @@ TEST(CodexScheduleRule, NextRunSkipsTheDaylightSavingGapAndKeepsElapsedHours)
     // One hour after 01:00 winter time is 03:00 summer time.
     const std::optional<QDateTime> hourly = next("FREQ=HOURLY", localDateTime(2024, 3, 31, 1, 30));
     ASSERT_TRUE(hourly);
-    EXPECT_EQ(hourly->toString(Qt::ISODate), QStringLiteral("2024-03-31T03:00:00"));
+    EXPECT_EQ(hourly->toString(Qt::ISODate), QStringLiteral("2024-03-31T03:00:00+02:00"));
 
     // The repeated hour in October: 02:30 is formed once, strictly later than midnight, and the day after
     // comes next.
@@ -117,8 +125,19 @@ TEST(CodexScheduleRule, NextRunSkipsTheDaylightSavingGapAndKeepsElapsedHours)
     EXPECT_EQ(repeated->offsetFromUtc(), 3600); // the second 02:30, on every call
     const std::optional<QDateTime> following = next("FREQ=DAILY;BYHOUR=2;BYMINUTE=30", *repeated);
     ASSERT_TRUE(following);
-    EXPECT_EQ(following->toString(Qt::ISODate), QStringLiteral("2024-10-28T02:30:00"));
+    EXPECT_EQ(following->toString(Qt::ISODate), QStringLiteral("2024-10-28T02:30:00+01:00"));
     EXPECT_EQ(*following, localDateTime(2024, 10, 28, 2, 30));
+}
+
+TEST(CodexScheduleRule, TheZoneDecidesTheWallClockAndAnInvalidOneHasNoRun)
+{
+    // 07:30 UTC is 09:30 in Berlin (past today's 09:00) and 03:30 in New York (before it).
+    const QDateTime after(QDate(2024, 5, 6), QTime(7, 30), Qt::UTC);
+    const CodexScheduleRule rule(QStringLiteral("FREQ=DAILY;BYHOUR=9"));
+    const QTimeZone newYork("America/New_York");
+    EXPECT_EQ(rule.nextRun(after, berlin()), localDateTime(2024, 5, 7, 9, 0));
+    EXPECT_EQ(rule.nextRun(after, newYork), QDateTime(QDate(2024, 5, 6), QTime(9, 0), newYork));
+    EXPECT_EQ(rule.nextRun(after, QTimeZone()), std::nullopt);
 }
 
 TEST(CodexScheduleRule, HourlySearchWithFarOffMinuteIsComputedNotLooped)

@@ -73,20 +73,24 @@ TEST(LogViewerText, EmptyBodyAndErrorTexts)
 
 TEST(LogViewerText, UpdatedText_TimeWithSecondsAndNoZoneName)
 {
-    EXPECT_EQ(LogViewerText::updatedText(std::nullopt, QLocale::c()), QStringLiteral("未読み込み"));
+    const QTimeZone berlin("Europe/Berlin");
+    EXPECT_EQ(LogViewerText::updatedText(std::nullopt, QLocale::c(), berlin), QStringLiteral("未読み込み"));
 
-    const QDateTime at(QDate(2024, 3, 7), QTime(9, 5, 3), Qt::LocalTime);
+    // 08:05:03 UTC is 09:05:03 on the Berlin wall clock.
+    const QDateTime at(QDate(2024, 3, 7), QTime(8, 5, 3), Qt::UTC);
     for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::Japanese, QLocale::Japan),
                                   QLocale(QLocale::English, QLocale::UnitedStates),
                                   QLocale(QLocale::German, QLocale::Germany)}) {
         SCOPED_TRACE(locale.name().toStdString());
         const QString format = LogViewerText::timeWithSecondsFormat(locale);
         EXPECT_FALSE(format.contains(u't')) << format.toStdString();
-        const QString text = LogViewerText::updatedText(at, locale);
+        const QString text = LogViewerText::updatedText(at, locale, berlin);
         EXPECT_TRUE(text.startsWith(QStringLiteral("更新 "))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("9"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("8"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("05"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("03"))) << text.toStdString();
-        EXPECT_FALSE(text.contains(QTimeZone::systemTimeZone().abbreviation(at))) << text.toStdString();
+        EXPECT_FALSE(text.contains(berlin.abbreviation(at))) << text.toStdString();
         EXPECT_FALSE(text.endsWith(u' '));
     }
 }

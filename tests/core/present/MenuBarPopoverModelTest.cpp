@@ -1,19 +1,27 @@
 #include "core/present/tray/MenuBarPopoverModel.h"
 #include "core/present/tray/MenuBarPopoverMetrics.h"
-#include "support/LocalDateTime.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-// This executable runs in Europe/Berlin: calendar days around the clock changes are 23 or 25 hours long.
+// Dates are judged in Europe/Berlin: calendar days around the clock changes are 23 or 25 hours long.
 namespace velmora {
 namespace {
 
 using namespace Qt::StringLiterals;
 using Model = MenuBarPopoverModel;
 
-using test::localDateTime;
+const QTimeZone& berlin()
+{
+    static const QTimeZone zone("Europe/Berlin");
+    return zone;
+}
+
+QDateTime localDateTime(int year, int month, int day, int hour, int minute)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute), berlin());
+}
 
 CronJob job(const QString& id, bool active = true)
 {
@@ -119,9 +127,13 @@ TEST(MenuBarPopoverModel, TimeTexts_TodayTomorrowAndOtherDaysInTheLocalZone)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.date.toString(Qt::ISODate).toStdString());
-        EXPECT_EQ(Model::formatTimeShort(c.date, now), QString::fromUtf16(c.header));
-        EXPECT_EQ(Model::nextTimeText(c.date, now), QString::fromUtf16(c.row));
+        EXPECT_EQ(Model::formatTimeShort(c.date, now, berlin()), QString::fromUtf16(c.header));
+        EXPECT_EQ(Model::nextTimeText(c.date, now, berlin()), QString::fromUtf16(c.row));
     }
+    // The same instants read in UTC: 23:10 UTC is still today there.
+    const QDateTime lateUtc(QDate(2026, 3, 5), QTime(23, 10), Qt::UTC);
+    EXPECT_EQ(Model::formatTimeShort(lateUtc, now, QTimeZone::utc()), u"次回 23:10"_s);
+    EXPECT_EQ(Model::nextTimeText(lateUtc, now, QTimeZone::utc()), u"23:10"_s);
 }
 
 TEST(MenuBarPopoverModel, Dot_FirstMatchingCaseWins)
@@ -158,10 +170,12 @@ TEST(MenuBarPopoverModel, RecentRunsSince_FourteenCalendarDaysAcrossAClockChange
 {
     // Summer time began on 29 March 2026: 14 calendar days back are one hour less than 14 × 24 hours.
     const QDateTime now = localDateTime(2026, 4, 5, 12, 0);
-    const QDateTime since = Model::recentRunsSince(now);
+    const QDateTime since = Model::recentRunsSince(now, berlin());
     EXPECT_EQ(since, localDateTime(2026, 3, 22, 12, 0));
     EXPECT_EQ(since.secsTo(now), 14 * 86400 - 3600);
-    EXPECT_EQ(Model::recentRunsSince(QDateTime()), QDateTime());
+    // In a zone without the change it is exactly 14 × 24 hours, whatever zone `now` is given in.
+    EXPECT_EQ(Model::recentRunsSince(now, QTimeZone::utc()).secsTo(now), 14 * 86400);
+    EXPECT_EQ(Model::recentRunsSince(QDateTime(), berlin()), QDateTime());
 }
 
 TEST(MenuBarPopoverModel, Switch_AccessibleTextsAndMenuItemFollowTheStoredState)

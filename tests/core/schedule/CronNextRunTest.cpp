@@ -1,10 +1,11 @@
-// Built once per pinned time zone (TZ in the test's environment); the daylight-saving cases pick that zone's dates.
+// Every case runs once per zone, each with its own daylight-saving gap and repeated hour.
 #include "core/schedule/CronParser.h"
 
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -12,15 +13,15 @@ using velmora::CronParser;
 
 namespace {
 
-/** A local wall-clock time, "yyyy-MM-dd HH:mm[:ss[.zzz]]". */
-QDateTime wall(const char* text)
+/** A wall-clock time in `zone`, "yyyy-MM-dd HH:mm[:ss[.zzz]]". */
+QDateTime wall(const char* text, const QTimeZone& zone)
 {
     const QString s = QString::fromLatin1(text);
     const QDate date = QDate::fromString(s.left(10), Qt::ISODate);
     const QTime time = QTime::fromString(s.mid(11), s.size() > 19 ? u"HH:mm:ss.zzz"_s
                                                       : s.size() > 16 ? u"HH:mm:ss"_s
                                                                       : u"HH:mm"_s);
-    const QDateTime result(date, time);
+    const QDateTime result(date, time, zone);
     EXPECT_TRUE(result.isValid()) << text;
     return result;
 }
@@ -37,9 +38,10 @@ std::string shown(const std::optional<QDateTime>& value)
                  : std::string("none");
 }
 
-/** Daylight-saving dates of the zone this executable runs in. */
+/** A zone and its daylight-saving dates in 2025. */
 struct ZoneDates
 {
+    const char* zone;
     const char* springEve;     // evening before the clocks go forward
     const char* beforeGap;     // last wall minute before the gap
     const char* gapEnd;        // first wall minute after the gap
@@ -51,24 +53,36 @@ struct ZoneDates
     const char* nextDay;       // the day after, half past the repeated hour
 };
 
-std::optional<ZoneDates> zoneDates()
+void PrintTo(const ZoneDates& dates, std::ostream* out)
 {
-    const QByteArray zone = qgetenv("TZ");
-    if (zone == "Europe/Berlin") {
-        return ZoneDates{"2025-03-29 22:00", "2025-03-30 01:59", "2025-03-30 03:00", "2025-03-31 02:30", "2025-10-26 00:00",
-                2, "2025-10-26T00:30:00", "2025-10-26T01:30:00", "2025-10-27 02:30"};
-    }
-    if (zone == "America/New_York") {
-        return ZoneDates{"2025-03-08 22:00", "2025-03-09 01:59", "2025-03-09 03:00", "2025-03-10 02:30", "2025-11-02 00:00",
-                1, "2025-11-02T05:30:00", "2025-11-02T06:30:00", "2025-11-03 01:30"};
-    }
-    ADD_FAILURE() << "these tests need TZ set to Europe/Berlin or America/New_York, not '" << zone.constData() << "'";
-    return std::nullopt;
+    *out << dates.zone;
 }
+
+const ZoneDates zoneTable[] = {
+    {"Europe/Berlin", "2025-03-29 22:00", "2025-03-30 01:59", "2025-03-30 03:00", "2025-03-31 02:30",
+     "2025-10-26 00:00", 2, "2025-10-26T00:30:00", "2025-10-26T01:30:00", "2025-10-27 02:30"},
+    {"America/New_York", "2025-03-08 22:00", "2025-03-09 01:59", "2025-03-09 03:00", "2025-03-10 02:30",
+     "2025-11-02 00:00", 1, "2025-11-02T05:30:00", "2025-11-02T06:30:00", "2025-11-03 01:30"},
+};
+
+class CronNextRun : public ::testing::TestWithParam<ZoneDates>
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(zone.isValid()) << GetParam().zone; }
+
+    QDateTime wall(const char* text) const { return ::wall(text, zone); }
+    std::optional<QDateTime> next(const QString& expression, const QDateTime& after) const
+    {
+        return CronParser::nextExecution(expression, after, zone);
+    }
+
+    const ZoneDates& dates = GetParam();
+    const QTimeZone zone{dates.zone};
+};
 
 } // namespace
 
-TEST(CronNextRun, FindsTheFirstMatchingMinuteAfterTheGivenOne)
+TEST_P(CronNextRun, FindsTheFirstMatchingMinuteAfterTheGivenOne)
 {
     struct Case
     {
@@ -110,17 +124,17 @@ TEST(CronNextRun, FindsTheFirstMatchingMinuteAfterTheGivenOne)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expression.toStdString() + " after " + c.after);
-        const auto next = CronParser::nextExecution(c.expression, wall(c.after));
+        const auto found = next(c.expression, wall(c.after));
         if (c.expected == nullptr) {
-            EXPECT_FALSE(next) << shown(next);
+            EXPECT_FALSE(found) << shown(found);
         } else {
-            ASSERT_TRUE(next);
-            EXPECT_EQ(*next, wall(c.expected)) << shown(next);
+            ASSERT_TRUE(found);
+            EXPECT_EQ(*found, wall(c.expected)) << shown(found);
         }
     }
 }
 
-TEST(CronNextRun, AgreesWithAMinuteByMinuteScan)
+TEST_P(CronNextRun, AgreesWithAMinuteByMinuteScan)
 {
     const QStringList expressions{
         u"* * * * *"_s,        u"*/7 * * * *"_s,      u"5,35 */3 * * *"_s,   u"0 9-17 * * mon-fri"_s,
@@ -133,89 +147,149 @@ TEST(CronNextRun, AgreesWithAMinuteByMinuteScan)
         SCOPED_TRACE(expression.toStdString());
         const auto parsed = CronParser::parse(expression);
         ASSERT_TRUE(parsed);
-        std::optional<QDateTime> next = parsed->nextDate(from);
+        std::optional<QDateTime> found = parsed->nextDate(from, zone);
         for (qint64 ms = from.toMSecsSinceEpoch() + 60'000; ms < until.toMSecsSinceEpoch(); ms += 60'000) {
-            const QDateTime minute = QDateTime::fromMSecsSinceEpoch(ms);
-            if (!parsed->matches(minute)) {
+            const QDateTime minute = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+            if (!parsed->matches(minute, zone)) {
                 continue;
             }
-            ASSERT_TRUE(next) << "missed " << shown(minute);
-            ASSERT_EQ(*next, minute) << shown(next) << " instead of " << shown(minute);
-            next = parsed->nextDate(minute);
+            ASSERT_TRUE(found) << "missed " << shown(minute);
+            ASSERT_EQ(*found, minute) << shown(found) << " instead of " << shown(minute);
+            found = parsed->nextDate(minute, zone);
         }
-        ASSERT_TRUE(next);
-        EXPECT_GE(*next, until);
+        ASSERT_TRUE(found);
+        EXPECT_GE(*found, until);
     }
 }
 
-TEST(CronNextRun, ReadsTheInstantWhateverItsTimeSpec)
+TEST_P(CronNextRun, FollowsTheZonesRuleFarAhead)
 {
-    const QDateTime local = wall("2025-06-10 08:59:30");
-    const auto fromLocal = CronParser::nextExecution(u"0 9 * * *"_s, local);
-    const auto fromUtc = CronParser::nextExecution(u"0 9 * * *"_s, local.toUTC());
-    ASSERT_TRUE(fromLocal);
-    EXPECT_EQ(fromLocal, fromUtc);
-    EXPECT_EQ(fromUtc->timeSpec(), Qt::LocalTime);
-    EXPECT_FALSE(CronParser::nextExecution(u"* * * * *"_s, QDateTime()));
-}
+    // Past the transitions a zone lists, offsets come from its yearly rule: both changes of 2051.
+    const QList<QTimeZone::OffsetData> changes =
+        zone.transitions(QDateTime(QDate(2051, 1, 1), QTime(0, 0), Qt::UTC),
+                         QDateTime(QDate(2051, 12, 31), QTime(0, 0), Qt::UTC));
+    ASSERT_EQ(changes.size(), 2);
+    const QTimeZone::OffsetData& spring = changes[0].daylightTimeOffset > 0 ? changes[0] : changes[1];
+    const QTimeZone::OffsetData& autumn = changes[0].daylightTimeOffset > 0 ? changes[1] : changes[0];
 
-TEST(CronNextRun, SkipsWallTimesInTheSpringForwardGap)
-{
-    const auto zone = zoneDates();
-    ASSERT_TRUE(zone);
-    // The night's 02:30 does not exist, so the next one is a day later.
-    EXPECT_EQ(CronParser::nextExecution(u"30 2 * * *"_s, wall(zone->springEve)), wall(zone->afterGap));
-    // Minute by minute, the clock goes straight from the last minute before the gap to the first after it.
-    const QDateTime beforeGap = wall(zone->beforeGap);
-    EXPECT_EQ(CronParser::nextExecution(u"* * * * *"_s, beforeGap), wall(zone->gapEnd));
-    EXPECT_EQ(CronParser::nextExecution(u"*/15 * * * *"_s, beforeGap.addSecs(-600)), wall(zone->gapEnd));
-    EXPECT_EQ(wall(zone->gapEnd).toMSecsSinceEpoch() - beforeGap.toMSecsSinceEpoch(), 60'000);
-}
+    // Around the spring change every next run is the next minute a scan finds matching.
+    for (const QString& expression : {u"* * * * *"_s, u"30 2 * * *"_s, u"*/20 1-3 * * *"_s, u"0 * * * *"_s}) {
+        SCOPED_TRACE(expression.toStdString());
+        const auto parsed = CronParser::parse(expression);
+        ASSERT_TRUE(parsed);
+        const QDateTime from = spring.atUtc.addDays(-2);
+        const QDateTime until = spring.atUtc.addDays(2);
+        std::optional<QDateTime> found = parsed->nextDate(from, zone);
+        for (qint64 ms = from.toMSecsSinceEpoch() + 60'000; ms < until.toMSecsSinceEpoch(); ms += 60'000) {
+            const QDateTime minute = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+            if (!parsed->matches(minute, zone)) {
+                continue;
+            }
+            ASSERT_TRUE(found) << "missed " << shown(minute);
+            ASSERT_EQ(*found, minute) << shown(found) << " instead of " << shown(minute);
+            found = parsed->nextDate(minute, zone);
+        }
+    }
 
-TEST(CronNextRun, RunsARepeatedWallTimeOnceAtItsFirstOccurrence)
-{
-    const auto zone = zoneDates();
-    ASSERT_TRUE(zone);
-    const QString halfPast = QStringLiteral("30 %1 * * *").arg(zone->repeatedHour);
-    const auto first = CronParser::nextExecution(halfPast, wall(zone->fallDay));
-    EXPECT_EQ(first, utc(zone->firstPassUtc)) << shown(first);
-    EXPECT_EQ(CronParser::nextExecution(halfPast, utc(zone->firstPassUtc)), wall(zone->nextDay));
-    // Inside the second pass the wall time has already had its turn.
-    const QDateTime nextDayTenPast(wall(zone->nextDay).date(), QTime(zone->repeatedHour, 10));
-    EXPECT_EQ(CronParser::nextExecution(QStringLiteral("45 %1 * * *").arg(zone->repeatedHour),
-                                        utc(zone->secondPassUtc)),
-              nextDayTenPast.addSecs(35 * 60));
-    EXPECT_EQ(CronParser::nextExecution(QStringLiteral("10 %1 * * *").arg(zone->repeatedHour),
-                                        utc(zone->firstPassUtc).addSecs(20 * 60)),
-              nextDayTenPast);
-}
-
-TEST(CronNextRun, NeverGoesBackAcrossTheRepeatedHour)
-{
-    const auto zone = zoneDates();
-    ASSERT_TRUE(zone);
-    const auto parsed = CronParser::parse(u"* * * * *"_s);
-    ASSERT_TRUE(parsed);
-    const QDateTime firstPass = utc(zone->firstPassUtc);
-    EXPECT_EQ(parsed->nextDate(firstPass.addSecs(20)), firstPass.addSecs(60));
-    // In the second pass every wall minute of the hour has already run, so the next one follows the hour.
-    const QDateTime hourAfter(wall(zone->fallDay).date(), QTime(zone->repeatedHour + 1, 0));
-    EXPECT_EQ(parsed->nextDate(utc(zone->secondPassUtc)), hourAfter);
-
-    // Walking every next run through the night stays strictly ascending, on whole minutes, with one gap of an hour.
-    QDateTime at = wall(zone->fallDay);
+    // Around the autumn change each minute runs once: one step skips the repeated hour, every other is a minute.
+    const auto everyMinute = CronParser::parse(u"* * * * *"_s);
+    ASSERT_TRUE(everyMinute);
+    QDateTime at = autumn.atUtc.addSecs(-3 * 3600);
     int longSteps = 0;
-    for (int step = 0; step < 300; ++step) {
-        const auto next = parsed->nextDate(at);
-        ASSERT_TRUE(next);
-        ASSERT_EQ(next->time().second(), 0);
-        const qint64 stepMs = next->toMSecsSinceEpoch() - at.toMSecsSinceEpoch();
-        ASSERT_GT(stepMs, 0) << shown(next);
+    for (int step = 0; step < 400; ++step) {
+        const auto found = everyMinute->nextDate(at, zone);
+        ASSERT_TRUE(found);
+        const qint64 stepMs = found->toMSecsSinceEpoch() - at.toMSecsSinceEpoch();
         if (stepMs != 60'000) {
-            EXPECT_EQ(stepMs, 3'660'000) << shown(next);
+            EXPECT_EQ(stepMs, 3'660'000) << shown(found);
+            EXPECT_EQ(*found, autumn.atUtc.addSecs(3600)) << shown(found);
             ++longSteps;
         }
-        at = *next;
+        at = *found;
     }
     EXPECT_EQ(longSteps, 1);
 }
+
+TEST_P(CronNextRun, ReadsTheInstantWhateverItsTimeSpecAndAnswersInTheZone)
+{
+    const QDateTime local = wall("2025-06-10 08:59:30");
+    const auto fromLocal = next(u"0 9 * * *"_s, local);
+    const auto fromUtc = next(u"0 9 * * *"_s, local.toUTC());
+    ASSERT_TRUE(fromLocal);
+    EXPECT_EQ(fromLocal, fromUtc);
+    EXPECT_EQ(fromUtc->offsetFromUtc(), zone.offsetFromUtc(*fromUtc));
+    EXPECT_EQ(fromUtc->date(), QDate(2025, 6, 10));
+    EXPECT_EQ(fromUtc->time(), QTime(9, 0));
+    EXPECT_FALSE(next(u"* * * * *"_s, QDateTime()));
+    EXPECT_FALSE(CronParser::nextExecution(u"* * * * *"_s, local, QTimeZone()));
+}
+
+TEST(CronNextRunZones, TheSameInstantGivesEachZoneItsOwnWallClock)
+{
+    // 06:00 UTC on 10 June 2025 is 08:00 in Berlin and 02:00 in New York, so "0 9 * * *" is an hour away in one
+    // and seven hours away in the other.
+    const QDateTime at(QDate(2025, 6, 10), QTime(6, 0), Qt::UTC);
+    const auto berlin = CronParser::nextExecution(u"0 9 * * *"_s, at, QTimeZone("Europe/Berlin"));
+    const auto newYork = CronParser::nextExecution(u"0 9 * * *"_s, at, QTimeZone("America/New_York"));
+    ASSERT_TRUE(berlin && newYork);
+    EXPECT_EQ(at.secsTo(*berlin), 3600);
+    EXPECT_EQ(at.secsTo(*newYork), 7 * 3600);
+}
+
+TEST_P(CronNextRun, SkipsWallTimesInTheSpringForwardGap)
+{
+    // The night's 02:30 does not exist, so the next one is a day later.
+    EXPECT_EQ(next(u"30 2 * * *"_s, wall(dates.springEve)), wall(dates.afterGap));
+    // Minute by minute, the clock goes straight from the last minute before the gap to the first after it.
+    const QDateTime beforeGap = wall(dates.beforeGap);
+    EXPECT_EQ(next(u"* * * * *"_s, beforeGap), wall(dates.gapEnd));
+    EXPECT_EQ(next(u"*/15 * * * *"_s, beforeGap.addSecs(-600)), wall(dates.gapEnd));
+    EXPECT_EQ(wall(dates.gapEnd).toMSecsSinceEpoch() - beforeGap.toMSecsSinceEpoch(), 60'000);
+}
+
+TEST_P(CronNextRun, RunsARepeatedWallTimeOnceAtItsFirstOccurrence)
+{
+    const QString halfPast = QStringLiteral("30 %1 * * *").arg(dates.repeatedHour);
+    const auto first = next(halfPast, wall(dates.fallDay));
+    EXPECT_EQ(first, utc(dates.firstPassUtc)) << shown(first);
+    EXPECT_EQ(next(halfPast, utc(dates.firstPassUtc)), wall(dates.nextDay));
+    // Inside the second pass the wall time has already had its turn.
+    const QDateTime nextDayTenPast(wall(dates.nextDay).date(), QTime(dates.repeatedHour, 10), zone);
+    EXPECT_EQ(next(QStringLiteral("45 %1 * * *").arg(dates.repeatedHour), utc(dates.secondPassUtc)),
+              nextDayTenPast.addSecs(35 * 60));
+    EXPECT_EQ(next(QStringLiteral("10 %1 * * *").arg(dates.repeatedHour), utc(dates.firstPassUtc).addSecs(20 * 60)),
+              nextDayTenPast);
+}
+
+TEST_P(CronNextRun, NeverGoesBackAcrossTheRepeatedHour)
+{
+    const auto parsed = CronParser::parse(u"* * * * *"_s);
+    ASSERT_TRUE(parsed);
+    const QDateTime firstPass = utc(dates.firstPassUtc);
+    EXPECT_EQ(parsed->nextDate(firstPass.addSecs(20), zone), firstPass.addSecs(60));
+    // In the second pass every wall minute of the hour has already run, so the next one follows the hour.
+    const QDateTime hourAfter(wall(dates.fallDay).date(), QTime(dates.repeatedHour + 1, 0), zone);
+    EXPECT_EQ(parsed->nextDate(utc(dates.secondPassUtc), zone), hourAfter);
+
+    // Walking every next run through the night stays strictly ascending, on whole minutes, with one gap of an hour.
+    QDateTime at = wall(dates.fallDay);
+    int longSteps = 0;
+    for (int step = 0; step < 300; ++step) {
+        const auto found = parsed->nextDate(at, zone);
+        ASSERT_TRUE(found);
+        ASSERT_EQ(found->time().second(), 0);
+        const qint64 stepMs = found->toMSecsSinceEpoch() - at.toMSecsSinceEpoch();
+        ASSERT_GT(stepMs, 0) << shown(found);
+        if (stepMs != 60'000) {
+            EXPECT_EQ(stepMs, 3'660'000) << shown(found);
+            ++longSteps;
+        }
+        at = *found;
+    }
+    EXPECT_EQ(longSteps, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, CronNextRun, ::testing::ValuesIn(zoneTable),
+                         [](const ::testing::TestParamInfo<ZoneDates>& row) {
+                             return QString::fromLatin1(row.param.zone).replace(u'/', u'_').toStdString();
+                         });

@@ -1,43 +1,28 @@
 #include "core/text/VelmoraFormat.h"
 #include "support/CommaLocale.h"
-#include "support/LocalDateTime.h"
 
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <ctime>
 #include <limits>
 
 using velmora::VelmoraFormat;
 
-// This executable runs in Europe/Berlin, so local days have 23 and 25 hours around the clock changes.
+// Dates are shown in Europe/Berlin, so local days have 23 and 25 hours around the clock changes.
 namespace {
 
-using velmora::test::localDateTime;
-
-/** Sets TZ for the scope and restores it, so other tests keep this executable's zone. */
-class ScopedZone
+const QTimeZone& berlin()
 {
-public:
-    explicit ScopedZone(const char* zone)
-        : m_old(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ScopedZone()
-    {
-        qputenv("TZ", m_old);
-        tzset();
-    }
-    ScopedZone(const ScopedZone&) = delete;
-    ScopedZone& operator=(const ScopedZone&) = delete;
+    static const QTimeZone zone("Europe/Berlin");
+    return zone;
+}
 
-private:
-    QByteArray m_old;
-};
+QDateTime localDateTime(int year, int month, int day, int hour, int minute, int second = 0)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), berlin());
+}
 
 } // namespace
 
@@ -46,7 +31,7 @@ TEST(VelmoraFormat, FixedFormattersUseJapaneseQtPatterns)
     const QDateTime saturday = localDateTime(2026, 3, 7, 9, 5, 3);
     const struct
     {
-        QString (*format)(const QDateTime&);
+        QString (*format)(const QDateTime&, const QTimeZone&);
         const char* expected;
     } cases[] = {
         {&VelmoraFormat::hourMinute, "09:05"},
@@ -61,16 +46,21 @@ TEST(VelmoraFormat, FixedFormattersUseJapaneseQtPatterns)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
-        EXPECT_EQ(c.format(saturday), QString::fromUtf8(c.expected));
+        EXPECT_EQ(c.format(saturday, berlin()), QString::fromUtf8(c.expected));
     }
-    // Sunday to Saturday, and a UTC input shown in local time.
+    // Sunday to Saturday, and a UTC input shown on the zone's clock.
     const char* weekdays[] = {"日", "月", "火", "水", "木", "金", "土"};
     for (int i = 0; i < 7; ++i) {
-        EXPECT_EQ(VelmoraFormat::weekdayShort(localDateTime(2026, 3, 1 + i, 12, 0)), QString::fromUtf8(weekdays[i]));
+        EXPECT_EQ(VelmoraFormat::weekdayShort(localDateTime(2026, 3, 1 + i, 12, 0), berlin()),
+                  QString::fromUtf8(weekdays[i]));
     }
-    EXPECT_EQ(VelmoraFormat::hourMinute(QDateTime(QDate(2026, 3, 7), QTime(23, 30), Qt::UTC)), u"00:30");
+    EXPECT_EQ(VelmoraFormat::hourMinute(QDateTime(QDate(2026, 3, 7), QTime(23, 30), Qt::UTC), berlin()), u"00:30");
     EXPECT_EQ(VelmoraFormat::fixed(QStringLiteral("EEE HH:mm")), u"ddd HH:mm");
-    EXPECT_EQ(VelmoraFormat::isoDay(QDateTime()), QString());
+    EXPECT_EQ(VelmoraFormat::isoDay(QDateTime(), berlin()), QString());
+    EXPECT_EQ(VelmoraFormat::isoDay(saturday, QTimeZone()), QString());
+    // A calendar day that is no instant.
+    EXPECT_EQ(VelmoraFormat::monthDay(QDate(2026, 12, 31)), u"12/31");
+    EXPECT_EQ(VelmoraFormat::monthDay(QDate()), QString());
 }
 
 TEST(VelmoraFormat, ShortTimeJudgesDaysByTheClock)
@@ -94,7 +84,7 @@ TEST(VelmoraFormat, ShortTimeJudgesDaysByTheClock)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
-        EXPECT_EQ(VelmoraFormat::shortTime(c.date, c.now), QString::fromUtf8(c.expected));
+        EXPECT_EQ(VelmoraFormat::shortTime(c.date, c.now, berlin()), QString::fromUtf8(c.expected));
     }
 }
 
@@ -129,7 +119,7 @@ TEST(VelmoraFormat, CountdownMinutesFromReferenceDaysFromClock)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
-        EXPECT_EQ(VelmoraFormat::countdown(c.target, c.reference, c.now), QString::fromUtf8(c.expected));
+        EXPECT_EQ(VelmoraFormat::countdown(c.target, c.reference, c.now, berlin()), QString::fromUtf8(c.expected));
     }
 }
 
@@ -190,18 +180,27 @@ TEST(VelmoraFormat, DurationFollowsPrintfRounding)
     EXPECT_EQ(VelmoraFormat::printfFixed(0.00005, 4), u"0.0001");
 }
 
-TEST(VelmoraFormat, ClockTimesFollowAZoneChangeAtTheNextCall)
+TEST(VelmoraFormat, ClockTimesAndDaysFollowTheZoneGiven)
 {
     const QDateTime utcNoon(QDate(2026, 7, 1), QTime(12, 0), Qt::UTC);
-    EXPECT_EQ(VelmoraFormat::hourMinute(utcNoon), u"14:00");
+    const QDateTime lateUtc(QDate(2026, 7, 1), QTime(23, 0), Qt::UTC);
+    const struct
     {
-        ScopedZone tokyo("Asia/Tokyo");
-        EXPECT_EQ(VelmoraFormat::hourMinute(utcNoon), u"21:00");
-        EXPECT_EQ(VelmoraFormat::isoMinute(utcNoon), u"2026-07-01 21:00");
-    }
-    {
-        ScopedZone newYork("America/New_York");
-        EXPECT_EQ(VelmoraFormat::hourMinute(utcNoon), u"08:00");
+        const char* zone;
+        const char* isoMinute;
+        const char* lateShortTime; // 23:00 UTC seen from noon UTC: tomorrow in Tokyo, today elsewhere
+    } cases[] = {
+        {"Europe/Berlin", "2026-07-01 14:00", "明日 01:00"},
+        {"Asia/Tokyo", "2026-07-01 21:00", "明日 08:00"},
+        {"America/New_York", "2026-07-01 08:00", "19:00"},
+        {"UTC", "2026-07-01 12:00", "23:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        const QTimeZone zone(c.zone);
+        ASSERT_TRUE(zone.isValid());
+        EXPECT_EQ(VelmoraFormat::isoMinute(utcNoon, zone), QString::fromUtf8(c.isoMinute));
+        EXPECT_EQ(VelmoraFormat::shortTime(lateUtc, utcNoon, zone), QString::fromUtf8(c.lateShortTime));
     }
 }
 

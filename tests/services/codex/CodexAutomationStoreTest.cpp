@@ -1,4 +1,4 @@
-// Runs with TZ=Europe/Berlin: summer time starts 2024-03-31 at 02:00.
+// Read on a clock in Europe/Berlin: summer time starts 2024-03-31 at 02:00.
 #include "services/codex/CodexAutomationStore.h"
 #include "core/files/Utf8File.h"
 #include "services/codex/CodexDatabase.h"
@@ -22,8 +22,19 @@ using namespace velmora;
 
 namespace {
 
+const QTimeZone& berlin()
+{
+    static const QTimeZone zone("Europe/Berlin");
+    return zone;
+}
+
+QDateTime berlinTime(const QDate& day, const QTime& time)
+{
+    return QDateTime(day, time, berlin());
+}
+
 // Saturday noon, the day before the clocks go forward.
-const QDateTime kNow(QDate(2024, 3, 30), QTime(12, 0));
+const QDateTime kNow = berlinTime(QDate(2024, 3, 30), QTime(12, 0));
 
 QStringList ids(const QList<CodexAutomation>& automations)
 {
@@ -104,7 +115,7 @@ protected:
 
     test::TempHome home;
     test::CodexHomeFixture codex;
-    test::FakeClock clock{kNow};
+    test::FakeClock clock{kNow, berlin()};
 };
 
 } // namespace
@@ -123,7 +134,7 @@ TEST_F(CodexStoreTest, LoadMergesFilesAndDatabaseSortedByNextRunThenName)
     writeDefinitions();
     writeDatabase();
 
-    const CodexAutomationStore::LoadResult result = CodexAutomationStore::load(codex.home(), kNow);
+    const CodexAutomationStore::LoadResult result = CodexAutomationStore::load(codex.home(), kNow, berlin());
     EXPECT_EQ(result.error, std::nullopt);
     EXPECT_EQ(ids(result.automations),
               (QStringList{QStringLiteral("hourly"), QStringLiteral("dbonly"), QStringLiteral("both"),
@@ -135,12 +146,12 @@ TEST_F(CodexStoreTest, LoadMergesFilesAndDatabaseSortedByNextRunThenName)
         std::optional<QDateTime> nextRun;
         const char* description;
     } schedules[] = {
-        {"hourly", QDateTime(QDate(2024, 3, 30), QTime(12, 15)), "3時間ごと"},
-        {"dbonly", QDateTime(QDate(2024, 3, 30), QTime(14, 0)), "2時間ごと"},
-        {"both", QDateTime(QDate(2024, 3, 30), QTime(18, 0)), "毎日 18:00"},
-        {"weekly", QDateTime(QDate(2024, 3, 31), QTime(9, 0)), "日曜日 09:00"},
+        {"hourly", berlinTime(QDate(2024, 3, 30), QTime(12, 15)), "3時間ごと"},
+        {"dbonly", berlinTime(QDate(2024, 3, 30), QTime(14, 0)), "2時間ごと"},
+        {"both", berlinTime(QDate(2024, 3, 30), QTime(18, 0)), "毎日 18:00"},
+        {"weekly", berlinTime(QDate(2024, 3, 31), QTime(9, 0)), "日曜日 09:00"},
         // 02:30 does not exist on the 31st.
-        {"daily", QDateTime(QDate(2024, 4, 1), QTime(2, 30)), "毎日 02:30"},
+        {"daily", berlinTime(QDate(2024, 4, 1), QTime(2, 30)), "毎日 02:30"},
         {"nosched-a", std::nullopt, "FREQ=MONTHLY"},
         {"nosched-b", std::nullopt, "スケジュールなし"},
     };
@@ -148,18 +159,18 @@ TEST_F(CodexStoreTest, LoadMergesFilesAndDatabaseSortedByNextRunThenName)
         SCOPED_TRACE(s.id);
         const CodexAutomation* a = find(result.automations, QString::fromUtf8(s.id));
         ASSERT_TRUE(a);
-        EXPECT_EQ(a->nextRun(kNow), s.nextRun);
+        EXPECT_EQ(a->nextRun(kNow, berlin()), s.nextRun);
         EXPECT_EQ(a->scheduleDescription(), QString::fromUtf8(s.description));
     }
 
     const CodexAutomation* daily = find(result.automations, QStringLiteral("daily"));
     ASSERT_EQ(daily->runs.size(), 3);
-    EXPECT_EQ(daily->runs[0].date, QDate(2024, 2, 1).startOfDay());
+    EXPECT_EQ(daily->runs[0].date, QDate(2024, 2, 1).startOfDay(berlin()));
     EXPECT_EQ(daily->runs[1].outcome, CodexAutomationRunOutcome::Failure);
     EXPECT_EQ(daily->runs[1].detail, QStringLiteral("status.json"));
     EXPECT_EQ(daily->runs[2].outcome, CodexAutomationRunOutcome::Success);
     EXPECT_EQ(daily->runs[2].detail, QStringLiteral("result artifact found"));
-    EXPECT_EQ(daily->runCount(14, kNow), 2);
+    EXPECT_EQ(daily->runCount(14, kNow, berlin()), 2);
     EXPECT_EQ(daily->databasePath, std::nullopt);
     EXPECT_EQ(daily->filePath, codex.automationsDir() + QStringLiteral("/daily-report/automation.toml"));
 
@@ -214,7 +225,7 @@ TEST_F(CodexStoreTest, NamesEqualButForCaseKeepTheirOrder)
     codex.writeDefinition(QStringLiteral("3"), "id = \"three\"\nname = \"ALPHA\"\n");
     codex.writeDefinition(QStringLiteral("4"), "id = \"one\"\nname = \"alpha\"\nprompt = \"later file wins\"\n");
     codex.writeDefinition(QStringLiteral("5"), "id = \"zero\"\nname = \"Aardvark\"\n");
-    const auto result = CodexAutomationStore::load(codex.home(), kNow);
+    const auto result = CodexAutomationStore::load(codex.home(), kNow, berlin());
     EXPECT_EQ(ids(result.automations), (QStringList{QStringLiteral("zero"), QStringLiteral("one"),
                                                     QStringLiteral("two"), QStringLiteral("three")}));
     EXPECT_EQ(result.automations[1].prompt, QStringLiteral("later file wins"));
@@ -240,7 +251,7 @@ TEST_F(CodexStoreTest, BrokenDatabaseStillListsFileAutomationsWithTheError)
         SCOPED_TRACE(c.name);
         QDir(codex.home() + QStringLiteral("/sqlite")).removeRecursively();
         c.prepare();
-        const auto result = CodexAutomationStore::load(codex.home(), kNow);
+        const auto result = CodexAutomationStore::load(codex.home(), kNow, berlin());
         ASSERT_TRUE(result.error);
         EXPECT_TRUE(result.error->contains(codex.databasePath())) << result.error->toStdString();
         EXPECT_TRUE(result.error->contains(QString::fromUtf8(c.reason))) << result.error->toStdString();
@@ -261,7 +272,7 @@ TEST_F(CodexStoreTest, LockedDatabaseFailsAfterTheBusyTimeout)
     ASSERT_EQ(sqlite3_open(QFile::encodeName(codex.databasePath()).constData(), &holder), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
 
-    const auto result = CodexAutomationStore::load(codex.home(), kNow);
+    const auto result = CodexAutomationStore::load(codex.home(), kNow, berlin());
     sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(holder);
     ASSERT_TRUE(result.error);
@@ -278,7 +289,7 @@ TEST_F(CodexStoreTest, UnreadableDefinitionsAreLeftOutAndTheLastErrorWins)
     codex.writeDefinition(QStringLiteral("crlf"), "id = \"crlf\"\r\nname = \"Windows\"\r\nstatus = \"PAUSED\"\r\n");
     codex.writeDefinition(QStringLiteral("truncated"), "id = \"trunc\"\nname = \"\xe6\x97");
 
-    auto result = CodexAutomationStore::load(codex.home(), kNow);
+    auto result = CodexAutomationStore::load(codex.home(), kNow, berlin());
     ASSERT_TRUE(result.error);
     EXPECT_TRUE(result.error->contains(folder)) << result.error->toStdString();
     EXPECT_EQ(result.automations.size(), 7); // the six good ones and the CRLF file
@@ -288,13 +299,13 @@ TEST_F(CodexStoreTest, UnreadableDefinitionsAreLeftOutAndTheLastErrorWins)
     EXPECT_EQ(crlf->status, QStringLiteral("PAUSED"));
 
     QDir(folder).removeRecursively();
-    result = CodexAutomationStore::load(codex.home(), kNow);
+    result = CodexAutomationStore::load(codex.home(), kNow, berlin());
     ASSERT_TRUE(result.error);
     EXPECT_TRUE(result.error->contains(QStringLiteral("/truncated/automation.toml"))) << result.error->toStdString();
 
     // A failing database replaces the definition-file error.
     test::CodexHomeFixture::writeBytes(codex.databasePath(), "not sqlite at all, but long enough to be read as one");
-    result = CodexAutomationStore::load(codex.home(), kNow);
+    result = CodexAutomationStore::load(codex.home(), kNow, berlin());
     ASSERT_TRUE(result.error);
     EXPECT_TRUE(result.error->contains(codex.databasePath())) << result.error->toStdString();
     Q_UNUSED(latin1);
@@ -302,12 +313,12 @@ TEST_F(CodexStoreTest, UnreadableDefinitionsAreLeftOutAndTheLastErrorWins)
 
 TEST_F(CodexStoreTest, MissingHomeOrDatabaseIsNoError)
 {
-    auto result = CodexAutomationStore::load(codex.home(), kNow);
+    auto result = CodexAutomationStore::load(codex.home(), kNow, berlin());
     EXPECT_EQ(result.error, std::nullopt);
     EXPECT_TRUE(result.automations.isEmpty());
 
     test::CodexHomeFixture::writeBytes(codex.automationsDir(), "a file where the folder should be");
-    result = CodexAutomationStore::load(codex.home(), kNow);
+    result = CodexAutomationStore::load(codex.home(), kNow, berlin());
     EXPECT_EQ(result.error, std::nullopt);
     EXPECT_FALSE(QFile::exists(codex.databasePath())); // never created by reading
 }
@@ -342,11 +353,12 @@ TEST_F(CodexStoreTest, OnlyTheNewestOfOverlappingReloadsPublishes)
     std::atomic<bool> firstDone{false};
     std::atomic<bool> offMainThread{true};
     QThread* const mainThread = QThread::currentThread();
-    const auto loader = [&](const QString&, const QDateTime& now) {
+    const auto loader = [&](const QString&, const QDateTime& now, const QTimeZone& zone) {
         offMainThread = offMainThread && QThread::currentThread() != mainThread;
         CodexAutomation a;
         a.id = QString::number(++calls);
         a.name = now.toString(Qt::ISODate);
+        a.prompt = QString::fromUtf8(zone.id());
         if (a.id == u"1") {
             releaseFirst.acquire();
             firstDone = true;
@@ -363,6 +375,7 @@ TEST_F(CodexStoreTest, OnlyTheNewestOfOverlappingReloadsPublishes)
     EXPECT_EQ(ids(store.automations()), QStringList{QStringLiteral("2")});
     EXPECT_EQ(store.error(), QStringLiteral("from load 2"));
     EXPECT_EQ(store.automations()[0].name, kNow.toString(Qt::ISODate));
+    EXPECT_EQ(store.automations()[0].prompt, QStringLiteral("Europe/Berlin")); // the clock's zone reaches the load
 
     releaseFirst.release();
     ASSERT_TRUE(test::waitUntil([&] { return firstDone.load(); }));
@@ -376,7 +389,7 @@ TEST_F(CodexStoreTest, StoreDestroyedDuringALoadDropsTheResult)
     QSemaphore release;
     std::atomic<bool> done{false};
     {
-        CodexAutomationStore store(clock, [&](const QString&, const QDateTime&) {
+        CodexAutomationStore store(clock, [&](const QString&, const QDateTime&, const QTimeZone&) {
             release.acquire();
             done = true;
             return CodexAutomationStore::LoadResult{};

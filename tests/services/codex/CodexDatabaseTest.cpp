@@ -78,7 +78,8 @@ TEST(CodexDatabase, ValuesOfTheWrongStorageClassCountAsNull)
                        "INSERT INTO automation_runs (thread_id, automation_id, status, created_at) VALUES "
                        "('t1', 'x', X'444F4E45', 1000), (X'35', 'x', 'DONE', 2000), ('t3', 'x', 'DONE', 2.5);"));
 
-    const QList<CodexAutomation> automations = CodexDatabase::loadAutomations(dir.path(), {});
+    const QTimeZone berlin("Europe/Berlin");
+    const QList<CodexAutomation> automations = CodexDatabase::loadAutomations(dir.path(), {}, berlin);
     ASSERT_EQ(automations.size(), 1);
     const CodexAutomation& x = automations[0];
     EXPECT_EQ(x.id, QStringLiteral("x"));
@@ -89,4 +90,6 @@ TEST(CodexDatabase, ValuesOfTheWrongStorageClassCountAsNull)
     ASSERT_EQ(x.runs.size(), 1);
     EXPECT_EQ(x.runs[0].path, QStringLiteral("t1"));
     EXPECT_EQ(x.runs[0].outcome, CodexAutomationRunOutcome::Unknown);
+    EXPECT_EQ(x.runs[0].date, QDateTime::fromMSecsSinceEpoch(1000, Qt::UTC));
+    EXPECT_EQ(x.runs[0].date.timeZone(), berlin);
 }

@@ -120,7 +120,8 @@ TEST(JobValidator, NormalisesWhatIsStored)
     QDir(home.path()).mkpath(QStringLiteral("work"));
     CronJob prompt = CronJob::create(QStringLiteral("ID"), QStringLiteral("  Name \n"), QStringLiteral(" @daily "),
                                      QStringLiteral("leftover"), true, Type::ClaudePrompt, QStringLiteral("hi"),
-                                     home.filePath(QStringLiteral("work/.")), Permission::Restricted);
+                                     home.filePath(QStringLiteral("work/.")), Permission::Restricted,
+                                     QDateTime::fromSecsSinceEpoch(0, Qt::UTC));
     const CronJob stored = JobValidator::normalized(prompt);
     EXPECT_EQ(stored.name, QStringLiteral("Name"));
     EXPECT_EQ(stored.schedule, QStringLiteral(" @daily "));

@@ -1,4 +1,4 @@
-// Runs with TZ=Europe/Berlin: retention counts calendar days, so the wall-clock time survives the
+// Retention counts calendar days in the clock's zone (Europe/Berlin here), so the wall-clock time survives the
 // daylight-saving changes.
 #include "services/settings/SettingsFile.h"
 #include "services/settings/SettingsStore.h"
@@ -17,16 +17,26 @@ using namespace velmora;
 
 namespace {
 
+const QTimeZone& berlinZone()
+{
+    static const QTimeZone zone("Europe/Berlin");
+    return zone;
+}
+
 QDateTime berlin(int year, int month, int day, int hour, int minute)
 {
-    return QDateTime(QDate(year, month, day), QTime(hour, minute), Qt::LocalTime);
+    return QDateTime(QDate(year, month, day), QTime(hour, minute), berlinZone());
+}
+
+std::optional<QDateTime> cutoff(const QDateTime& now, qint64 days)
+{
+    return SettingsStore::retentionCutoff(now, days, berlinZone());
 }
 
 } // namespace
 
 TEST(RetentionCutoff, KeepsTheWallClockTimeAcrossDaylightSavingChanges)
 {
-    ASSERT_EQ(QTimeZone::systemTimeZoneId(), QByteArray("Europe/Berlin"));
     struct Case
     {
         const char* name;
@@ -44,36 +54,39 @@ TEST(RetentionCutoff, KeepsTheWallClockTimeAcrossDaylightSavingChanges)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<QDateTime> cutoff = SettingsStore::retentionCutoff(c.now, c.days);
-        ASSERT_TRUE(cutoff.has_value());
-        EXPECT_EQ(*cutoff, c.expected);
-        EXPECT_EQ(cutoff->time(), c.now.time());
-        EXPECT_EQ(cutoff->secsTo(c.now), c.hoursBack * 3600);
+        const std::optional<QDateTime> found = cutoff(c.now, c.days);
+        ASSERT_TRUE(found.has_value());
+        EXPECT_EQ(*found, c.expected);
+        EXPECT_EQ(found->time(), c.now.time());
+        EXPECT_EQ(found->secsTo(c.now), c.hoursBack * 3600);
     }
-    // The same instant given in UTC is taken in local time.
-    EXPECT_EQ(SettingsStore::retentionCutoff(berlin(2024, 3, 31, 12, 0).toUTC(), 1), berlin(2024, 3, 30, 12, 0));
+    // The same instant given in UTC is taken on the zone's clock; in UTC itself a day is 24 hours.
+    EXPECT_EQ(cutoff(berlin(2024, 3, 31, 12, 0).toUTC(), 1), berlin(2024, 3, 30, 12, 0));
+    const QDateTime utcNow = berlin(2024, 3, 31, 12, 0).toUTC();
+    EXPECT_EQ(SettingsStore::retentionCutoff(utcNow, 1, QTimeZone::utc()), utcNow.addSecs(-86400));
+    EXPECT_EQ(SettingsStore::retentionCutoff(utcNow, 1, QTimeZone()), std::nullopt);
 }
 
 TEST(RetentionCutoff, ALandingInTheSpringGapStaysValid)
 {
     // 2024-03-31 02:30 does not exist in Berlin.
-    const std::optional<QDateTime> cutoff = SettingsStore::retentionCutoff(berlin(2024, 4, 1, 2, 30), 1);
-    ASSERT_TRUE(cutoff.has_value());
-    EXPECT_TRUE(cutoff->isValid());
-    EXPECT_EQ(cutoff->date(), QDate(2024, 3, 31));
-    EXPECT_EQ(cutoff->time(), QTime(3, 30));
+    const std::optional<QDateTime> found = cutoff(berlin(2024, 4, 1, 2, 30), 1);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_TRUE(found->isValid());
+    EXPECT_EQ(found->date(), QDate(2024, 3, 31));
+    EXPECT_EQ(found->time(), QTime(3, 30));
 }
 
 TEST(RetentionCutoff, NoDateForPeriodsTheCalendarCannotHold)
 {
     const QDateTime now = berlin(2024, 3, 31, 12, 0);
-    EXPECT_EQ(SettingsStore::retentionCutoff(now, std::numeric_limits<qint64>::min()), std::nullopt);
-    EXPECT_EQ(SettingsStore::retentionCutoff(now, std::numeric_limits<qint64>::max()), std::nullopt);
-    EXPECT_EQ(SettingsStore::retentionCutoff(now, std::numeric_limits<qint64>::min() + 1), std::nullopt);
-    EXPECT_EQ(SettingsStore::retentionCutoff(now, qint64(1'000'000'000)), std::nullopt);
-    EXPECT_EQ(SettingsStore::retentionCutoff(now, -qint64(3'000'000)), std::nullopt);
+    EXPECT_EQ(cutoff(now, std::numeric_limits<qint64>::min()), std::nullopt);
+    EXPECT_EQ(cutoff(now, std::numeric_limits<qint64>::max()), std::nullopt);
+    EXPECT_EQ(cutoff(now, std::numeric_limits<qint64>::min() + 1), std::nullopt);
+    EXPECT_EQ(cutoff(now, qint64(1'000'000'000)), std::nullopt);
+    EXPECT_EQ(cutoff(now, -qint64(3'000'000)), std::nullopt);
 
-    const std::optional<QDateTime> longAgo = SettingsStore::retentionCutoff(now, 365'000);
+    const std::optional<QDateTime> longAgo = cutoff(now, 365'000);
     ASSERT_TRUE(longAgo.has_value());
     EXPECT_EQ(longAgo->date(), QDate(2024, 3, 31).addDays(-365'000));
     EXPECT_EQ(longAgo->time(), QTime(12, 0));
@@ -84,7 +97,7 @@ TEST(RetentionCutoff, PruneHandsTheCalendarCutoffToTheDatabase)
     test::TempHome home;
     SettingsFile file;
     test::FakeLoginItem loginItem;
-    test::FakeClock clock(berlin(2024, 3, 31, 12, 0));
+    test::FakeClock clock(berlin(2024, 3, 31, 12, 0), berlinZone());
     std::mutex mutex;
     QList<QDateTime> cutoffs;
     SettingsStore::RunDatabase database{[](const QDateTime&) -> qint64 { return 0; },

@@ -23,6 +23,7 @@ struct RuntimeTokenBreakdownEntry
 struct DailyAIUsageBucket
 {
     int index = 0;
+    /** The day's start in the zone the buckets were made for; labels show its own calendar date. */
     QDateTime date;
     double costUSD = 0;
     qint64 runs = 0;

@@ -81,7 +81,7 @@ std::optional<qsizetype> DailyAIUsageChart::hoveredPosition(double x, double wid
 
 QString DailyAIUsageChart::tooltipText(const DailyAIUsageBucket& bucket)
 {
-    QString text = VelmoraFormat::monthDay(bucket.date);
+    QString text = VelmoraFormat::monthDay(bucket.date.date());
     if (bucket.runs == 0) {
         return text + QStringLiteral(" · 利用なし");
     }

@@ -34,8 +34,7 @@ std::optional<int> HeatmapCalendar::dayIndex(const QDate& firstDay, const QDateT
 
 QString HeatmapCalendar::dayLabel(const QDate& day)
 {
-    // Noon of a local date is that date in local time whatever the zone's transitions.
-    return VelmoraFormat::monthDay(QDateTime(day, QTime(12, 0)));
+    return VelmoraFormat::monthDay(day);
 }
 
 } // namespace velmora

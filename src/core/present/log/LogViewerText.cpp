@@ -33,12 +33,13 @@ QString LogViewerText::errorHint(bool hasText)
                    : QStringLiteral("ログを更新してください。");
 }
 
-QString LogViewerText::updatedText(const std::optional<QDateTime>& updatedAt, const QLocale& locale)
+QString LogViewerText::updatedText(const std::optional<QDateTime>& updatedAt, const QLocale& locale,
+                                  const QTimeZone& zone)
 {
     if (!updatedAt || !updatedAt->isValid()) {
         return QStringLiteral("未読み込み");
     }
-    return QStringLiteral("更新 ") + locale.toString(updatedAt->toLocalTime().time(), timeWithSecondsFormat(locale));
+    return QStringLiteral("更新 ") + locale.toString(updatedAt->toTimeZone(zone).time(), timeWithSecondsFormat(locale));
 }
 
 bool LogViewerText::hasLongUnbrokenRun(const QString& text, qsizetype limit)

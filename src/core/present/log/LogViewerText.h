@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QTimeZone>
 #include <QString>
 
 #include <optional>
@@ -38,8 +39,9 @@ public:
     /** The line under an error: whether the last good text is still shown. */
     static QString errorHint(bool hasText);
 
-    /** "更新 " with the time of the last load, or "未読み込み" before the first. */
-    static QString updatedText(const std::optional<QDateTime>& updatedAt, const QLocale& locale);
+    /** "更新 " with the time of the last load on `zone`'s wall clock, or "未読み込み" before the first. */
+    static QString updatedText(const std::optional<QDateTime>& updatedAt, const QLocale& locale,
+                               const QTimeZone& zone);
 
     /**
      * Whether the text holds a run of more than `limit` characters without a blank or line break. Word

@@ -44,17 +44,17 @@ MenuBarPopoverModel::nextRun(const QList<CronJob>& jobs, const QHash<QString, QD
     return earliest;
 }
 
-QString MenuBarPopoverModel::formatTimeShort(const QDateTime& date, const QDateTime& now)
+QString MenuBarPopoverModel::formatTimeShort(const QDateTime& date, const QDateTime& now, const QTimeZone& zone)
 {
-    if (date.isValid() && date.toLocalTime().date() == now.toLocalTime().date()) {
-        return u"次回 "_s + VelmoraFormat::hourMinute(date);
+    if (date.isValid() && date.toTimeZone(zone).date() == now.toTimeZone(zone).date()) {
+        return u"次回 "_s + VelmoraFormat::hourMinute(date, zone);
     }
-    return VelmoraFormat::shortTime(date, now);
+    return VelmoraFormat::shortTime(date, now, zone);
 }
 
-QString MenuBarPopoverModel::nextTimeText(const QDateTime& date, const QDateTime& now)
+QString MenuBarPopoverModel::nextTimeText(const QDateTime& date, const QDateTime& now, const QTimeZone& zone)
 {
-    return VelmoraFormat::shortTime(date, now);
+    return VelmoraFormat::shortTime(date, now, zone);
 }
 
 bool MenuBarPopoverModel::isRunning(const QHash<QString, int>& runningJobCounts, const QString& jobId)
@@ -94,9 +94,9 @@ QString MenuBarPopoverModel::dotTooltip(const CronJob& job, bool running, const 
     return u"前回の実行に失敗（終了コード "_s + QString::number(*lastLog->exitCode) + u"）"_s;
 }
 
-QDateTime MenuBarPopoverModel::recentRunsSince(const QDateTime& now)
+QDateTime MenuBarPopoverModel::recentRunsSince(const QDateTime& now, const QTimeZone& zone)
 {
-    const QDateTime since = now.addDays(-recentRunDays);
+    const QDateTime since = now.toTimeZone(zone).addDays(-recentRunDays);
     return since.isValid() ? since : now;
 }
 

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QTimeZone>
 
 #include <optional>
 
@@ -15,8 +16,8 @@ namespace velmora {
 
 /**
  * What the tray popover and its job rows show, computed from the job store's published state and the
- * popover's map of recent runs. Pure functions of their arguments: "now" is passed in and dates are
- * judged in the system time zone at the moment of the call.
+ * popover's map of recent runs. Pure functions of their arguments: "now" and the zone dates are judged in
+ * are passed in.
  */
 class MenuBarPopoverModel
 {
@@ -48,17 +49,20 @@ public:
     static std::optional<NextRun> nextRun(const QList<CronJob>& jobs,
                                           const QHash<QString, QDateTime>& nextExecutionByJob);
     /** The header's next-run text: "次回 HH:mm" today, else the short date-time text. */
-    static QString formatTimeShort(const QDateTime& date, const QDateTime& now);
+    static QString formatTimeShort(const QDateTime& date, const QDateTime& now, const QTimeZone& zone);
     /** A row's next-run text: "HH:mm" today, "明日 HH:mm" tomorrow, else "M/d HH:mm". */
-    static QString nextTimeText(const QDateTime& date, const QDateTime& now);
+    static QString nextTimeText(const QDateTime& date, const QDateTime& now, const QTimeZone& zone);
 
     static bool isRunning(const QHash<QString, int>& runningJobCounts, const QString& jobId);
     /** First matching case wins: paused, running, no recent run, success, failure. */
     static Dot dotColor(const CronJob& job, bool running, const std::optional<ExecutionLog>& lastLog);
     static QString dotTooltip(const CronJob& job, bool running, const std::optional<ExecutionLog>& lastLog);
 
-    /** The start of the recent-run window: 14 calendar days before `now`, or `now` when that cannot be formed. */
-    static QDateTime recentRunsSince(const QDateTime& now);
+    /**
+     * The start of the recent-run window: 14 calendar days in `zone` before `now` (the same wall-clock time),
+     * or `now` when that cannot be formed.
+     */
+    static QDateTime recentRunsSince(const QDateTime& now, const QTimeZone& zone);
 
     static QString failureBadgeText(qsizetype failing);
     static QString countsText(qsizetype active, qsizetype total);
