@@ -173,7 +173,7 @@ TEST_F(SettingsModelTest, ARequestAsksThenReadsTheStatusAgain)
 TEST_F(SettingsModelTest, CleanupDeletesExactlyTheRunsBeforeThePreviewsCutoff)
 {
     const CronJob j = saveJob(u"nightly"_s, true);
-    const std::optional<QDateTime> cutoff = SettingsStore::retentionCutoff(clock.now(), 30);
+    const std::optional<QDateTime> cutoff = SettingsStore::retentionCutoff(clock.now(), 30, clock.timeZone());
     ASSERT_TRUE(cutoff);
     saveRun(j.id, cutoff->addDays(-3));
     saveRun(j.id, cutoff->addSecs(-1));

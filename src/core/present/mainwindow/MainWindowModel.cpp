@@ -115,8 +115,9 @@ bool rowIDNames(const QString& rowID, QStringView prefix, const QString& id)
 class MainWindowModel::NextRunMemo
 {
 public:
-    explicit NextRunMemo(const QDateTime& tick)
+    NextRunMemo(const QDateTime& tick, const QTimeZone& zone)
         : m_tick(tick)
+        , m_zone(zone)
     {
     }
 
@@ -124,19 +125,20 @@ public:
     {
         auto found = m_byRule.constFind(automation.rrule);
         if (found == m_byRule.cend()) {
-            found = m_byRule.insert(automation.rrule, automation.nextRun(m_tick));
+            found = m_byRule.insert(automation.rrule, automation.nextRun(m_tick, m_zone));
         }
         return *found;
     }
 
 private:
     const QDateTime& m_tick;
+    const QTimeZone& m_zone;
     QHash<QString, std::optional<QDateTime>> m_byRule;
 };
 
 MainWindowModel::Snapshot MainWindowModel::evaluate(const Input& input)
 {
-    NextRunMemo memo(input.clockTick);
+    NextRunMemo memo(input.clockTick, input.zone);
     Snapshot snapshot;
     const QList<JobListItem> all = allJobListItems(input);
     for (const SidebarItem destination : allSidebarItems()) {
@@ -217,7 +219,7 @@ bool MainWindowModel::matchesSearch(const JobListItem& item, const QString& lowe
 
 QList<JobListItem> MainWindowModel::filteredJobListItems(const Input& input)
 {
-    NextRunMemo memo(input.clockTick);
+    NextRunMemo memo(input.clockTick, input.zone);
     return filteredJobListItems(input, memo);
 }
 
@@ -236,7 +238,7 @@ QList<JobListItem> MainWindowModel::filteredJobListItems(const Input& input, Nex
 
 std::optional<QDateTime> MainWindowModel::nextRunDate(const JobListItem& item, const Input& input)
 {
-    NextRunMemo memo(input.clockTick);
+    NextRunMemo memo(input.clockTick, input.zone);
     return nextRunDate(item, input, memo);
 }
 
@@ -285,7 +287,7 @@ bool MainWindowModel::dateComesBefore(const std::optional<QDateTime>& a, const s
 
 void MainWindowModel::sortItems(QList<JobListItem>& items, const Input& input)
 {
-    NextRunMemo memo(input.clockTick);
+    NextRunMemo memo(input.clockTick, input.zone);
     sortItems(items, input, memo);
 }
 
@@ -383,7 +385,7 @@ QList<JobListSection> MainWindowModel::groupedJobListSections(const QList<JobLis
 
 QList<NextUpEntry> MainWindowModel::nextUpEntries(const Input& input)
 {
-    NextRunMemo memo(input.clockTick);
+    NextRunMemo memo(input.clockTick, input.zone);
     return nextUpEntries(input, memo);
 }
 
