@@ -33,46 +33,38 @@ std::optional<qint64> wallMsOfDay(const QDate& day)
 /**
  * A zone's offset at an instant, through a small per-thread cache of the spans between its transitions. Qt works
  * out offsets past a zone's last listed transition from the zone's rule text at every call, which would cost more
- * than the whole search; so a miss reads the transitions of the surrounding year at once and keeps their spans.
+ * than the whole search; one span covers months, so a search needs few look-ups of its own. (The span comes from
+ * the transitions next to the instant: Qt's list of transitions over a range is wrong across early 2038.)
  */
 class OffsetCache
 {
 public:
     qint64 offsetMs(const QTimeZone& zone, qint64 instantMs)
     {
-        if (const std::optional<qint64> cached = find(zone, instantMs)) {
-            return *cached;
+        for (const Span& span : m_spans) {
+            if (instantMs >= span.fromMs && instantMs < span.toMs && span.zone == zone) {
+                return span.offsetMs;
+            }
         }
         const QDateTime at = QDateTime::fromMSecsSinceEpoch(instantMs, Qt::UTC);
-        if (!zone.hasTransitions()) {
-            const qint64 offset = qint64(zone.offsetFromUtc(at)) * 1000;
-            store({zone, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), offset});
-            return offset;
-        }
-        const QDateTime windowStart = at.addDays(-200);
-        const QDateTime windowEnd = at.addDays(200);
-        if (!windowStart.isValid() || !windowEnd.isValid()) {
-            return qint64(zone.offsetFromUtc(at)) * 1000;
-        }
-        // Between two transitions the offset is the earlier one's; before the first in the window it is the
-        // offset at the window's start.
-        qint64 fromMs = windowStart.toMSecsSinceEpoch();
-        qint64 offset = qint64(zone.offsetFromUtc(windowStart)) * 1000;
-        for (const QTimeZone::OffsetData& transition : zone.transitions(windowStart, windowEnd)) {
-            const qint64 atMs = transition.atUtc.toMSecsSinceEpoch();
-            if (atMs <= fromMs) {
-                offset = qint64(transition.offsetFromUtc) * 1000;
-                continue;
+        Span span{zone, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
+                  qint64(zone.offsetFromUtc(at)) * 1000};
+        if (zone.hasTransitions()) {
+            // A transition exactly at the instant already applies to it.
+            const QTimeZone::OffsetData previous = zone.previousTransition(at.addMSecs(1));
+            const QTimeZone::OffsetData next = zone.nextTransition(at);
+            if (previous.atUtc.isValid()) {
+                span.fromMs = previous.atUtc.toMSecsSinceEpoch();
             }
-            store({zone, fromMs, atMs, offset});
-            fromMs = atMs;
-            offset = qint64(transition.offsetFromUtc) * 1000;
+            if (next.atUtc.isValid()) {
+                span.toMs = next.atUtc.toMSecsSinceEpoch();
+            }
         }
-        store({zone, fromMs, windowEnd.toMSecsSinceEpoch(), offset});
-        if (const std::optional<qint64> found = find(zone, instantMs)) {
-            return *found;
+        if (span.fromMs <= instantMs && instantMs < span.toMs) {
+            m_spans[m_nextSlot] = span;
+            m_nextSlot = (m_nextSlot + 1) % m_spans.size();
         }
-        return qint64(zone.offsetFromUtc(at)) * 1000;
+        return span.offsetMs;
     }
 
 private:
@@ -83,25 +75,6 @@ private:
         qint64 toMs = 0;
         qint64 offsetMs = 0;
     };
-
-    std::optional<qint64> find(const QTimeZone& zone, qint64 instantMs) const
-    {
-        for (const Span& span : m_spans) {
-            if (instantMs >= span.fromMs && instantMs < span.toMs && span.zone == zone) {
-                return span.offsetMs;
-            }
-        }
-        return std::nullopt;
-    }
-
-    void store(Span span)
-    {
-        if (span.fromMs < span.toMs) {
-            m_spans[m_nextSlot] = std::move(span);
-            m_nextSlot = (m_nextSlot + 1) % m_spans.size();
-        }
-    }
-
     std::array<Span, 16> m_spans;
     std::size_t m_nextSlot = 0;
 };

@@ -236,6 +236,21 @@ TEST(CronNextRunZones, TheSameInstantGivesEachZoneItsOwnWallClock)
     EXPECT_EQ(at.secsTo(*newYork), 7 * 3600);
 }
 
+TEST(CronNextRunZones, AHalfHourGapPastTheZonesListedTransitionsIsSkipped)
+{
+    // Lord Howe Island moves from 02:00 to 02:30 on the first Sunday of October; in 2038 its offsets come from the
+    // zone's yearly rule, and the wall time 02:00 on 3 October does not exist.
+    const QTimeZone lordHowe("Australia/Lord_Howe");
+    ASSERT_TRUE(lordHowe.isValid());
+    const QDateTime after(QDate(2038, 7, 27), QTime(23, 20, 13), Qt::UTC);
+    const auto parsed = CronParser::parse(u"0 2 * 10 0"_s);
+    ASSERT_TRUE(parsed);
+    const auto next = parsed->nextDate(after, lordHowe);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(*next, QDateTime(QDate(2038, 10, 10), QTime(2, 0), lordHowe)) << shown(next);
+    EXPECT_TRUE(parsed->matches(*next, lordHowe));
+}
+
 TEST_P(CronNextRun, SkipsWallTimesInTheSpringForwardGap)
 {
     // The night's 02:30 does not exist, so the next one is a day later.
