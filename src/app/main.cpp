@@ -1,5 +1,6 @@
 #include "BuildInfo.h"
 #include "app/Application.h"
+#include "app/StartupFailure.h"
 #include "core/model/AppVersion.h"
 #include "platform/linux/DBusDatabaseChangeSignal.h"
 #include "platform/linux/DBusNotifier.h"
@@ -13,6 +14,7 @@
 #include "services/settings/SettingsFile.h"
 #include "storage/DatabaseService.h"
 #include "ui/kit/VelmoraTheme.h"
+#include "ui/prompt/DialogPrompter.h"
 #include "ui/tray/SystemTrayStatusItem.h"
 
 #include <QApplication>
@@ -63,14 +65,21 @@ int main(int argc, char* argv[])
     // Before anything else exists: a second instance would run every job twice.
     auto* instance = new velmora::LocalSocketSingleInstance(velmora::LocalSocketSingleInstance::defaultSocketPath(), &app);
     if (instance->claim() == velmora::SingleInstance::Role::Secondary) {
+        std::fprintf(stderr, "Velmora is already running.\n");
         return 0;
     }
 
     // The database is opened and migrated before any window or tray exists; without it nothing can run.
     const velmora::DatabaseService::Setup& database = velmora::DatabaseService::sharedSetup();
     if (!database.service) {
-        qCritical().noquote() << velmora::DatabaseService::setupFailureMessage(database.error);
-        return 1;
+        // Started from the desktop nobody sees stderr: with a display the reason is also shown, and the
+        // process ends once the user has read it.
+        static velmora::DialogPrompter prompter;
+        const bool display = velmora::StartupFailure::hasDisplay(QGuiApplication::platformName());
+        velmora::StartupFailure::reportDatabaseSetup(velmora::DatabaseService::setupFailureMessage(database.error),
+                                                     database.path, display, prompter,
+                                                     [] { QCoreApplication::exit(1); });
+        return display ? QApplication::exec() : 1;
     }
 
     // The layers and the application are never destroyed: quitting must neither stop nor wait for the

@@ -26,7 +26,7 @@ DatabaseService::Setup DatabaseService::open(Now now)
 {
     const DatabaseFolder folder = prepareDatabaseFolder();
     if (!folder.error.isEmpty()) {
-        return {nullptr, folder.error};
+        return {nullptr, folder.error, folder.path};
     }
     return openInFolder(folder.path, std::move(now));
 }
@@ -35,16 +35,16 @@ DatabaseService::Setup DatabaseService::openInFolder(const QString& folder, Now 
 {
     const QString path = QDir(folder).filePath(QStringLiteral("velmora.db"));
     if (const QString error = makeDatabaseFilesPrivate(path); !error.isEmpty()) {
-        return {nullptr, error};
+        return {nullptr, error, path};
     }
     try {
         std::unique_ptr<DatabaseService> service(new DatabaseService(path, std::move(now)));
         if (const QString error = checkDatabaseWritable(service->writer()); !error.isEmpty()) {
-            return {nullptr, error};
+            return {nullptr, error, path};
         }
-        return {std::move(service), {}};
+        return {std::move(service), {}, path};
     } catch (const DatabaseError& error) {
-        return {nullptr, error.message()};
+        return {nullptr, error.message(), path};
     }
 }
 

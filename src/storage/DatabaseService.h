@@ -33,6 +33,8 @@ public:
     {
         std::unique_ptr<DatabaseService> service;
         QString error;
+        /** The database file set up, or the folder that could not be prepared for it. */
+        QString path;
     };
 
     /** Chooses and creates the folder from the environment, then opens and migrates the file in it. */

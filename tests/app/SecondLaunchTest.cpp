@@ -81,6 +81,31 @@ TEST_F(SecondLaunch, ExitsAndHasTheFirstReopenItsWindow)
     EXPECT_EQ(first.state(), QProcess::Running);
 }
 
+TEST_F(SecondLaunch, RuntimeFolderTooLongForASocket_SecondLaunchStillExits)
+{
+    const QString runtime = home.filePath(u"runtime/"_s + QString(120, u'r'));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    environment.insert(u"XDG_RUNTIME_DIR"_s, runtime);
+    launch(first);
+    // The first instance says it cannot listen once it holds the lock.
+    QByteArray firstOutput;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            firstOutput += first.readAllStandardError();
+            return firstOutput.contains("later launches are refused by the lock");
+        },
+        30000))
+        << firstOutput.toStdString();
+
+    QProcess second;
+    launch(second);
+    ASSERT_TRUE(second.waitForFinished(30000)) << "two instances would run every job twice";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(second.readAllStandardError().contains("Velmora is already running."));
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
 TEST_F(SecondLaunch, DatabaseThatCannotBeOpened_StopsWithTheSetupMessage)
 {
     // A file where the database folder should be.

@@ -104,6 +104,20 @@ TEST_F(SingleInstanceTest, ClosingTheFirst_LetsTheNextLaunchBePrimary)
     EXPECT_EQ(next.claim(), SingleInstance::Role::Primary);
 }
 
+TEST_F(SingleInstanceTest, SocketPathTooLongForASocket_TheLockStillKeepsOneInstance)
+{
+    const QString longPath = dir.filePath(QString(120, u'r') + QStringLiteral("/velmora.socket"));
+    ASSERT_GE(static_cast<size_t>(QFile::encodeName(longPath).size()), sizeof(sockaddr_un::sun_path));
+    {
+        LocalSocketSingleInstance first(longPath);
+        EXPECT_EQ(first.claim(), SingleInstance::Role::Primary);
+        LocalSocketSingleInstance second(longPath);
+        EXPECT_EQ(second.claim(), SingleInstance::Role::Secondary);
+    }
+    LocalSocketSingleInstance next(longPath);
+    EXPECT_EQ(next.claim(), SingleInstance::Role::Primary) << "the lock ends with the instance";
+}
+
 TEST_F(SingleInstanceTest, UnusablePath_RunsUnguarded)
 {
     // A regular file stands where the folder should be.

@@ -3,12 +3,23 @@
 #include "core/files/AtomicFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QLoggingCategory>
+#include <QDeadlineTimer>
 #include <QStandardPaths>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace velmora {
 
@@ -19,6 +30,7 @@ namespace {
 constexpr int connectTimeoutMs = 1000;
 constexpr int writeTimeoutMs = 1000;
 constexpr int lockTimeoutMs = 5000;
+constexpr int retryIntervalMs = 100;
 // A request is one short line; anything longer is not ours.
 constexpr qint64 maxRequestBytes = 256;
 
@@ -34,6 +46,9 @@ LocalSocketSingleInstance::~LocalSocketSingleInstance()
 {
     if (m_server) {
         m_server->close(); // removes the socket file, so the next launch starts cleanly
+    }
+    if (m_lockFd >= 0) {
+        ::close(m_lockFd); // lets the next launch become the instance
     }
 }
 
@@ -54,13 +69,52 @@ LocalSocketSingleInstance::Role LocalSocketSingleInstance::claim()
     if (const QString error = createPrivateFolders(folder); !error.isEmpty()) {
         qCWarning(singleInstanceLog, "Cannot create the instance folder: %s", qUtf8Printable(error));
     }
-    // Two launches at the same moment would both find nobody listening; the lock makes the second wait
-    // until the first listens.
-    QLockFile lock(m_socketPath + QStringLiteral(".lock"));
-    if (!lock.tryLock(lockTimeoutMs)) {
-        qCWarning(singleInstanceLog, "Cannot take the launch lock (error %d); checking without it",
-                  static_cast<int>(lock.error()));
+    const QByteArray lockPath = QFile::encodeName(m_socketPath + QStringLiteral(".lock"));
+    m_lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_lockFd < 0) {
+        qCWarning(singleInstanceLog, "Cannot open the instance lock %s: %s; relying on the socket alone",
+                  lockPath.constData(), std::strerror(errno));
+        return claimBySocket();
     }
+    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            return claimAsSecond();
+        }
+        qCWarning(singleInstanceLog, "Cannot lock %s: %s; relying on the socket alone", lockPath.constData(),
+                  std::strerror(errno));
+        ::close(std::exchange(m_lockFd, -1));
+        return claimBySocket();
+    }
+    // An instance of an older version listens without holding the lock.
+    if (notifyRunningInstance()) {
+        ::close(std::exchange(m_lockFd, -1));
+        return Role::Secondary;
+    }
+    if (!listen()) {
+        qCWarning(singleInstanceLog,
+                  "Cannot listen on %s: %s; later launches are refused by the lock but cannot reopen this window",
+                  qUtf8Printable(m_socketPath), qUtf8Printable(m_server->errorString()));
+    }
+    return Role::Primary;
+}
+
+LocalSocketSingleInstance::Role LocalSocketSingleInstance::claimAsSecond()
+{
+    ::close(std::exchange(m_lockFd, -1));
+    // The holder may be starting still: give it the moment it needs to listen.
+    const QDeadlineTimer deadline(lockTimeoutMs);
+    while (socketNameFits() && !deadline.hasExpired()) {
+        if (notifyRunningInstance()) {
+            return Role::Secondary;
+        }
+        QThread::msleep(retryIntervalMs);
+    }
+    qCInfo(singleInstanceLog, "Another instance holds the lock but cannot be reached on its socket");
+    return Role::Secondary;
+}
+
+LocalSocketSingleInstance::Role LocalSocketSingleInstance::claimBySocket()
+{
     if (notifyRunningInstance()) {
         return Role::Secondary;
     }
@@ -70,6 +124,11 @@ LocalSocketSingleInstance::Role LocalSocketSingleInstance::claim()
     qCWarning(singleInstanceLog, "Cannot listen on %s: %s; running without the one-instance guard",
               qUtf8Printable(m_socketPath), qUtf8Printable(m_server->errorString()));
     return Role::Unguarded;
+}
+
+bool LocalSocketSingleInstance::socketNameFits() const
+{
+    return static_cast<size_t>(QFile::encodeName(m_socketPath).size()) < sizeof(sockaddr_un::sun_path);
 }
 
 bool LocalSocketSingleInstance::notifyRunningInstance() const

@@ -11,8 +11,10 @@ namespace velmora {
 
 /**
  * The one-instance guard on a per-user local socket: the first launch listens on it; a later launch
- * finds it there and sends one line. A socket left behind by a crashed instance is taken over; a lock
- * file beside the socket serialises launches that happen at the same moment.
+ * finds it there and sends one line. The first also holds a lock on a file beside the socket for its
+ * whole life, so a later launch is refused even where the socket cannot be used (a path longer than a
+ * socket name may be); the system releases it however the process ends. A socket left behind by a
+ * crashed instance is taken over. Only when the lock file cannot be opened does the socket alone decide.
  */
 class LocalSocketSingleInstance final : public SingleInstance
 {
@@ -32,13 +34,17 @@ public:
     Role claim() override;
 
 private:
+    Role claimBySocket();
+    Role claimAsSecond();
     bool notifyRunningInstance() const;
+    bool socketNameFits() const;
     bool listen();
     void onNewConnection();
     void readRequests(QLocalSocket* socket);
 
     QString m_socketPath;
     QLocalServer* m_server = nullptr;
+    int m_lockFd = -1;
 };
 
 } // namespace velmora
