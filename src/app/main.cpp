@@ -13,6 +13,7 @@
 #include "services/shell/AppNotifications.h"
 #include "services/settings/SettingsFile.h"
 #include "storage/DatabaseService.h"
+#include "ui/kit/ApplicationPalette.h"
 #include "ui/kit/VelmoraTheme.h"
 #include "ui/prompt/DialogPrompter.h"
 #include "ui/tray/SystemTrayStatusItem.h"
@@ -23,6 +24,8 @@
 #include <QIcon>
 #include <QStandardPaths>
 
+#include <optional>
+
 #include <cstdio>
 
 namespace {
@@ -32,6 +35,22 @@ QUrl releaseServer()
 {
     const QString override = qEnvironmentVariable("VELMORA_RELEASE_SERVER");
     return QUrl(override.isEmpty() ? QString::fromUtf8(velmora::buildinfo::releaseServer) : override);
+}
+
+/** VELMORA_APPEARANCE=light or dark forces that appearance, whatever the desktop says. */
+std::optional<velmora::AppearanceMode> appearanceOverride()
+{
+    const QString value = qEnvironmentVariable("VELMORA_APPEARANCE").trimmed().toLower();
+    if (value == u"light") {
+        return velmora::AppearanceMode::Light;
+    }
+    if (value == u"dark") {
+        return velmora::AppearanceMode::Dark;
+    }
+    if (!value.isEmpty()) {
+        std::fprintf(stderr, "Velmora: VELMORA_APPEARANCE must be light or dark; following the desktop.\n");
+    }
+    return std::nullopt;
 }
 
 /** The application's icon at the sizes window managers and trays ask for, and scalable above them. */
@@ -87,6 +106,11 @@ int main(int argc, char* argv[])
     // reachable until the process ends.
     static auto* appearance = new velmora::DesktopAppearance(&app);
     velmora::VelmoraTheme::setAppearance(appearance);
+    if (const std::optional<velmora::AppearanceMode> forced = appearanceOverride()) {
+        appearance->setOverride(forced);
+    }
+    static auto* palette = new velmora::ApplicationPalette(*appearance, &app);
+    Q_UNUSED(palette);
     static auto* appearanceWatcher =
         new velmora::PortalAppearanceWatcher(*appearance, QDBusConnection::sessionBus(), &app);
     static auto* clock = new velmora::SystemClock;

@@ -23,6 +23,7 @@ DesktopAppearance::DesktopAppearance(QObject* parent)
 {
     // Qt 6.4 has no colour-scheme hint; a palette change is the only signal the platform theme gives.
     if (QGuiApplication* app = guiApp()) {
+        m_paletteMode = fromPalette(QGuiApplication::palette());
         app->installEventFilter(this);
     }
     reevaluate();
@@ -47,7 +48,11 @@ AppearanceMode DesktopAppearance::fromPalette(const QPalette& palette)
 
 bool DesktopAppearance::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange) {
+    // Once the application sets its palette from the theme, a palette change is that palette, not the
+    // desktop's: reading it would make the first mode chosen the only one ever chosen.
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange
+        && !watched->property(themePaletteProperty).toBool()) {
+        m_paletteMode = fromPalette(QGuiApplication::palette());
         reevaluate();
     }
     return Appearance::eventFilter(watched, event);
@@ -60,8 +65,8 @@ void DesktopAppearance::reevaluate()
         next = *m_override;
     } else if (m_desktop) {
         next = *m_desktop;
-    } else if (guiApp() != nullptr) {
-        next = fromPalette(QGuiApplication::palette());
+    } else if (m_paletteMode) {
+        next = *m_paletteMode;
     }
     if (next == m_mode) {
         return;

@@ -36,6 +36,7 @@ private:
 
     std::optional<AppearanceMode> m_override;
     std::optional<AppearanceMode> m_desktop;
+    std::optional<AppearanceMode> m_paletteMode;
     AppearanceMode m_mode = AppearanceMode::Light;
 };
 

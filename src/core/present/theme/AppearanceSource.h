@@ -14,6 +14,9 @@ class AppearanceSource : public QObject
 public:
     using QObject::QObject;
 
+    /** Set on the application while its palette is made from the theme, not taken from the desktop. */
+    static constexpr const char* themePaletteProperty = "velmoraThemePalette";
+
     virtual AppearanceMode mode() const = 0;
 
 signals:
