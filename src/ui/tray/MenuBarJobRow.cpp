@@ -7,6 +7,7 @@
 #include "ui/tray/PopoverSwitch.h"
 
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QPainter>
@@ -151,7 +152,8 @@ void MenuBarJobRow::paintEvent(QPaintEvent* /*event*/)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_hovered) {
-        painter.fillRect(rect(), VelmoraTheme::withOpacity(VelmoraTheme::surfaceMuted(this), 0.6));
+        // A tint of the text colour shows on both the light and the dark background.
+        painter.fillRect(rect(), VelmoraTheme::withOpacity(VelmoraTheme::textPrimary(this), 0.07));
     }
     const Layout g = layOut();
     painter.setPen(Qt::NoPen);
@@ -188,15 +190,35 @@ void MenuBarJobRow::resizeEvent(QResizeEvent* event)
 void MenuBarJobRow::enterEvent(QEnterEvent* event)
 {
     QWidget::enterEvent(event);
-    m_hovered = true;
-    update();
+    // A leave can go missing while a popup holds the pointer; only the row under it stays lit.
+    if (parentWidget()) {
+        for (MenuBarJobRow* other : parentWidget()->findChildren<MenuBarJobRow*>(Qt::FindDirectChildrenOnly)) {
+            if (other != this) {
+                other->setHovered(false);
+            }
+        }
+    }
+    setHovered(true);
 }
 
 void MenuBarJobRow::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
-    m_hovered = false;
-    update();
+    setHovered(false);
+}
+
+void MenuBarJobRow::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    setHovered(false);
+}
+
+void MenuBarJobRow::setHovered(bool hovered)
+{
+    if (hovered != m_hovered) {
+        m_hovered = hovered;
+        update();
+    }
 }
 
 void MenuBarJobRow::contextMenuEvent(QContextMenuEvent* event)
@@ -211,6 +233,9 @@ void MenuBarJobRow::contextMenuEvent(QContextMenuEvent* event)
     toggle->setObjectName(u"toggleAction"_s);
     connect(runNow, &QAction::triggered, this, &MenuBarJobRow::runNow);
     connect(toggle, &QAction::triggered, this, &MenuBarJobRow::toggle);
+    // The menu takes the pointer: when it closes, the row is lit only if the pointer is back on it.
+    connect(menu, &QMenu::aboutToHide, this,
+            [this] { setHovered(isVisible() && rect().contains(mapFromGlobal(QCursor::pos()))); });
     menu->popup(event->globalPos());
     event->accept();
 }

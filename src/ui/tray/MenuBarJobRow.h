@@ -61,6 +61,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -78,6 +79,7 @@ private:
     Layout layOut() const;
     void placeSwitch();
     void toggle();
+    void setHovered(bool hovered);
     void runNow();
 
     JobStore& m_store;

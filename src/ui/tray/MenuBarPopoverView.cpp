@@ -82,9 +82,6 @@ void MenuBarPopoverView::buildHeader(QVBoxLayout* column)
                                 {u"clock.badge.checkmark"_sym, 14.5, FontWeight::Semibold, 0, ThemeColor::AccentText,
                                  7, VelmoraTheme::ui(15, FontWeight::Semibold), ThemeColor::TextPrimary},
                                 u"Velmora"_s, header);
-    // With the badge, the next run and the counts all shown the row can run out of width; the product
-    // name is the one text a user can do without, so it gives way first.
-    title->setShrinkable(true);
     row->addWidget(title);
     row->addStretch(1);
 
@@ -101,6 +98,9 @@ void MenuBarPopoverView::buildHeader(QVBoxLayout* column)
                       {QString(), 0, FontWeight::Regular, 6, ThemeColor::Success, 4,
                        VelmoraTheme::mono(12.5, FontWeight::Medium), ThemeColor::TextSecondary},
                       QString(), header);
+    // With the badge, the next run and the counts all shown the row can run out of width: the next run
+    // gives way first (its time stays in the rows), never the product name or the failure badge.
+    m_nextRun->setShrinkable(true);
     row->addWidget(m_nextRun);
 
     m_counts = label(u"countsLabel"_s,
@@ -306,6 +306,8 @@ void MenuBarPopoverView::paintEvent(QPaintEvent* /*event*/)
     } else {
         painter.fillRect(rect(), VelmoraTheme::bg(this));
     }
+    // Without a compositor's shadow the edge would vanish over a window of the same colour.
+    Surfaces::border(painter, QRectF(rect()), VelmoraTheme::borderStrong(this), 0);
 }
 
 } // namespace velmora

@@ -49,6 +49,14 @@ void PopoverButton::paintEvent(QPaintEvent* /*event*/)
                          VelmoraTheme::withOpacity(VelmoraTheme::color(m_style.textColor, this), 0.1));
     }
     PopoverLabel::paintContent(painter, bounds.marginsRemoved(m_padding), m_style, text(), this);
+    if (hasFocus()) {
+        painter.setOpacity(1);
+        painter.setPen(QPen(VelmoraTheme::info(this), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        const QRectF ring = bounds.adjusted(0.75, 0.75, -0.75, -0.75);
+        const qreal radius = m_capsule ? ring.height() / 2 : 4;
+        painter.drawRoundedRect(ring, radius, radius);
+    }
 }
 
 } // namespace velmora

@@ -124,9 +124,16 @@ void PopoverSwitch::paintEvent(QPaintEvent* /*event*/)
     painter.setBrush(QColor(255, 255, 255));
     painter.drawEllipse(knobRect);
     if (hasFocus()) {
-        painter.setPen(QPen(VelmoraTheme::info(this), 1.5));
+        // On the info-coloured track an info ring would vanish: a focused "on" switch gets a light inner ring.
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(trackPath);
+        if (m_on) {
+            painter.setPen(QPen(VelmoraTheme::onAccent(this), 1.5));
+            const QRectF inner = track.adjusted(1.25, 1.25, -1.25, -1.25);
+            painter.drawRoundedRect(inner, inner.height() / 2, inner.height() / 2);
+        } else {
+            painter.setPen(QPen(VelmoraTheme::info(this), 1.5));
+            painter.drawPath(trackPath);
+        }
     }
 }
 

@@ -174,6 +174,30 @@ TEST_F(MenuBarJobRowTest, Pointer_HoverAndTheRowTooltipOverItsChildren)
     QToolTip::hideText();
 }
 
+TEST_F(MenuBarJobRowTest, Pointer_OnlyOneRowIsLitAndNoneAfterThePopoverHides)
+{
+    saveJob(u"alpha"_s);
+    saveJob(u"beta"_s);
+    JobStore& jobs = startStore();
+    waitForJobs(2);
+    MenuBarPopoverView view(jobs, *history, clock);
+    showAndLoad(view);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    MenuBarJobRow* alpha = rowNamed(view, u"alpha"_s);
+    MenuBarJobRow* beta = rowNamed(view, u"beta"_s);
+
+    QTest::mouseMove(alpha, QPoint(60, 25));
+    ASSERT_TRUE(test::waitUntil([&] { return alpha->isHovered(); }));
+    // A leave lost to a popup's grab: entering another row still leaves exactly one lit.
+    QEnterEvent enter(QPointF(60, 25), QPointF(60, 25), beta->mapToGlobal(QPointF(60, 25)));
+    QCoreApplication::sendEvent(beta, &enter);
+    EXPECT_TRUE(beta->isHovered());
+    EXPECT_FALSE(alpha->isHovered());
+
+    view.hide();
+    EXPECT_FALSE(beta->isHovered());
+}
+
 TEST_F(MenuBarJobRowTest, LongTexts_AreCutToOneLineAndTheRowStaysFiftyHigh)
 {
     const QString longName = u"Nightly <b>backup</b> of every project folder\nand the mail archive to the NAS"_s;

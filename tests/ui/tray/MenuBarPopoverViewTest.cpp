@@ -111,8 +111,8 @@ TEST_F(MenuBarPopoverViewTest, Jobs_HeaderAndRowsFollowTheStoreAndTheLastFinishe
     EXPECT_EQ(badge->toolTip(), u"Velmoraを開く"_s);
     EXPECT_EQ(labelText(view, u"nextRunLabel"_s), u"次回 10:00"_s);
     EXPECT_EQ(labelText(view, u"countsLabel"_s), u"2/3 有効"_s);
-    // A crowded header cuts the title, never the badge, the next run or the counts.
-    for (const QString& name : {u"failureBadgeButton"_s, u"nextRunLabel"_s, u"countsLabel"_s}) {
+    // A crowded header gives way with the next run, never the title, the badge or the counts.
+    for (const QString& name : {u"titleLabel"_s, u"failureBadgeButton"_s, u"countsLabel"_s}) {
         const QWidget* item = child<QWidget>(view, name);
         EXPECT_GE(item->width(), item->sizeHint().width()) << name.toStdString();
     }
