@@ -110,6 +110,14 @@ void DailyAIUsageBars::paintEvent(QPaintEvent*)
             painter.fillRect(part.rect, withTokens && hovered ? VelmoraTheme::withOpacity(color, 0.85) : color);
         }
         painter.restore();
+        if (!withTokens && !parts.isEmpty()) {
+            // A day without tokens is a muted stub; its outline keeps it from vanishing on a light panel.
+            painter.setPen(QPen(VelmoraTheme::borderStrong(this), 1));
+            painter.setBrush(Qt::NoBrush);
+            for (const Segment& part : parts) {
+                painter.drawRect(part.rect.adjusted(0.5, 0.5, -0.5, -0.5));
+            }
+        }
         if (withTokens && hovered) {
             painter.setPen(QPen(VelmoraTheme::textPrimary(this), 1));
             painter.setBrush(Qt::NoBrush);

@@ -1,6 +1,7 @@
 #include "ui/kit/DayHeatmapRow.h"
 
 #include "core/present/charts/HeatmapCalendar.h"
+#include "ui/kit/VelmoraTheme.h"
 
 #include <QHelpEvent>
 #include <QPainter>
@@ -44,10 +45,15 @@ void DayHeatmapRow::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     const QList<Cell> all = cells();
+    // Empty days are nearly the background's colour in light mode; an inner line keeps every cell visible.
+    const QPen outline(VelmoraTheme::border(this), 1);
     for (int i = 0; i < all.size(); ++i) {
         QPainterPath shape;
         shape.addRoundedRect(QRectF(cellRect(i)), cellRadius, cellRadius);
         painter.fillPath(shape, all[i].color);
+        QPainterPath inner;
+        inner.addRoundedRect(QRectF(cellRect(i)).adjusted(0.5, 0.5, -0.5, -0.5), cellRadius - 0.5, cellRadius - 0.5);
+        painter.strokePath(inner, outline);
     }
 }
 

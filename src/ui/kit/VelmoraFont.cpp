@@ -38,6 +38,9 @@ QFont velmoraFont(qreal pixelSize, FontWeight weight, FontDesign design)
                                             : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     if (design == FontDesign::Mono) {
         font.setStyleHint(QFont::Monospace);
+        // A monospace face that also has Japanese comes first: left to fallback, a line with Japanese in
+        // it switches to the proportional CJK face and its columns stop lining up.
+        font.setFamilies({QStringLiteral("Noto Sans Mono CJK JP"), font.family()});
     }
     // QFont::setPixelSize takes whole pixels only; a point size converted at the screen's logical dpi keeps
     // halves (at 96 dpi 1 px = 0.75 pt). The icon design is the ui font: it only sizes and weighs symbols.

@@ -3,6 +3,7 @@
 #include "ui/kit/VelmoraTheme.h"
 
 #include <QAbstractButton>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -32,6 +33,12 @@ public:
 
     LogStream stream() const { return m_stream; }
 
+    void focusInEvent(QFocusEvent* event) override
+    {
+        m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+        QAbstractButton::focusInEvent(event);
+    }
+
     QSize sizeHint() const override
     {
         const QFontMetrics metrics(VelmoraTheme::ui(13, FontWeight::Semibold));
@@ -52,8 +59,9 @@ protected:
         } else if (hovered) {
             painter.fillPath(shape, VelmoraTheme::surfaceMuted(this));
         }
-        // Focus shows as this border; the system focus ring is not drawn.
-        if (hasFocus()) {
+        // Focus shows as this border, and only where the keyboard put it: a panel that opens with the picker
+        // focused shows no ring until the user tabs.
+        if (hasFocus() && m_keyboardFocus) {
             QPainterPath inner;
             inner.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);
             painter.setPen(QPen(VelmoraTheme::info(this), 2));
@@ -77,6 +85,7 @@ protected:
 
 private:
     LogStream m_stream;
+    bool m_keyboardFocus = false;
 };
 
 } // namespace

@@ -24,8 +24,43 @@ VelmoraLogTextView::VelmoraLogTextView(QWidget* parent)
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
 
+    styleScrollBars();
+
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &VelmoraLogTextView::didScroll);
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &VelmoraLogTextView::onRangeChanged);
+}
+
+void VelmoraLogTextView::changeEvent(QEvent* event)
+{
+    QPlainTextEdit::changeEvent(event);
+    // The application palette changes with the appearance; the bars take the new colours with it.
+    if (event->type() == QEvent::PaletteChange) {
+        styleScrollBars();
+    }
+}
+
+void VelmoraLogTextView::styleScrollBars()
+{
+    auto css = [](const QColor& c) {
+        return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+    };
+    const QColor ink = VelmoraTheme::textPrimary(this);
+    // Thin rounded handles inset from the panel's rounded corners, no arrows, no track.
+    const QString sheet =
+        QStringLiteral("QScrollBar:vertical{background:transparent;width:10px;margin:10px 2px 10px 0;}"
+                       "QScrollBar:horizontal{background:transparent;height:10px;margin:0 10px 2px 10px;}"
+                       "QScrollBar::handle{background:%1;border-radius:3px;}"
+                       "QScrollBar::handle:vertical{min-height:28px;margin:0 1px;}"
+                       "QScrollBar::handle:horizontal{min-width:28px;margin:1px 0;}"
+                       "QScrollBar::handle:hover,QScrollBar::handle:pressed{background:%2;}"
+                       "QScrollBar::add-line,QScrollBar::sub-line{width:0;height:0;border:none;background:none;}"
+                       "QScrollBar::add-page,QScrollBar::sub-page{background:none;}")
+            .arg(css(VelmoraTheme::withOpacity(ink, 0.25)), css(VelmoraTheme::withOpacity(ink, 0.45)));
+    for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()}) {
+        if (bar->styleSheet() != sheet) {
+            bar->setStyleSheet(sheet);
+        }
+    }
 }
 
 void VelmoraLogTextView::apply(const QString& text, bool wraps, bool followsTail)

@@ -32,9 +32,11 @@ signals:
     void followsTailChanged(bool follows);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void styleScrollBars();
     void didScroll();
     void onRangeChanged();
     void scrollToEnd();

@@ -7,6 +7,7 @@
 #include "ui/kit/SymbolProvider.h"
 #include "ui/kit/VelmoraIconButton.h"
 #include "ui/kit/VelmoraLogTextView.h"
+#include "ui/kit/VelmoraSpinner.h"
 #include "ui/kit/VelmoraTheme.h"
 
 #include <QAction>
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -95,13 +95,10 @@ QLabel* makeLabel(const QString& objectName, qreal size, QWidget* parent)
     return label;
 }
 
-QProgressBar* makeSpinner(const QString& objectName, int size, QWidget* parent)
+VelmoraSpinner* makeSpinner(const QString& objectName, int size, QWidget* parent)
 {
-    auto* spinner = new QProgressBar(parent);
+    auto* spinner = new VelmoraSpinner(size, parent);
     spinner->setObjectName(objectName);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(size * 3, size / 2 + 2);
     return spinner;
 }
 

@@ -13,11 +13,12 @@ class QAbstractButton;
 class QAction;
 class QCheckBox;
 class QLabel;
-class QProgressBar;
 class QToolButton;
 class QVBoxLayout;
 
 namespace velmora {
+
+class VelmoraSpinner;
 
 class VelmoraIconButton;
 class VelmoraLogPicker;
@@ -124,10 +125,10 @@ private:
     QWidget* m_body = nullptr;
     QVBoxLayout* m_bodyLayout = nullptr;
     QWidget* m_emptyState = nullptr;
-    QProgressBar* m_bodySpinner = nullptr;
+    VelmoraSpinner* m_bodySpinner = nullptr;
     QLabel* m_emptyLabel = nullptr;
     QPointer<VelmoraLogTextView> m_textView;
-    QProgressBar* m_footerSpinner = nullptr;
+    VelmoraSpinner* m_footerSpinner = nullptr;
     QLabel* m_updatedLabel = nullptr;
     QLabel* m_pausedLabel = nullptr;
     QAbstractButton* m_jumpButton = nullptr;

@@ -25,7 +25,6 @@ bool& animationsEnabled()
     return enabled;
 }
 
-constexpr int kMaxCardWidth = 560;
 constexpr int kSideRoom = 24;
 constexpr int kSlideDistance = 24;
 constexpr qreal kCardRadius = 14;
@@ -36,25 +35,56 @@ QFont textFont()
 }
 
 // The text laid out in `width`, cut after `maxLines` lines with an ellipsis on the last one.
+// Where a wrapped Japanese line reads best when broken: after a separator or closing bracket, at a blank,
+// or before an opening bracket. Breaking anywhere else can split a word ("削" / "除").
+bool isPhraseBoundary(const QString& text, qsizetype breakAt)
+{
+    if (breakAt <= 0 || breakAt >= text.size()) {
+        return false;
+    }
+    static const QString after = QStringLiteral("・·、。，」』）) ");
+    static const QString before = QStringLiteral("「『（( ");
+    return after.contains(text.at(breakAt - 1)) || before.contains(text.at(breakAt));
+}
+
+/** The length of the one line that fits `width` from `start`, as the text engine would break it. */
+qsizetype naturalLineLength(const QString& text, qsizetype start, const QFont& font, int width)
+{
+    QTextLayout layout(text.mid(start), font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    qsizetype length = text.size() - start;
+    if (line.isValid()) {
+        line.setLineWidth(width);
+        length = std::max<qsizetype>(1, line.textLength());
+    }
+    layout.endLayout();
+    return length;
+}
+
 QString elideToLines(const QString& text, const QFont& font, int width, int maxLines)
 {
-    QTextLayout layout(text, font);
-    layout.beginLayout();
     QStringList lines;
-    while (lines.size() < maxLines) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) {
-            break;
-        }
-        line.setLineWidth(width);
+    qsizetype start = 0;
+    while (start < text.size() && lines.size() < maxLines) {
         if (lines.size() == maxLines - 1) {
-            const QString rest = text.mid(line.textStart()).simplified();
+            const QString rest = text.mid(start).simplified();
             lines.append(QFontMetrics(font).elidedText(rest, Qt::ElideRight, width));
             break;
         }
-        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+        qsizetype length = naturalLineLength(text, start, font, width);
+        if (start + length < text.size()) {
+            // Pull the break back to the last phrase boundary, unless that leaves the line mostly empty.
+            for (qsizetype end = start + length; end > start + length * 2 / 5; --end) {
+                if (isPhraseBoundary(text, end)) {
+                    length = end - start;
+                    break;
+                }
+            }
+        }
+        lines.append(text.mid(start, length).trimmed());
+        start += length;
     }
-    layout.endLayout();
     return lines.join(u'\n');
 }
 
@@ -242,8 +272,9 @@ void ToastView::place()
     if (!current || !m_host) {
         return;
     }
-    // Room for the text: the card's widest allowed size minus everything beside the text.
-    const int cardWidth = std::min(kMaxCardWidth, std::max(m_host->width() - 2 * kSideRoom, 120));
+    // Room for the text: the window's width less the side margins, less everything beside the text. The
+    // card is as wide as its content needs within that.
+    const int cardWidth = std::max(m_host->width() - 2 * kSideRoom, 120);
     int besides = 17 + 17 + m_dot->width() + 12 + m_closeButton->sizeHint().width() + 12;
     if (current->undo) {
         besides += m_divider->width() + 12 + m_undoButton->sizeHint().width() + 12;
@@ -311,8 +342,9 @@ void ToastView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
 
+    // The stronger border keeps the card apart from a dark window, where its fill is nearly the background.
     Surfaces::glass(painter, Surfaces::reserveBorder(rect()), kCardRadius, VelmoraTheme::glassTint(this),
-                    VelmoraTheme::border(this), this);
+                    VelmoraTheme::borderStrong(this), this);
 
     QColor dot = VelmoraTheme::info(this);
     if (current && current->kind == ToastMessage::Kind::Success) {

@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionToolButton>
-#include <QTimerEvent>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -209,47 +208,6 @@ void SelectorButton::paintEvent(QPaintEvent*)
     const qreal chevron = SymbolProvider::boxSize(9.5);
     SymbolProvider::paint(painter, QRectF(textRect.right() + 8, (height() - chevron) / 2, chevron, chevron),
                           u"chevron.down"_sym, ink, FontWeight::Semibold);
-}
-
-SettingsSpinner::SettingsSpinner(QWidget* parent)
-    : QWidget(parent)
-{
-    setFixedSize(16, 16);
-    setAccessibleName(u"読み込み中"_s);
-}
-
-void SettingsSpinner::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF ring = QRectF(rect()).adjusted(2, 2, -2, -2);
-    painter.setPen(QPen(VelmoraTheme::border(this), 2));
-    painter.drawEllipse(ring);
-    painter.setPen(QPen(VelmoraTheme::textSecondary(this), 2, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(ring, -m_angle * 16, 90 * 16);
-}
-
-void SettingsSpinner::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() == m_timer) {
-        m_angle = (m_angle + 30) % 360;
-        update();
-    }
-}
-
-void SettingsSpinner::showEvent(QShowEvent*)
-{
-    if (!m_timer) {
-        m_timer = startTimer(80);
-    }
-}
-
-void SettingsSpinner::hideEvent(QHideEvent*)
-{
-    if (m_timer) {
-        killTimer(m_timer);
-        m_timer = 0;
-    }
 }
 
 } // namespace velmora

@@ -79,23 +79,4 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-/** A small busy indicator in the theme's colours, turning while visible. */
-class SettingsSpinner : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit SettingsSpinner(QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {16, 16}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    int m_timer = 0;
-    int m_angle = 0;
-};
-
 } // namespace velmora

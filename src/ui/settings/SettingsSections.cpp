@@ -7,6 +7,7 @@
 #include "ui/kit/VelmoraLabel.h"
 #include "ui/kit/VelmoraPrimaryButton.h"
 #include "ui/kit/VelmoraSecondaryButton.h"
+#include "ui/kit/VelmoraSpinner.h"
 #include "ui/kit/VelmoraTheme.h"
 #include "ui/settings/SettingsRows.h"
 #include "ui/tray/PopoverSwitch.h"
@@ -150,7 +151,7 @@ public:
         auto* control = new QWidget(this);
         auto* controlLayout = new QHBoxLayout(control);
         controlLayout->setContentsMargins(0, 0, 0, 0);
-        m_spinner = new SettingsSpinner(control);
+        m_spinner = new VelmoraSpinner(16, control);
         m_spinner->setObjectName(u"permissionSpinner"_s);
         m_request = new VelmoraSecondaryButton(u"通知を許可"_s, QString(), control);
         m_request->setObjectName(u"permissionRequestButton"_s);
@@ -201,7 +202,7 @@ private:
     PopoverSwitch* m_switch;
     QWidget* m_permissionRow;
     VelmoraLabel* m_description;
-    SettingsSpinner* m_spinner;
+    VelmoraSpinner* m_spinner;
     VelmoraSecondaryButton* m_request;
     VelmoraSecondaryButton* m_openSettings;
     StatusMark* m_mark;

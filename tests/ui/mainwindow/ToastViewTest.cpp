@@ -166,3 +166,28 @@ TEST(ToastView, AnimatedTransitionStillChangesStateAtOnce)
     EXPECT_FALSE(w.card->testAttribute(Qt::WA_TransparentForMouseEvents));
     ToastView::setAnimationsEnabled(false);
 }
+
+TEST(ToastView, CardGrowsWithItsTextAndWrapsOnlyBetweenPhrases)
+{
+    ToastWindow w;
+    const QString text = QStringLiteral("「nightly backup of the photo library」を削除しました・履歴も削除済み");
+    auto* label = w.card->findChild<QLabel*>(QStringLiteral("toastTextLabel"));
+    ASSERT_NE(label, nullptr);
+
+    // A wide window: the card is as wide as the text needs, beyond any fixed cap, on one line.
+    w.window.resize(1400, 400);
+    w.center.show(text, ToastMessage::Kind::Success, [] {});
+    ASSERT_TRUE(w.card->isVisible());
+    EXPECT_EQ(label->text(), text);
+    EXPECT_GT(w.card->width(), 560);
+    EXPECT_LE(w.card->width(), 1400 - 2 * 24);
+
+    // A narrow one: two lines, broken after the separator, never inside a word such as 削除.
+    w.window.resize(520, 400);
+    QApplication::processEvents();
+    const QStringList lines = label->text().split(u'\n');
+    ASSERT_EQ(lines.size(), 2) << label->text().toStdString();
+    EXPECT_TRUE(lines.at(0).endsWith(QStringLiteral("・")) || lines.at(0).endsWith(QStringLiteral("」")))
+        << lines.at(0).toStdString();
+    EXPECT_LE(w.card->width(), 520 - 2 * 24);
+}
