@@ -2,6 +2,8 @@
 
 #include "services/shell/BackgroundTask.h"
 #include "storage/DatabaseService.h"
+#include "storage/sql/Observation.h"
+#include "storage/sql/Statement.h"
 
 namespace velmora {
 
@@ -13,6 +15,16 @@ RunHistoryStore::Reads RunHistoryStore::reads(DatabaseService& database)
         .runsOfJob = [&database](const QString& jobId,
                                  qint64 limit) { return database.fetchLogSummaries(jobId, limit); },
         .run = [&database](const QString& runId) { return database.fetchLog(runId); },
+        .watch = [&database](QObject* context, std::function<void()> written) -> std::shared_ptr<void> {
+            // Reading one id is enough to be told of every write to the table, and costs nothing.
+            return std::make_shared<ObservationHandle>(observe<bool>(
+                database.writer(),
+                [](Connection& connection) {
+                    Statement statement = connection.prepare(QStringLiteral("SELECT id FROM execution_logs LIMIT 1"));
+                    return statement.step();
+                },
+                context, [written = std::move(written)](bool) { written(); }));
+        },
     };
 }
 
@@ -22,10 +34,20 @@ RunHistoryStore::RunHistoryStore(Reads reads, QObject* parent)
 {
     // Reads hold pooled connections: a few at a time are enough, and the pool stays free for writes.
     m_pool.setMaxThreadCount(2);
+    if (m_reads.watch) {
+        m_watch = m_reads.watch(this, [this] {
+            // The first delivery is the watch starting, not a change.
+            if (m_watchStarted) {
+                emit changed();
+            }
+            m_watchStarted = true;
+        });
+    }
 }
 
 RunHistoryStore::~RunHistoryStore()
 {
+    m_watch.reset();
     waitForReads();
 }
 

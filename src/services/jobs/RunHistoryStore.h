@@ -12,6 +12,7 @@
 #include <QThreadPool>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace velmora {
@@ -23,7 +24,7 @@ class DatabaseService;
  * never waits for the database. Each read hands an Outcome to `done` on the receiver's thread, nothing
  * once the receiver is gone. A read given a NewestWins answers only if no later read through the same
  * NewestWins started meanwhile (a view keeps one per stream it shows, as a member). Summaries carry no
- * output; runLog() has it.
+ * output; runLog() has it. `changed` tells views to read again.
  */
 class RunHistoryStore : public QObject
 {
@@ -41,6 +42,11 @@ public:
         std::function<QList<ExecutionLog>(const QString& jobId, qint64 limit)> runsOfJob;
         /** One run with its output, or nothing when it is gone. */
         std::function<std::optional<ExecutionLog>(const QString& runId)> run;
+        /**
+         * Starts watching the runs: `written` is called on the main thread once at first and after every
+         * committed write to them, until the returned handle goes. Optional.
+         */
+        std::function<std::shared_ptr<void>(QObject* context, std::function<void()> written)> watch;
     };
 
     template <typename T>
@@ -65,12 +71,18 @@ public:
     /** Blocks until every read started so far has ended; their answers still come through the event loop. */
     void waitForReads();
 
+signals:
+    /** Runs were saved or deleted through this process's database: what a view shows may be stale. */
+    void changed();
+
 private:
     template <typename Work, typename T>
     void read(QObject* receiver, NewestWins* order, Work work, Done<T> done);
 
     Reads m_reads;
     QThreadPool m_pool;
+    std::shared_ptr<void> m_watch;
+    bool m_watchStarted = false;
 };
 
 } // namespace velmora

@@ -6,6 +6,7 @@
 #include "support/TempHome.h"
 
 #include <QObject>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,18 @@ TEST_F(RunHistoryStoreTest, FailedRead_ArrivesAsAnErrorAndOnlyTheLatestOfAStream
     ASSERT_TRUE(test::waitUntil([&] { return !shown.isEmpty(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(shown, QStringList{failed.id});
+}
+
+TEST_F(RunHistoryStoreTest, Changed_EverySavedOrDeletedRunTellsViewsToReadAgain)
+{
+    RunHistoryStore watched(RunHistoryStore::reads(*database));
+    QSignalSpy changed(&watched, &RunHistoryStore::changed);
+
+    saveRun(beta, now, 0, u"new"_s);
+    ASSERT_TRUE(test::waitForCount(changed, 1));
+    const qsizetype afterSave = changed.count();
+    EXPECT_EQ(database->deleteLogsBefore(now.addDays(-1)), 1);
+    EXPECT_TRUE(test::waitForCount(changed, int(afterSave) + 1));
 }
 
 } // namespace
