@@ -128,7 +128,7 @@ QString VelmoraFormat::monthDay(const QDate& day)
 
 QString VelmoraFormat::fixed(const QString& unicodePattern)
 {
-    // Qt reads every other field of the designed patterns the same way; only the abbreviated weekday
+    // Qt reads every other field of these patterns the same way; only the abbreviated weekday
     // differs ("EEE" is printed literally by Qt, "ddd" gives the one-character Japanese weekday).
     QString qt = unicodePattern;
     qt.replace(QStringLiteral("EEE"), QStringLiteral("ddd"));

@@ -29,7 +29,7 @@ public:
     /** "M/d" of a calendar day, for labels of days that are no instant. */
     static QString monthDay(const QDate& day);
 
-    /** The Qt pattern for a date pattern written in the Unicode (UTS #35) syntax used by the designs. */
+    /** The Qt pattern for a date pattern written in the Unicode (UTS #35) syntax the texts are written in. */
     static QString fixed(const QString& unicodePattern);
 
     /** "HH:mm" today, "明日 HH:mm" tomorrow, else "M/d HH:mm". */
