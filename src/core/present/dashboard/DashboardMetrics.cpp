@@ -1,0 +1,185 @@
+#include "core/present/dashboard/DashboardMetrics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace velmora {
+
+namespace {
+
+// An unset or unreadable start keeps a run out of every time window; it is still a loaded run.
+constexpr qint64 kNoStart = std::numeric_limits<qint64>::min();
+
+qint64 startMs(const ExecutionLog& log)
+{
+    return log.startedAt.isValid() ? log.startedAt.toMSecsSinceEpoch() : kNoStart;
+}
+
+// The wall-clock time in `zone` taken at `reference`'s offset when that reading exists there, so an
+// hour that repeats at a daylight-saving change resolves to the pass `reference` is in.
+QDateTime wallTime(const QDate& day, const QTime& time, const QDateTime& reference, const QTimeZone& zone)
+{
+    const QDateTime sameOffset(day, time, Qt::OffsetFromUTC, reference.offsetFromUtc());
+    const QDateTime inZone = sameOffset.toTimeZone(zone);
+    if (inZone.isValid() && inZone.date() == day && inZone.time() == time) {
+        return inZone;
+    }
+    return QDateTime(day, time, zone);
+}
+
+} // namespace
+
+int DashboardMetrics::RunBucket::count(RunStatusColumn status) const
+{
+    switch (status) {
+    case RunStatusColumn::Success:
+        return success;
+    case RunStatusColumn::Running:
+        return running;
+    case RunStatusColumn::Failed:
+        return failed;
+    }
+    return 0;
+}
+
+DashboardMetrics DashboardMetrics::compute(const QList<CronJob>& jobs,
+                                           const QHash<QString, QList<ExecutionLog>>& logsByJob, const QDateTime& now,
+                                           const QTimeZone& zone)
+{
+    DashboardMetrics m;
+    m.jobsByID.reserve(jobs.size());
+    for (const CronJob& job : jobs) {
+        if (!m.jobsByID.contains(job.id)) {
+            m.jobsByID.insert(job.id, &job);
+        }
+    }
+
+    // Sorted by id, so failures with equal start times keep one order from evaluation to evaluation.
+    using ListIt = QHash<QString, QList<ExecutionLog>>::const_iterator;
+    QList<ListIt> lists;
+    lists.reserve(logsByJob.size());
+    qsizetype total = 0;
+    for (auto it = logsByJob.cbegin(); it != logsByJob.cend(); ++it) {
+        lists.append(it);
+        total += it->size();
+    }
+    std::sort(lists.begin(), lists.end(), [](const ListIt& a, const ListIt& b) { return a.key() < b.key(); });
+    m.allLogs.reserve(total);
+
+    const QDateTime boundary = now.addSecs(-daySeconds);
+    const qint64 boundaryMs = (boundary.isValid() ? boundary : now).toMSecsSinceEpoch();
+    const QDateTime windowEnd = ceilToTwentyMinute(now, zone);
+    const QDateTime windowStart = windowEnd.addSecs(-daySeconds);
+    const qint64 windowStartMs = windowStart.toMSecsSinceEpoch();
+    const qint64 windowEndMs = windowEnd.toMSecsSinceEpoch();
+    const bool hasWindow = windowStart.isValid() && windowEnd.isValid();
+
+    m.runBuckets.reserve(bucketCount);
+    for (int k = 0; k < bucketCount; ++k) {
+        const QDateTime start = windowStart.addSecs(k * bucketSeconds);
+        m.runBuckets.append(RunBucket{k, start.isValid() ? start : windowStart, 0, 0, 0});
+    }
+
+    QList<std::pair<qint64, const ExecutionLog*>> failures;
+    QList<double> durations;
+    durations.reserve(total);
+    for (const ListIt& list : std::as_const(lists)) {
+        for (const ExecutionLog& log : *list) {
+            m.allLogs.append(&log);
+            const qint64 started = startMs(log);
+            if (started != kNoStart && started >= boundaryMs) {
+                m.runs24h.append(&log);
+            }
+            if (log.exitCode && *log.exitCode != 0) {
+                failures.append({started, &log});
+            }
+            if (const auto seconds = durationSeconds(log)) {
+                durations.append(*seconds);
+            }
+            if (hasWindow && started != kNoStart && started >= windowStartMs && started < windowEndMs) {
+                const qint64 minutes = (started - windowStartMs) / 60000;
+                RunBucket& bucket = m.runBuckets[std::min<qint64>(minutes / 20, bucketCount - 1)];
+                switch (runStatus(log)) {
+                case RunStatusColumn::Success:
+                    ++bucket.success;
+                    break;
+                case RunStatusColumn::Running:
+                    ++bucket.running;
+                    break;
+                case RunStatusColumn::Failed:
+                    ++bucket.failed;
+                    break;
+                }
+            }
+        }
+    }
+
+    std::stable_sort(failures.begin(), failures.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    m.recentFailures.reserve(failures.size());
+    for (const auto& failure : std::as_const(failures)) {
+        m.recentFailures.append(failure.second);
+    }
+
+    std::sort(durations.begin(), durations.end());
+    m.durationP50 = percentile(durations, 0.5);
+    m.durationP95 = percentile(durations, 0.95);
+    return m;
+}
+
+QDateTime DashboardMetrics::ceilToTwentyMinute(const QDateTime& date, const QTimeZone& zone)
+{
+    if (!date.isValid()) {
+        return date;
+    }
+    const QDateTime local = zone.isValid() ? date.toTimeZone(zone) : date;
+    const QDate day = local.date();
+    const int hour = local.time().hour();
+    const int minute = local.time().minute();
+    const int raised = (minute / 20 + (minute % 20 != 0 ? 1 : 0)) * 20;
+    if (raised < 60) {
+        const QDateTime mark = wallTime(day, QTime(hour, raised), local, zone);
+        return mark.isValid() ? mark : date;
+    }
+    QDateTime hourStart = wallTime(day, QTime(hour, 0), local, zone);
+    if (!hourStart.isValid()) {
+        hourStart = date;
+    }
+    const QDateTime next = hourStart.addSecs(3600);
+    return next.isValid() ? next : hourStart;
+}
+
+double DashboardMetrics::percentile(const QList<double>& sorted, double p)
+{
+    const qsizetype n = sorted.size();
+    if (n == 0) {
+        return 0;
+    }
+    if (n == 1) {
+        return sorted.first();
+    }
+    const double clamped = std::isnan(p) ? 1.0 : std::clamp(p, 0.0, 1.0);
+    const double rank = static_cast<double>(n - 1) * clamped;
+    const auto lower = static_cast<qsizetype>(std::floor(rank));
+    const auto upper = static_cast<qsizetype>(std::ceil(rank));
+    if (lower == upper) {
+        return sorted.at(lower);
+    }
+    return sorted.at(lower) + (sorted.at(upper) - sorted.at(lower)) * (rank - static_cast<double>(lower));
+}
+
+std::optional<double> DashboardMetrics::durationSeconds(const ExecutionLog& log)
+{
+    if (!log.finishedAt) {
+        return std::nullopt;
+    }
+    if (!log.finishedAt->isValid() || !log.startedAt.isValid()) {
+        return 0.0;
+    }
+    const qint64 ms = log.startedAt.msecsTo(*log.finishedAt);
+    return ms > 0 ? static_cast<double>(ms) / 1000.0 : 0.0;
+}
+
+} // namespace velmora

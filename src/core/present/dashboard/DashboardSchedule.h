@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/present/dashboard/DashboardData.h"
+#include "core/present/theme/ThemeTint.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <variant>
+
+namespace velmora {
+
+/**
+ * The dashboard's reads of jobs and their next runs: the upcoming items behind the schedule panel's
+ * due count and next-run text, what a next-up selection opens, and the per-job judgements the hero
+ * card reads.
+ */
+class DashboardSchedule
+{
+public:
+    /** An upcoming job or automation run, by its row id ("job:" / "automation:" + id). */
+    struct ScheduleEntry
+    {
+        QString id;
+        QDateTime date;
+        bool operator==(const ScheduleEntry&) const = default;
+    };
+
+    /** The earliest next run of an active job. */
+    struct NextRun
+    {
+        const CronJob* job = nullptr;
+        QDateTime date;
+    };
+
+    /** What a selected strip entry opens: nothing, a job, or a scheduled item by its row id. */
+    using Target = std::variant<std::monostate, CronJob, QString>;
+
+    /** Active jobs' published dates (not compared with `now`), then active automations' next runs; by date. */
+    static QList<ScheduleEntry> scheduleEntries(const DashboardData& data);
+    /** Entries with now ≤ date < now + 24 h. */
+    static qsizetype dueNext24hCount(const QList<ScheduleEntry>& entries, const QDateTime& now);
+
+    /** "job:" + id opens the first job with that id (an unknown id opens nothing); any other id is passed on. */
+    static Target nextUpTarget(const QString& rowID, const QList<CronJob>& jobs);
+
+    static qsizetype activeCount(const QList<CronJob>& jobs);
+    /** The smallest date over active jobs; of equal dates the job earlier in the list. */
+    static std::optional<NextRun> nextRun(const QList<CronJob>& jobs,
+                                          const QHash<QString, QDateTime>& nextExecutionByJob);
+    /** The last run of the list that has an exit code, or null. */
+    static const ExecutionLog* newestSettledRun(const QList<ExecutionLog>& logs);
+    /** The newest settled run failed; the active flag is not consulted. */
+    static bool isFailingJob(const CronJob& job, const QHash<QString, QList<ExecutionLog>>& logsByJob);
+    /** Paused: tertiary at 0.5; last settled run 0: success; another code: danger; none: tertiary at 0.7. */
+    static ThemeTint dotColor(const CronJob& job, const QHash<QString, QList<ExecutionLog>>& logsByJob);
+};
+
+} // namespace velmora
