@@ -13,11 +13,19 @@ public:
     QList<QUrl> openedUrls;
     QStringList openedFolders;
     QStringList revealedFiles;
+    QStringList openedFiles;
     int notificationSettingsOpened = 0;
+    /** The schemes `hasSchemeHandler` answers yes for. */
+    QStringList schemeHandlers;
 
     bool openUrl(const QUrl& url) override
     {
         openedUrls.append(url);
+        return true;
+    }
+    bool openFile(const QString& path) override
+    {
+        openedFiles.append(path);
         return true;
     }
     bool openFolder(const QString& path) override
@@ -35,6 +43,7 @@ public:
         ++notificationSettingsOpened;
         return true;
     }
+    bool hasSchemeHandler(const QString& scheme) override { return schemeHandlers.contains(scheme); }
 };
 
 } // namespace velmora::test

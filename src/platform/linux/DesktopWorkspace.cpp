@@ -26,6 +26,11 @@ bool DesktopWorkspace::openUrl(const QUrl& url)
     return url.isValid() && QDesktopServices::openUrl(url);
 }
 
+bool DesktopWorkspace::openFile(const QString& path)
+{
+    return QFileInfo(path).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
 bool DesktopWorkspace::openFolder(const QString& path)
 {
     if (!QFileInfo(path).isDir()) {
@@ -60,6 +65,11 @@ bool DesktopWorkspace::openNotificationSettings()
         }
     }
     return false;
+}
+
+bool DesktopWorkspace::hasSchemeHandler(const QString& scheme)
+{
+    return m_schemeHandlers.hasHandler(scheme);
 }
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Workspace.h"
+#include "platform/linux/XdgSchemeHandlers.h"
 
 #include <QStringList>
 
@@ -21,9 +22,14 @@ public:
     static const QList<SettingsProgram>& notificationSettingsPrograms();
 
     bool openUrl(const QUrl& url) override;
+    bool openFile(const QString& path) override;
     bool openFolder(const QString& path) override;
     bool revealFile(const QString& path) override;
     bool openNotificationSettings() override;
+    bool hasSchemeHandler(const QString& scheme) override;
+
+private:
+    XdgSchemeHandlers m_schemeHandlers{XdgSchemeHandlers::Dirs::fromEnvironment()};
 };
 
 } // namespace velmora

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/codex/CodexAutomation.h"
+#include "core/model/CronJob.h"
+#include "core/model/ExecutionLog.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QTimeZone>
+
+#include <functional>
+
+namespace velmora {
+
+/**
+ * What the main window hands the dashboard page at each evaluation. The page only reads it; every
+ * figure, countdown and age on the page is taken against `now`, never against the system clock.
+ */
+struct DashboardInputs
+{
+    /** `JobStore::jobs()`, in its order (by name). */
+    QList<CronJob> jobs;
+    /** The runs the window has loaded, per job id, oldest first. */
+    QHash<QString, QList<ExecutionLog>> logsByJob;
+    /** `JobStore::nextExecutionByJob()`: the next run of each active job. */
+    QHash<QString, QDateTime> nextExecutionByJob;
+    /** `CodexAutomationStore::automations()`, in its order. */
+    QList<CodexAutomation> codexAutomations;
+    /** The window's clock value (`clockTick`). */
+    QDateTime now;
+    /** Opens a job (its row in the all-jobs list and its detail). Empty: job rows do nothing. */
+    std::function<void(const CronJob&)> onOpenJob;
+    /** Opens a scheduled item that is not a job, by its row id ("automation:" + id). Empty: nothing. */
+    std::function<void(const QString&)> onOpenScheduledItem;
+    /** The zone of the page's calendar arithmetic; the composition root passes the system zone. */
+    QTimeZone timeZone = QTimeZone::systemTimeZone();
+    /** Job names are ordered by this locale's collation. */
+    QLocale locale;
+};
+
+} // namespace velmora

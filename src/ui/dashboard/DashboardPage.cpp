@@ -1,0 +1,172 @@
+#include "ui/dashboard/DashboardPage.h"
+
+#include "platform/Clock.h"
+#include "services/shell/AppNotifications.h"
+#include "ui/dashboard/AttentionCardView.h"
+#include "ui/dashboard/CodexAutomationCardView.h"
+#include "ui/dashboard/DashboardAdaptiveRow.h"
+#include "ui/dashboard/DurationAnomalyCardView.h"
+#include "ui/dashboard/FirstRunCardView.h"
+#include "ui/dashboard/HeroCardView.h"
+#include "ui/dashboard/ScheduleOverviewPanel.h"
+#include "ui/dashboard/TopJobsCardView.h"
+
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kSpacing = 19;
+constexpr int kPadding = 20;
+constexpr int kOuterBreakpoint = 1040;
+constexpr double kOuterShare = 0.66;
+constexpr int kInnerBreakpoint = 620;
+constexpr double kInnerShare = 0.5;
+
+} // namespace
+
+DashboardPage::DashboardPage(Clock& clock, AppNotifications& notifications, Workspace& workspace, QWidget* parent)
+    : QScrollArea(parent)
+    , m_clock(clock)
+    , m_notifications(notifications)
+    , m_workspace(workspace)
+{
+    setObjectName(u"dashboardPage"_s);
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The window's own background shows through the page.
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+
+    auto* content = new QWidget();
+    content->setObjectName(u"dashboardContentWidget"_s);
+    content->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    column->setSpacing(kSpacing);
+
+    m_hero = new HeroCardView(content);
+    column->addWidget(m_hero);
+    m_firstRun = new FirstRunCardView(content);
+    column->addWidget(m_firstRun);
+    m_mosaicHost = new QWidget(content);
+    m_mosaicHost->setObjectName(u"mosaicHostWidget"_s);
+    auto* host = new QVBoxLayout(m_mosaicHost);
+    host->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_mosaicHost);
+    m_mosaic = nullptr;
+    m_codex = new CodexAutomationCardView(m_workspace, content);
+    column->addWidget(m_codex);
+    column->addStretch(1);
+    setWidget(content);
+    m_mosaicHost->hide();
+}
+
+DashboardPage::~DashboardPage() = default;
+
+void DashboardPage::setInputs(const DashboardInputs& inputs)
+{
+    m_inputs = inputs;
+    DashboardData values;
+    values.jobs = inputs.jobs;
+    values.logsByJob = inputs.logsByJob;
+    values.nextExecutionByJob = inputs.nextExecutionByJob;
+    values.automations = inputs.codexAutomations;
+    values.now = inputs.now;
+    values.clockNow = m_clock.now();
+    values.timeZone = inputs.timeZone;
+    values.locale = inputs.locale;
+    m_evaluation = DashboardModel::evaluate(std::move(values));
+    const DashboardModel::Evaluation& e = *m_evaluation;
+
+    m_hero->setContent(e.heroStatus, e.heroTiles);
+    showMosaic(e.showsMosaic);
+    if (e.showsMosaic) {
+        const auto open = [this](const CronJob& job) { openJob(job); };
+        m_panel->setEvaluation(m_evaluation);
+        m_durations->setContent(e.durations, open);
+        m_topJobs->setContent(e.topJobs, open);
+        m_attention->setContent(e.attention, open);
+    } else {
+        std::function<void()> action;
+        if (e.data.jobs.isEmpty()) {
+            action = [this] { m_notifications.post(QString::fromLatin1(notification::addJob)); };
+        } else {
+            const CronJob first = e.data.jobs.first();
+            action = [this, first] { openJob(first); };
+        }
+        m_firstRun->setContent(e.firstRun, std::move(action));
+    }
+    m_codex->setContent(e.codex, e.data.now);
+}
+
+void DashboardPage::showMosaic(bool show)
+{
+    m_firstRun->setVisible(!show);
+    if (show == (m_mosaic != nullptr)) {
+        return;
+    }
+    if (!show) {
+        m_mosaicHost->hide();
+        m_mosaic->hide();
+        m_mosaic->setParent(nullptr);
+        m_mosaic->deleteLater();
+        m_mosaic = nullptr;
+        m_panel = nullptr;
+        m_durations = nullptr;
+        m_topJobs = nullptr;
+        m_attention = nullptr;
+        return;
+    }
+    // A new mosaic is a new panel: its inspection flag and selection start afresh.
+    m_mosaic = new QWidget(m_mosaicHost);
+    m_mosaic->setObjectName(u"mosaicWidget"_s);
+    auto* outer = new DashboardAdaptiveRow(kOuterBreakpoint, kOuterShare, kSpacing, m_mosaic);
+    outer->setObjectName(u"outerAdaptiveRow"_s);
+    auto* left = new QWidget(m_mosaic);
+    left->setObjectName(u"mosaicLeftColumn"_s);
+    auto* leftColumn = new QVBoxLayout(left);
+    leftColumn->setContentsMargins(0, 0, 0, 0);
+    leftColumn->setSpacing(kSpacing);
+    m_panel = new ScheduleOverviewPanel(left);
+    leftColumn->addWidget(m_panel);
+    auto* pair = new QWidget(left);
+    pair->setObjectName(u"mosaicInnerRow"_s);
+    auto* inner = new DashboardAdaptiveRow(kInnerBreakpoint, kInnerShare, kSpacing, pair);
+    inner->setObjectName(u"innerAdaptiveRow"_s);
+    m_durations = new DurationAnomalyCardView(pair);
+    m_topJobs = new TopJobsCardView(pair);
+    inner->addWidget(m_durations);
+    inner->addWidget(m_topJobs);
+    leftColumn->addWidget(pair);
+    m_attention = new AttentionCardView(m_mosaic);
+    outer->addWidget(left);
+    outer->addWidget(m_attention);
+    m_mosaicHost->layout()->addWidget(m_mosaic);
+    m_mosaicHost->show();
+}
+
+void DashboardPage::openJob(const CronJob& job) const
+{
+    if (m_inputs.onOpenJob) {
+        m_inputs.onOpenJob(job);
+    }
+}
+
+void DashboardPage::openNextUpEntry(const QString& rowID) const
+{
+    const auto target = DashboardSchedule::nextUpTarget(rowID, m_inputs.jobs);
+    if (const auto* job = std::get_if<CronJob>(&target)) {
+        openJob(*job);
+    } else if (const auto* id = std::get_if<QString>(&target); id && m_inputs.onOpenScheduledItem) {
+        m_inputs.onOpenScheduledItem(*id);
+    }
+}
+
+} // namespace velmora

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/present/dashboard/DashboardHero.h"
+
+#include <QWidget>
+
+namespace velmora {
+
+/** One key figure of the hero card: caption, optional symbol and figure, optional detail line. */
+class HeroTileView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit HeroTileView(QWidget* parent = nullptr);
+
+    const DashboardHero::Tile& tile() const { return m_tile; }
+    void setTile(const DashboardHero::Tile& tile);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    DashboardHero::Tile m_tile;
+};
+
+} // namespace velmora

@@ -1,0 +1,280 @@
+#include "ui/dashboard/AttentionCardView.h"
+#include "ui/dashboard/CodexAutomationCardView.h"
+#include "ui/dashboard/DashboardCardHeader.h"
+#include "ui/dashboard/DashboardPage.h"
+#include "ui/dashboard/DurationAnomalyCardView.h"
+#include "ui/dashboard/FirstRunCardView.h"
+#include "ui/dashboard/HeroCardView.h"
+#include "ui/dashboard/HeroTileView.h"
+#include "ui/dashboard/ScheduleMatrixFooter.h"
+#include "ui/dashboard/ScheduleMatrixGrid.h"
+#include "ui/dashboard/ScheduleOverviewPanel.h"
+#include "ui/dashboard/TopJobsCardView.h"
+
+#include "services/shell/AppNotifications.h"
+#include "support/FakeClock.h"
+#include "support/LocalDateTime.h"
+#include "support/RecordingWorkspace.h"
+#include "ui/kit/VelmoraTextButton.h"
+
+#include "DashboardSampleData.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLayout>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+// Runs in Asia/Tokyo.
+namespace velmora {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QDateTime kNow = test::localDateTime(2026, 12, 15, 10, 5, 30);
+
+class DashboardPageTest : public ::testing::Test
+{
+protected:
+    DashboardPageTest()
+        : clock(kNow)
+        , page(clock, notifications, workspace)
+    {
+    }
+
+    void show(int width, const DashboardInputs& inputs)
+    {
+        page.setInputs(inputs);
+        page.resize(width, 900);
+        page.show();
+        QApplication::processEvents();
+        page.widget()->layout()->activate();
+        QApplication::processEvents();
+    }
+
+    DashboardInputs withOpenJob(DashboardInputs inputs)
+    {
+        inputs.onOpenJob = [this](const CronJob& job) { opened.append(job.id); };
+        inputs.onOpenScheduledItem = [this](const QString& id) { openedItems.append(id); };
+        return inputs;
+    }
+
+    /** The top-left corner of `widget` in the page's content. */
+    QPoint at(const QWidget* widget) const { return widget->mapTo(page.widget(), QPoint()); }
+
+    test::FakeClock clock;
+    AppNotifications notifications;
+    test::RecordingWorkspace workspace;
+    DashboardPage page;
+    QStringList opened;
+    QStringList openedItems;
+};
+
+TEST_F(DashboardPageTest, NoJobs_FirstRunCardPostsAddJob)
+{
+    DashboardInputs inputs;
+    inputs.now = kNow;
+    show(900, inputs);
+    EXPECT_EQ(page.mosaic(), nullptr);
+    FirstRunCardView* card = page.firstRunCard();
+    ASSERT_TRUE(card->isVisible());
+    EXPECT_EQ(card->heading(), u"最初のジョブを作成しましょう"_s);
+    EXPECT_TRUE(card->button()->isPrimary());
+    EXPECT_EQ(card->button()->text(), u"新規ジョブ"_s);
+
+    QSignalSpy posted(&notifications, &AppNotifications::posted);
+    QTest::mouseClick(card->button(), Qt::LeftButton);
+    ASSERT_EQ(posted.count(), 1);
+    EXPECT_EQ(posted.at(0).at(0).toString(), u"velmoraAddJob"_s);
+
+    auto* codex = page.findChild<CodexAutomationCardView*>(u"codexAutomationCard"_s);
+    ASSERT_NE(codex, nullptr);
+    EXPECT_EQ(codex->header()->pillText(), u"有効 0件 · 0回実行 · 14日間"_s);
+    EXPECT_GT(at(codex).y(), at(card).y());
+}
+
+TEST_F(DashboardPageTest, JobsWithoutRuns_FirstRunButtonOpensTheFirstJob)
+{
+    DashboardInputs inputs = test::sampleDashboardInputs(kNow);
+    inputs.logsByJob.clear();
+    show(900, withOpenJob(inputs));
+    FirstRunCardView* card = page.firstRunCard();
+    EXPECT_EQ(card->heading(), u"実行履歴はまだありません"_s);
+    EXPECT_FALSE(card->button()->isPrimary());
+    EXPECT_EQ(card->button()->text(), u"DBバックアップを確認"_s);
+    QTest::mouseClick(card->button(), Qt::LeftButton);
+    EXPECT_EQ(opened, QStringList{u"job-00"_s});
+
+    inputs.onOpenJob = nullptr; // an absent action makes the button inert
+    page.setInputs(inputs);
+    QTest::mouseClick(card->button(), Qt::LeftButton);
+    EXPECT_EQ(opened.size(), 1);
+}
+
+TEST_F(DashboardPageTest, Mosaic_ArrangementFollowsThePageWidth)
+{
+    show(1400, test::sampleDashboardInputs(kNow));
+    ASSERT_NE(page.mosaic(), nullptr);
+    EXPECT_FALSE(page.firstRunCard()->isVisible());
+    auto* panel = page.schedulePanel();
+    auto* durations = page.findChild<DurationAnomalyCardView*>(u"durationAnomalyCard"_s);
+    auto* top = page.findChild<TopJobsCardView*>(u"topJobsCard"_s);
+    auto* attention = page.findChild<AttentionCardView*>(u"attentionCard"_s);
+    auto* codex = page.findChild<CodexAutomationCardView*>(u"codexAutomationCard"_s);
+    ASSERT_TRUE(durations && top && attention && codex);
+
+    // Wide (content 1360): panel over duration | top jobs, attention in the right column.
+    EXPECT_TRUE(page.heroCard()->isWide());
+    EXPECT_LT(at(page.heroCard()).y(), at(panel).y());
+    EXPECT_EQ(at(attention).y(), at(panel).y());
+    EXPECT_GT(at(attention).x(), at(panel).x() + panel->width());
+    EXPECT_EQ(at(durations).y(), at(top).y());
+    EXPECT_GT(at(codex).y(), at(attention).y() + attention->height() - 1);
+
+    // 900 wide (content 860): one column, the two small cards still side by side.
+    page.resize(900, 900);
+    QApplication::processEvents();
+    EXPECT_FALSE(page.heroCard()->isWide());
+    EXPECT_EQ(page.heroCard()->tileViews().size(), 4);
+    EXPECT_EQ(at(attention).x(), at(panel).x());
+    EXPECT_GT(at(attention).y(), at(durations).y());
+    EXPECT_EQ(at(durations).y(), at(top).y());
+
+    // 620 wide (content 580): everything stacked in the designed order.
+    page.resize(620, 900);
+    QApplication::processEvents();
+    EXPECT_LT(at(panel).y(), at(durations).y());
+    EXPECT_LT(at(durations).y(), at(top).y());
+    EXPECT_LT(at(top).y(), at(attention).y());
+    EXPECT_LT(at(attention).y(), at(codex).y());
+}
+
+TEST_F(DashboardPageTest, Cards_ShowTheFiguresAndRowsOpenTheirJob)
+{
+    show(1400, withOpenJob(test::sampleDashboardInputs(kNow)));
+    const auto tiles = page.heroCard()->tileViews();
+    ASSERT_EQ(tiles.size(), 4);
+    EXPECT_EQ(tiles.at(3)->accessibleName(), u"有効なジョブ, 11, 全12件"_s);
+
+    auto* attention = page.findChild<AttentionCardView*>(u"attentionCard"_s);
+    const auto rows = attention->findChildren<QAbstractButton*>(u"attentionRowButton"_s);
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.size(), attention->content().entries.size());
+    // The slow run of "ログ整理" and the run in progress of "メトリクス集計" are both listed.
+    QStringList tooltips;
+    for (const auto* row : rows) {
+        tooltips.append(row->toolTip());
+    }
+    EXPECT_TRUE(tooltips.join(u'\n').contains(u"通常より低速 · ログ整理 · 通常の"_s));
+    EXPECT_TRUE(tooltips.join(u'\n').contains(u"実行中 · メトリクス集計 · 1分前に開始"_s));
+    QTest::mouseClick(rows.first(), Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), attention->content().entries.first().job.id);
+
+    auto* top = page.findChild<TopJobsCardView*>(u"topJobsCard"_s);
+    const auto topRows = top->findChildren<QAbstractButton*>(u"topJobRowButton"_s);
+    ASSERT_EQ(topRows.size(), 8);
+    EXPECT_TRUE(topRows.first()->toolTip().startsWith(u"メトリクス集計 · 実行回数順"_s));
+    QTest::mouseClick(topRows.first(), Qt::LeftButton);
+    EXPECT_EQ(opened.last(), u"job-10"_s);
+
+    page.openNextUpEntry(u"job:job-03"_s);
+    page.openNextUpEntry(u"job:missing"_s);
+    page.openNextUpEntry(u"automation:daily-review"_s);
+    EXPECT_EQ(opened.last(), u"job-03"_s);
+    EXPECT_EQ(openedItems, QStringList{u"automation:daily-review"_s});
+}
+
+TEST_F(DashboardPageTest, Panel_InspectionSurvivesNewInputsAndThePointerFocusesCells)
+{
+    const DashboardInputs inputs = test::sampleDashboardInputs(kNow);
+    show(1400, inputs);
+    ScheduleOverviewPanel* panel = page.schedulePanel();
+    ScheduleMatrixGrid* grid = panel->grid();
+    EXPECT_EQ(panel->header()->pillText(), u"24時間 · クリックで詳細"_s);
+
+    // Before the click the pointer changes nothing.
+    QTest::mouseMove(grid, grid->cellRect(5, RunStatusColumn::Success).center().toPoint());
+    EXPECT_TRUE(panel->selection().isEmpty());
+
+    ASSERT_NE(panel->inspectButton(), nullptr);
+    EXPECT_EQ(panel->inspectButton()->accessibleName(), u"スケジュールの詳細を確認"_s);
+    QTest::mouseClick(panel->inspectButton(), Qt::LeftButton, {}, QPoint(40, 40));
+    EXPECT_TRUE(panel->isInspectionEnabled());
+    EXPECT_EQ(panel->header()->pillText(), u"24時間 · 詳細を表示中"_s);
+    EXPECT_EQ(panel->header()->pillColor(), ThemeTint{ThemeColor::Info});
+
+    DashboardInputs later = inputs;
+    later.now = kNow.addSecs(10);
+    clock.advanceSecs(10);
+    page.setInputs(later);
+    EXPECT_EQ(page.schedulePanel(), panel);
+    EXPECT_TRUE(panel->isInspectionEnabled());
+
+    QSignalSpy changes(panel, &ScheduleOverviewPanel::selectionChanged);
+    const QPoint cell = grid->cellRect(40, RunStatusColumn::Failed).center().toPoint();
+    QTest::mouseMove(grid, cell);
+    EXPECT_EQ(panel->selection(), (ScheduleSelection{40, RunStatusColumn::Failed}));
+    QTest::mouseMove(grid, cell + QPoint(1, 1)); // within the same cell: nothing is written
+    EXPECT_EQ(changes.count(), 1);
+    const auto& bucket = page.evaluation()->metrics.runBuckets.at(40);
+    EXPECT_EQ(grid->toolTip(), ScheduleHover::cellHelp(bucket, RunStatusColumn::Failed));
+    ASSERT_TRUE(panel->footer()->footer());
+    EXPECT_TRUE(panel->footer()->footer()->title.endsWith(u" · 失敗"_s));
+
+    QTest::mouseMove(grid, QPoint(20, 20)); // the success row's label
+    EXPECT_EQ(panel->selection(), (ScheduleSelection{std::nullopt, RunStatusColumn::Success}));
+    EXPECT_EQ(grid->toolTip(), u"成功した実行"_s);
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(grid, &leave);
+    EXPECT_TRUE(panel->selection().isEmpty());
+    EXPECT_FALSE(panel->footer()->footer());
+
+    // Losing every run brings the first-run card back; the next mosaic starts uninspected.
+    DashboardInputs empty = later;
+    empty.logsByJob.clear();
+    page.setInputs(empty);
+    EXPECT_EQ(page.schedulePanel(), nullptr);
+    page.setInputs(later);
+    ASSERT_NE(page.schedulePanel(), nullptr);
+    EXPECT_FALSE(page.schedulePanel()->isInspectionEnabled());
+}
+
+TEST_F(DashboardPageTest, CodexRows_ContextMenuOffersCodexOnlyWithAHandler)
+{
+    show(1400, test::sampleDashboardInputs(kNow));
+    auto* codex = page.findChild<CodexAutomationCardView*>(u"codexAutomationCard"_s);
+    const auto rows = codex->findChildren<QWidget*>(u"codexAutomationRow"_s);
+    ASSERT_EQ(rows.size(), 3);
+    const CodexAutomation& automation = page.inputs().codexAutomations.first();
+    EXPECT_EQ(rows.first()->toolTip(), automation.filePath);
+
+    const auto texts = [](QMenu* menu) {
+        QStringList list;
+        for (const QAction* action : menu->actions()) {
+            list.append(action->text());
+        }
+        return list;
+    };
+    std::unique_ptr<QMenu> menu(codex->contextMenu(automation, nullptr));
+    EXPECT_EQ(texts(menu.get()), (QStringList{u"定義を開く"_s, u"ファイルマネージャで表示"_s}));
+    menu->actions().at(0)->trigger();
+    menu->actions().at(1)->trigger();
+    EXPECT_EQ(workspace.openedFiles, QStringList{automation.filePath});
+    EXPECT_EQ(workspace.revealedFiles, QStringList{automation.filePath});
+
+    workspace.schemeHandlers = {u"codex"_s};
+    menu.reset(codex->contextMenu(automation, nullptr));
+    ASSERT_EQ(menu->actions().size(), 3);
+    EXPECT_EQ(menu->actions().at(2)->text(), u"Codexで開く"_s);
+    menu->actions().at(2)->trigger();
+    ASSERT_EQ(workspace.openedUrls.size(), 1);
+    EXPECT_EQ(workspace.openedUrls.first().toString(), u"codex://threads/thread-daily-review-8"_s);
+}
+
+} // namespace
+} // namespace velmora
