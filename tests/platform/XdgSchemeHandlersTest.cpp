@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utime.h>
+
 using namespace velmora;
 
 namespace {
@@ -23,9 +25,9 @@ void write(const QString& path, const QByteArray& content, int mtimeOffset)
 
 void touchFolder(const QString& path, int mtimeOffset)
 {
-    QFile folder(path);
-    ASSERT_TRUE(folder.open(QIODevice::ReadOnly));
-    folder.setFileTime(QDateTime::currentDateTimeUtc().addSecs(mtimeOffset), QFileDevice::FileModificationTime);
+    const time_t when = static_cast<time_t>(QDateTime::currentSecsSinceEpoch() + mtimeOffset);
+    const utimbuf times{when, when};
+    ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 #include "ui/dashboard/ScheduleMatrixGrid.h"
 #include "ui/dashboard/ScheduleOverviewPanel.h"
 
-#include "platform/Appearance.h"
+#include "platform/linux/DesktopAppearance.h"
 #include "services/shell/AppNotifications.h"
 #include "support/FakeClock.h"
 #include "support/LocalDateTime.h"
@@ -30,7 +30,7 @@ TEST(DashboardRender, RealisticDataInLightAndDarkAtTwoWidths)
 {
     const QString dir = qEnvironmentVariable("VELMORA_BINARY_DIR", QDir::tempPath()) + u"/ui-renders"_s;
     ASSERT_TRUE(QDir().mkpath(dir));
-    Appearance appearance;
+    DesktopAppearance appearance;
     VelmoraTheme::setAppearance(&appearance);
     const QDateTime now = test::localDateTime(2026, 12, 15, 10, 5, 30);
     test::FakeClock clock(now);

@@ -3,7 +3,6 @@
 #include "core/text/VelmoraFormat.h"
 
 #include <algorithm>
-#include <numeric>
 
 namespace velmora {
 
@@ -14,68 +13,79 @@ namespace {
 constexpr qsizetype kMinimumSlowSamples = 4;
 constexpr qsizetype kBaselineSamples = 7;
 
-struct Sample
-{
-    const ExecutionLog* log;
-    double seconds;
-};
+using Facts = DashboardMetrics::RunFacts;
 
-void appendOpenRun(QList<DashboardAttention::Entry>& out, const CronJob& job, const QList<ExecutionLog>& logs,
-                   const QDateTime& now)
+void appendOpenRun(QList<DashboardAttention::Entry>& out, const CronJob& job, const DashboardMetrics& metrics,
+                   DashboardMetrics::Range range, const QDateTime& now)
 {
-    const auto open = std::find_if(logs.crbegin(), logs.crend(), [](const ExecutionLog& log) { return !log.exitCode; });
-    if (open == logs.crend()) {
+    qsizetype open = -1;
+    for (qsizetype i = range.end - 1; i >= range.begin; --i) {
+        if (!metrics.facts.at(i).hasExitCode) {
+            open = i;
+            break;
+        }
+    }
+    if (open < 0) {
         return;
     }
-    const double elapsed = std::max<double>(0.0, static_cast<double>(open->startedAt.msecsTo(now)) / 1000.0);
+    const ExecutionLog& log = *metrics.allLogs.at(open);
+    const double elapsed = std::max<double>(0.0, static_cast<double>(log.startedAt.msecsTo(now)) / 1000.0);
     const bool stalled = elapsed > static_cast<double>(DashboardAttention::stalledAfterSeconds);
-    out.append({u"running:"_s + open->id, job, stalled ? u"停止している可能性"_s : u"実行中"_s,
-                job.name + u" · "_s + VelmoraFormat::relativePast(open->startedAt, now) + u"に開始"_s,
+    out.append({u"running:"_s + log.id, job, stalled ? u"停止している可能性"_s : u"実行中"_s,
+                job.name + u" · "_s + VelmoraFormat::relativePast(log.startedAt, now) + u"に開始"_s,
                 VelmoraFormat::duration(elapsed), stalled ? u"timer"_s : u"play.fill"_s,
-                {stalled ? ThemeColor::Warn : ThemeColor::Info}, stalled ? 0 : 2, open->startedAt});
+                {stalled ? ThemeColor::Warn : ThemeColor::Info}, stalled ? 0 : 2, log.startedAt});
 }
 
-void appendFailedAndSlow(QList<DashboardAttention::Entry>& out, const CronJob& job, const QList<ExecutionLog>& logs,
-                         const QDateTime& now)
+void appendFailedAndSlow(QList<DashboardAttention::Entry>& out, const CronJob& job, const DashboardMetrics& metrics,
+                         DashboardMetrics::Range range, const QDateTime& now)
 {
-    const ExecutionLog* lastSettled = nullptr;
-    QList<Sample> samples;
-    for (const ExecutionLog& log : logs) {
-        if (!log.exitCode) {
+    // The last settled run, and the last kBaselineSamples + 1 samples (runs with a code and a finish).
+    qsizetype lastSettled = -1;
+    qsizetype sampleCount = 0;
+    qsizetype recent[kBaselineSamples + 1];
+    for (qsizetype i = range.begin; i < range.end; ++i) {
+        const Facts& facts = metrics.facts.at(i);
+        if (!facts.hasExitCode) {
             continue;
         }
-        lastSettled = &log;
-        if (const auto seconds = DashboardMetrics::durationSeconds(log)) {
-            samples.append({&log, *seconds});
+        lastSettled = i;
+        if (facts.hasFinish()) {
+            recent[sampleCount % (kBaselineSamples + 1)] = i;
+            ++sampleCount;
         }
     }
 
-    if (lastSettled && *lastSettled->exitCode != 0) {
-        out.append({u"failure:"_s + lastSettled->id, job, u"前回の実行に失敗"_s,
-                    job.name + u" · 終了コード "_s + QString::number(*lastSettled->exitCode) + u" · "_s +
-                        VelmoraFormat::relativePast(lastSettled->startedAt, now),
-                    DashboardAttention::durationText(*lastSettled), u"exclamationmark.triangle.fill"_s,
-                    {ThemeColor::Danger}, 0, lastSettled->startedAt});
+    if (lastSettled >= 0 && metrics.facts.at(lastSettled).exitCode != 0) {
+        const ExecutionLog& log = *metrics.allLogs.at(lastSettled);
+        out.append({u"failure:"_s + log.id, job, u"前回の実行に失敗"_s,
+                    job.name + u" · 終了コード "_s + QString::number(metrics.facts.at(lastSettled).exitCode) +
+                        u" · "_s + VelmoraFormat::relativePast(log.startedAt, now),
+                    DashboardAttention::durationText(log), u"exclamationmark.triangle.fill"_s, {ThemeColor::Danger}, 0,
+                    log.startedAt});
     }
 
-    if (samples.size() < kMinimumSlowSamples) {
+    if (sampleCount < kMinimumSlowSamples) {
         return;
     }
-    const Sample& latest = samples.last();
-    const qsizetype first = std::max<qsizetype>(0, samples.size() - 1 - kBaselineSamples);
-    const qsizetype count = samples.size() - 1 - first;
-    const double sum = std::accumulate(samples.cbegin() + first, samples.cend() - 1, 0.0,
-                                       [](double acc, const Sample& sample) { return acc + sample.seconds; });
-    const double baseline = sum / static_cast<double>(count);
+    const qsizetype window = kBaselineSamples + 1;
+    const qsizetype latestIndex = recent[(sampleCount - 1) % window];
+    const double latest = metrics.facts.at(latestIndex).seconds();
+    const qsizetype previous = std::min(sampleCount - 1, kBaselineSamples);
+    double sum = 0;
+    for (qsizetype k = 1; k <= previous; ++k) {
+        sum += metrics.facts.at(recent[(sampleCount - 1 - k) % window]).seconds();
+    }
+    const double baseline = sum / static_cast<double>(previous);
     const double threshold = std::max(baseline * 2.5, baseline + 10.0);
-    if (!(latest.seconds > threshold)) {
+    if (!(latest > threshold)) {
         return;
     }
-    const double ratio = latest.seconds / std::max(baseline, 0.1);
-    out.append({u"slow:"_s + latest.log->id, job, u"通常より低速"_s,
+    const double ratio = latest / std::max(baseline, 0.1);
+    const ExecutionLog& log = *metrics.allLogs.at(latestIndex);
+    out.append({u"slow:"_s + log.id, job, u"通常より低速"_s,
                 job.name + u" · 通常の"_s + VelmoraFormat::printfFixed(ratio, 1) + u"倍"_s,
-                VelmoraFormat::duration(latest.seconds), u"speedometer"_s, {ThemeColor::Warn}, 1,
-                latest.log->startedAt});
+                VelmoraFormat::duration(latest), u"speedometer"_s, {ThemeColor::Warn}, 1, log.startedAt});
 }
 
 } // namespace
@@ -85,16 +95,17 @@ QString DashboardAttention::Entry::tooltip() const
     return title + u" · "_s + detail;
 }
 
-QList<DashboardAttention::Entry> DashboardAttention::entries(const DashboardData& data)
+QList<DashboardAttention::Entry> DashboardAttention::entries(const DashboardData& data,
+                                                             const DashboardMetrics& metrics)
 {
     QList<Entry> all;
     for (const CronJob& job : data.jobs) {
-        const auto logs = data.logsByJob.constFind(job.id);
-        if (logs == data.logsByJob.cend() || logs->isEmpty()) {
+        const DashboardMetrics::Range range = metrics.range(job.id);
+        if (range.begin == range.end) {
             continue;
         }
-        appendOpenRun(all, job, *logs, data.now);
-        appendFailedAndSlow(all, job, *logs, data.now);
+        appendOpenRun(all, job, metrics, range, data.now);
+        appendFailedAndSlow(all, job, metrics, range, data.now);
     }
     std::stable_sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) {
         if (a.priority != b.priority) {
@@ -111,7 +122,7 @@ QList<DashboardAttention::Entry> DashboardAttention::entries(const DashboardData
 DashboardAttention::Card DashboardAttention::card(const DashboardData& data, const DashboardMetrics& metrics)
 {
     Card card;
-    card.entries = entries(data);
+    card.entries = entries(data, metrics);
     card.failureCount = metrics.recentFailures.size();
     const qsizetype shown = std::min(card.failureCount, maxRecentRows);
     for (qsizetype i = 0; i < shown; ++i) {

@@ -72,7 +72,7 @@ public:
     static constexpr qint64 stalledAfterSeconds = 3600;
 
     /** Per job in list order: running or stalled, failed, slow; then by priority and newest start; six. */
-    static QList<Entry> entries(const DashboardData& data);
+    static QList<Entry> entries(const DashboardData& data, const DashboardMetrics& metrics);
     static Card card(const DashboardData& data, const DashboardMetrics& metrics);
     static RecentRow recentRow(const ExecutionLog& log, const CronJob* job, const QDateTime& now);
     /** The run's length, or "—" while it has no finish time. */

@@ -48,24 +48,19 @@ QString DashboardDurations::JobStats::longestTooltip() const
 }
 
 QList<DashboardDurations::JobStats> DashboardDurations::jobStats(const QList<CronJob>& jobs,
-                                                                 const QHash<QString, QList<ExecutionLog>>& logsByJob)
+                                                                 const DashboardMetrics& metrics)
 {
     QList<JobStats> stats;
     QList<double> samples;
     for (const CronJob& job : jobs) {
-        const auto logs = logsByJob.constFind(job.id);
-        if (logs == logsByJob.cend()) {
-            continue;
-        }
+        const DashboardMetrics::Range range = metrics.range(job.id);
         samples.clear();
-        const ExecutionLog* newest = nullptr;
-        for (const ExecutionLog& log : *logs) {
-            if (!log.exitCode) {
-                continue;
-            }
-            if (const auto seconds = DashboardMetrics::durationSeconds(log)) {
-                samples.append(*seconds);
-                newest = &log;
+        qsizetype newest = -1;
+        for (qsizetype i = range.begin; i < range.end; ++i) {
+            const DashboardMetrics::RunFacts& facts = metrics.facts.at(i);
+            if (facts.hasExitCode && facts.hasFinish()) {
+                samples.append(facts.seconds());
+                newest = i;
             }
         }
         if (samples.size() < kMinimumSamples) {
@@ -74,15 +69,14 @@ QList<DashboardDurations::JobStats> DashboardDurations::jobStats(const QList<Cro
         JobStats record;
         record.job = job;
         record.latestSeconds = samples.last();
-        record.latestStartedAt = newest->startedAt;
+        record.latestStartedAt = metrics.allLogs.at(newest)->startedAt;
         const qsizetype first = std::max<qsizetype>(0, samples.size() - 1 - kAverageSamples);
         const double sum = std::accumulate(samples.cbegin() + first, samples.cend() - 1, 0.0);
         record.avgSeconds = sum / static_cast<double>(samples.size() - 1 - first);
         record.runCount = static_cast<int>(samples.size());
-        std::sort(samples.begin(), samples.end());
-        record.p50Seconds = DashboardMetrics::percentile(samples, 0.5);
-        record.p95Seconds = DashboardMetrics::percentile(samples, 0.95);
-        record.maxSeconds = samples.last();
+        record.maxSeconds = *std::max_element(samples.cbegin(), samples.cend());
+        record.p95Seconds = DashboardMetrics::percentileUnsorted(samples, 0.95);
+        record.p50Seconds = DashboardMetrics::percentileUnsorted(samples, 0.5);
         stats.append(record);
     }
     std::stable_sort(stats.begin(), stats.end(), [](const JobStats& a, const JobStats& b) {
@@ -97,7 +91,7 @@ QList<DashboardDurations::JobStats> DashboardDurations::jobStats(const QList<Cro
 DashboardDurations::Card DashboardDurations::card(const DashboardData& data, const DashboardMetrics& metrics)
 {
     Card card;
-    card.stats = jobStats(data.jobs, data.logsByJob);
+    card.stats = jobStats(data.jobs, metrics);
     for (const JobStats& record : std::as_const(card.stats)) {
         if (record.isSlow() && card.slowRows.size() < maxSlowRows) {
             card.slowRows.append(record);

@@ -62,7 +62,7 @@ public:
     static constexpr qsizetype maxLongestRows = 5;
 
     /** One record per job with at least two samples, ordered as the card lists them. */
-    static QList<JobStats> jobStats(const QList<CronJob>& jobs, const QHash<QString, QList<ExecutionLog>>& logsByJob);
+    static QList<JobStats> jobStats(const QList<CronJob>& jobs, const DashboardMetrics& metrics);
     static Card card(const DashboardData& data, const DashboardMetrics& metrics);
     static bool isSlow(double latestSeconds, double avgSeconds);
     /** The filled share of a longest-row bar: p95 ÷ maxP95, at most 1. */

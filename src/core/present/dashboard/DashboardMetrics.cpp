@@ -12,11 +12,6 @@ namespace {
 // An unset or unreadable start keeps a run out of every time window; it is still a loaded run.
 constexpr qint64 kNoStart = std::numeric_limits<qint64>::min();
 
-qint64 startMs(const ExecutionLog& log)
-{
-    return log.startedAt.isValid() ? log.startedAt.toMSecsSinceEpoch() : kNoStart;
-}
-
 // The wall-clock time in `zone` taken at `reference`'s offset when that reading exists there, so an
 // hour that repeats at a daylight-saving change resolves to the pass `reference` is in.
 QDateTime wallTime(const QDate& day, const QTime& time, const QDateTime& reference, const QTimeZone& zone)
@@ -67,6 +62,8 @@ DashboardMetrics DashboardMetrics::compute(const QList<CronJob>& jobs,
     }
     std::sort(lists.begin(), lists.end(), [](const ListIt& a, const ListIt& b) { return a.key() < b.key(); });
     m.allLogs.reserve(total);
+    m.facts.reserve(total);
+    m.rangeByJob.reserve(lists.size());
 
     const QDateTime boundary = now.addSecs(-daySeconds);
     const qint64 boundaryMs = (boundary.isValid() ? boundary : now).toMSecsSinceEpoch();
@@ -86,17 +83,20 @@ DashboardMetrics DashboardMetrics::compute(const QList<CronJob>& jobs,
     QList<double> durations;
     durations.reserve(total);
     for (const ListIt& list : std::as_const(lists)) {
+        const qsizetype begin = m.allLogs.size();
         for (const ExecutionLog& log : *list) {
             m.allLogs.append(&log);
-            const qint64 started = startMs(log);
+            const RunFacts facts = factsOf(log);
+            m.facts.append(facts);
+            const qint64 started = facts.hasStart ? facts.startMs : kNoStart;
             if (started != kNoStart && started >= boundaryMs) {
                 m.runs24h.append(&log);
             }
-            if (log.exitCode && *log.exitCode != 0) {
+            if (facts.hasExitCode && facts.exitCode != 0) {
                 failures.append({started, &log});
             }
-            if (const auto seconds = durationSeconds(log)) {
-                durations.append(*seconds);
+            if (facts.hasFinish()) {
+                durations.append(facts.seconds());
             }
             if (hasWindow && started != kNoStart && started >= windowStartMs && started < windowEndMs) {
                 const qint64 minutes = (started - windowStartMs) / 60000;
@@ -114,6 +114,7 @@ DashboardMetrics DashboardMetrics::compute(const QList<CronJob>& jobs,
                 }
             }
         }
+        m.rangeByJob.insert(list.key(), Range{begin, m.allLogs.size()});
     }
 
     std::stable_sort(failures.begin(), failures.end(),
@@ -123,9 +124,8 @@ DashboardMetrics DashboardMetrics::compute(const QList<CronJob>& jobs,
         m.recentFailures.append(failure.second);
     }
 
-    std::sort(durations.begin(), durations.end());
-    m.durationP50 = percentile(durations, 0.5);
-    m.durationP95 = percentile(durations, 0.95);
+    m.durationP50 = percentileUnsorted(durations, 0.5);
+    m.durationP95 = percentileUnsorted(durations, 0.95);
     return m;
 }
 
@@ -168,6 +168,47 @@ double DashboardMetrics::percentile(const QList<double>& sorted, double p)
         return sorted.at(lower);
     }
     return sorted.at(lower) + (sorted.at(upper) - sorted.at(lower)) * (rank - static_cast<double>(lower));
+}
+
+double DashboardMetrics::percentileUnsorted(QList<double>& values, double p)
+{
+    const qsizetype n = values.size();
+    if (n <= 1) {
+        return percentile(values, p);
+    }
+    const double clamped = std::isnan(p) ? 1.0 : std::clamp(p, 0.0, 1.0);
+    const double rank = static_cast<double>(n - 1) * clamped;
+    const auto lower = static_cast<qsizetype>(std::floor(rank));
+    const auto upper = static_cast<qsizetype>(std::ceil(rank));
+    // Selection instead of a full sort: the value at `lower`, and the smallest above it for `upper`.
+    std::nth_element(values.begin(), values.begin() + lower, values.end());
+    const double low = values.at(lower);
+    if (lower == upper) {
+        return low;
+    }
+    const double high = *std::min_element(values.begin() + lower + 1, values.end());
+    return low + (high - low) * (rank - static_cast<double>(lower));
+}
+
+DashboardMetrics::RunFacts DashboardMetrics::factsOf(const ExecutionLog& log)
+{
+    RunFacts facts;
+    facts.hasStart = log.startedAt.isValid();
+    if (facts.hasStart) {
+        facts.startMs = log.startedAt.toMSecsSinceEpoch();
+    }
+    if (log.exitCode) {
+        facts.hasExitCode = true;
+        facts.exitCode = *log.exitCode;
+    }
+    if (log.finishedAt) {
+        if (facts.hasStart && log.finishedAt->isValid()) {
+            facts.durationMs = std::max<qint64>(0, log.finishedAt->toMSecsSinceEpoch() - facts.startMs);
+        } else {
+            facts.durationMs = 0;
+        }
+    }
+    return facts;
 }
 
 std::optional<double> DashboardMetrics::durationSeconds(const ExecutionLog& log)

@@ -37,6 +37,30 @@ struct DashboardMetrics
         bool operator==(const RunBucket&) const = default;
     };
 
+    /**
+     * What the cards read of one run, packed small: every card walks the runs of every job at each
+     * evaluation, and walking these instead of the full records keeps that within the cache.
+     */
+    struct RunFacts
+    {
+        qint64 startMs = 0;
+        /** Finish minus start, never negative; −1 without a finish time. */
+        qint64 durationMs = -1;
+        qint64 exitCode = 0;
+        bool hasStart = false;
+        bool hasExitCode = false;
+
+        bool hasFinish() const { return durationMs >= 0; }
+        double seconds() const { return static_cast<double>(durationMs) / 1000.0; }
+    };
+
+    /** Where one job's runs lie in `allLogs` and `facts`: [begin, end). */
+    struct Range
+    {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+    };
+
     static constexpr int bucketCount = 72;
     static constexpr qint64 bucketSeconds = 1200;
     static constexpr qint64 daySeconds = 86400;
@@ -45,6 +69,10 @@ struct DashboardMetrics
     QHash<QString, const CronJob*> jobsByID;
     /** Every loaded run: the job lists one after another, by job id, each in its stored order. */
     QList<const ExecutionLog*> allLogs;
+    /** The facts of `allLogs`, index for index. */
+    QList<RunFacts> facts;
+    /** Each list of the input, by the job id it was filed under. */
+    QHash<QString, Range> rangeByJob;
     /** The runs of `allLogs`, in its order, started at or after `now` − 24 h. */
     QList<const ExecutionLog*> runs24h;
     /** The 24 hours up to `windowEnd`, oldest first; a bucket's position is its index. */
@@ -60,6 +88,8 @@ struct DashboardMetrics
 
     /** The job with this id, or null. */
     const CronJob* job(const QString& id) const { return jobsByID.value(id, nullptr); }
+    /** The runs filed under a job id; empty for none. */
+    Range range(const QString& jobId) const { return rangeByJob.value(jobId); }
 
     /**
      * The window end: `date`'s wall-clock minute raised to 0, 20, 40 or 60 with the seconds dropped first,
@@ -71,6 +101,9 @@ struct DashboardMetrics
     static double percentile(const QList<double>& sorted, double p);
     /** Finish minus start in seconds, never negative; nothing without a finish time. */
     static std::optional<double> durationSeconds(const ExecutionLog& log);
+    static RunFacts factsOf(const ExecutionLog& log);
+    /** The percentile of values in any order, reordering them; the same result as `percentile` of them sorted. */
+    static double percentileUnsorted(QList<double>& values, double p);
 };
 
 } // namespace velmora

@@ -42,21 +42,23 @@ DashboardTopJobs::Card DashboardTopJobs::card(const DashboardData& data, const D
         int runs = 0;
         int fails = 0;
     };
+    // Runs count under the job whose list holds them (the lists are grouped by the runs' job ids).
     QHash<QString, Count> counts;
-    // Runs of one list nearly always share a job id, so the last slot is reused instead of looked up.
-    const QString* lastID = nullptr;
-    Count* slot = nullptr;
-    for (const ExecutionLog* log : metrics.allLogs) {
-        if (!log->startedAt.isValid() || log->startedAt.toMSecsSinceEpoch() < startMs) {
-            continue;
+    counts.reserve(metrics.rangeByJob.size());
+    for (auto it = metrics.rangeByJob.cbegin(); it != metrics.rangeByJob.cend(); ++it) {
+        Count count;
+        for (qsizetype i = it->begin; i < it->end; ++i) {
+            const DashboardMetrics::RunFacts& facts = metrics.facts.at(i);
+            if (!facts.hasStart || facts.startMs < startMs) {
+                continue;
+            }
+            ++count.runs;
+            if (facts.hasExitCode && facts.exitCode != 0) {
+                ++count.fails;
+            }
         }
-        if (!lastID || *lastID != log->jobId) {
-            slot = &counts[log->jobId];
-            lastID = &log->jobId;
-        }
-        ++slot->runs;
-        if (log->exitCode && *log->exitCode != 0) {
-            ++slot->fails;
+        if (count.runs > 0) {
+            counts.insert(it.key(), count);
         }
     }
 

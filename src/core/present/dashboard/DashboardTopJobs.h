@@ -41,7 +41,7 @@ public:
     static constexpr qsizetype maxEntries = 8;
     static constexpr int windowDays = 7;
 
-    /** Counts by each run's job id over runs started at or after `now` − 7 calendar days (no upper bound). */
+    /** Counts each job's runs started at or after `now` − 7 calendar days (no upper bound). */
     static Card card(const DashboardData& data, const DashboardMetrics& metrics);
     /** The start of the seven-day window in the data's zone, or `now` when the calendar gives none. */
     static QDateTime windowStart(const QDateTime& now, const QTimeZone& zone);

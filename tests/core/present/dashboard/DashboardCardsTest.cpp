@@ -161,7 +161,7 @@ TEST(DashboardAttention, OpenRun_StalledStrictlyAfterAnHourAndAnOlderOpenRunCoun
         f.addJob(u"a"_s, u"sync"_s);
         const QString open = f.addRun(u"a"_s, c.secondsAgo, std::nullopt, std::nullopt).id;
         f.addRun(u"a"_s, -600, 0, 2.0); // a newer run that finished: the open one is still found
-        const auto entries = DashboardAttention::entries(f.data);
+        const auto entries = DashboardAttention::entries(f.data, metricsOf(f));
         ASSERT_EQ(entries.size(), 1);
         EXPECT_EQ(entries.at(0).id, u"running:"_s + open);
         EXPECT_EQ(entries.at(0).title, c.title);
@@ -172,7 +172,7 @@ TEST(DashboardAttention, OpenRun_StalledStrictlyAfterAnHourAndAnOlderOpenRunCoun
     DashboardFixture f(kNow);
     f.addJob(u"a"_s, u"sync"_s);
     f.addRun(u"a"_s, 125, std::nullopt, std::nullopt);
-    const auto entry = DashboardAttention::entries(f.data).at(0);
+    const auto entry = DashboardAttention::entries(f.data, metricsOf(f)).at(0);
     EXPECT_EQ(entry.tooltip(), u"実行中 · sync · 2分前に開始"_s);
     EXPECT_EQ(entry.color, ThemeTint{ThemeColor::Info});
 }
@@ -189,7 +189,7 @@ TEST(DashboardAttention, Failed_OnlyWhenTheLastSettledRunFailed)
     f.addRun(u"b"_s, 800, 0);
     f.addJob(u"c"_s, u"no runs"_s);
 
-    const auto entries = DashboardAttention::entries(f.data);
+    const auto entries = DashboardAttention::entries(f.data, metricsOf(f));
     ASSERT_EQ(entryIds(entries), QStringList{u"failure:"_s + last});
     EXPECT_EQ(entries.at(0).detail, u"alpha · 終了コード 2 · 11分前"_s);
     EXPECT_EQ(entries.at(0).metric, u"—"_s);
@@ -216,7 +216,7 @@ TEST(DashboardAttention, Slow_ThresholdsOverTheSevenSamplesBeforeTheLast)
         DashboardFixture f(kNow);
         f.addJob(u"a"_s, u"etl"_s);
         f.addSamples(u"a"_s, c.samples);
-        const auto entries = DashboardAttention::entries(f.data);
+        const auto entries = DashboardAttention::entries(f.data, metricsOf(f));
         if (!c.ratio) {
             EXPECT_TRUE(entries.isEmpty());
             continue;
@@ -243,7 +243,7 @@ TEST(DashboardAttention, Order_ByPriorityThenNewestStartAndSixKept)
     f.addJob(u"running"_s);
     f.addRunAt(u"running"_s, localDateTime(2026, 12, 15, 12, 0), std::nullopt, std::nullopt);
     QStringList kinds;
-    for (const auto& entry : DashboardAttention::entries(f.data)) {
+    for (const auto& entry : DashboardAttention::entries(f.data, metricsOf(f))) {
         kinds.append(entry.id.section(u'-', 0, 0));
     }
     EXPECT_EQ(kinds, (QStringList{u"failure:failed"_s, u"running:stalled"_s, u"slow:slow"_s, u"running:running"_s}));
@@ -396,7 +396,7 @@ TEST(DashboardDurations, Stats_TwoSamplesSufficeAndTheAverageUsesTheEightBeforeT
     f.addRun(u"single"_s, 30, std::nullopt, 9.0); // finished without a code: no sample
     f.addRun(u"single"_s, 20, 0, std::nullopt);   // a code without a finish: no sample
 
-    const auto stats = DashboardDurations::jobStats(f.data.jobs, f.data.logsByJob);
+    const auto stats = DashboardDurations::jobStats(f.data.jobs, metricsOf(f));
     ASSERT_EQ(stats.size(), 2);
     const auto& backup = stats.at(0); // slow comes first
     EXPECT_EQ(backup.job.id, u"backup"_s);

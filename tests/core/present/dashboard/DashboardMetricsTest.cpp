@@ -158,6 +158,8 @@ TEST(DashboardMetrics, Percentile_InterpolatesAndClamps)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.p);
         EXPECT_NEAR(DashboardMetrics::percentile(c.values, c.p), c.expected, 1e-12);
+        QList<double> shuffled(c.values.crbegin(), c.values.crend());
+        EXPECT_NEAR(DashboardMetrics::percentileUnsorted(shuffled, c.p), c.expected, 1e-12);
     }
 }
 

@@ -279,8 +279,8 @@ TEST(DashboardTexts, CommaLocale_PointInRatiosAndPercents)
     DashboardFixture f(kNow);
     f.addJob(u"a"_s, u"etl"_s);
     f.addSamples(u"a"_s, {2, 2, 2, 13});
-    EXPECT_EQ(DashboardAttention::entries(f.data).at(0).detail, u"etl · 通常の6.5倍"_s);
-    const auto stats = DashboardDurations::jobStats(f.data.jobs, f.data.logsByJob);
+    EXPECT_EQ(DashboardAttention::entries(f.data, metricsOf(f)).at(0).detail, u"etl · 通常の6.5倍"_s);
+    const auto stats = DashboardDurations::jobStats(f.data.jobs, metricsOf(f));
     EXPECT_EQ(stats.at(0).ratioText(), u"6.5x"_s);
     EXPECT_EQ(DashboardHero::formatPercent(0.125), u"12%"_s);
     EXPECT_EQ(ScheduleOverview::formatPercent(0.125), u"13%"_s);
