@@ -13,6 +13,7 @@ std::shared_ptr<const DashboardModel::Evaluation> DashboardModel::evaluate(Dashb
     e->heroStatus = DashboardHero::status(d, e->metrics);
     e->heroTiles = DashboardHero::tiles(d, e->metrics);
     e->scheduleEntries = DashboardSchedule::scheduleEntries(d);
+    e->nextUp = DashboardSchedule::nextUpEntries(d);
     e->showsMosaic = !e->metrics.allLogs.isEmpty();
     e->firstRun = firstRun(d.jobs);
     e->schedule = ScheduleOverview::figures(d, e->metrics, e->scheduleEntries);

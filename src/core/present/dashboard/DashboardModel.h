@@ -43,6 +43,8 @@ public:
         DashboardHero::Status heroStatus;
         QList<DashboardHero::Tile> heroTiles;
         QList<DashboardSchedule::ScheduleEntry> scheduleEntries;
+        /** The next-up strip's entries. */
+        QList<NextUpEntry> nextUp;
         /** Whether any run is loaded: the card mosaic, else the first-run card. */
         bool showsMosaic = false;
         FirstRun firstRun;

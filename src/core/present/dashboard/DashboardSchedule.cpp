@@ -38,6 +38,34 @@ qsizetype DashboardSchedule::dueNext24hCount(const QList<ScheduleEntry>& entries
                          [&](const ScheduleEntry& entry) { return now <= entry.date && entry.date < end; });
 }
 
+QList<NextUpEntry> DashboardSchedule::nextUpEntries(const DashboardData& data)
+{
+    QList<NextUpEntry> entries;
+    for (const CronJob& job : data.jobs) {
+        if (!job.isActive) {
+            continue;
+        }
+        const auto next = data.nextExecutionByJob.constFind(job.id);
+        if (next != data.nextExecutionByJob.cend() && *next > data.now) {
+            entries.append({u"job:"_s + job.id, job.name, *next, dotColor(job, data.logsByJob)});
+        }
+    }
+    for (const CodexAutomation& automation : data.automations) {
+        if (!automation.isActive()) {
+            continue;
+        }
+        if (const auto next = automation.nextRun(data.now); next && *next > data.now) {
+            entries.append({u"automation:"_s + automation.id, automation.name, *next, {ThemeColor::Info}});
+        }
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const NextUpEntry& a, const NextUpEntry& b) { return a.date < b.date; });
+    if (entries.size() > nextUpLimit) {
+        entries.resize(nextUpLimit);
+    }
+    return entries;
+}
+
 DashboardSchedule::Target DashboardSchedule::nextUpTarget(const QString& rowID, const QList<CronJob>& jobs)
 {
     const QString prefix = u"job:"_s;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/present/dashboard/DashboardData.h"
+#include "core/present/mainwindow/NextUpEntry.h"
 #include "core/present/theme/ThemeTint.h"
 
 #include <QDateTime>
@@ -43,6 +44,14 @@ public:
     /** Entries with now ≤ date < now + 24 h. */
     static qsizetype dueNext24hCount(const QList<ScheduleEntry>& entries, const QDateTime& now);
 
+    /** The next-up strip shows at most this many entries. */
+    static constexpr qsizetype nextUpLimit = 6;
+
+    /**
+     * Active jobs due strictly after `now` (dot: `dotColor`), then active automations (dot: info); by date,
+     * jobs before automations on equal dates; the first six.
+     */
+    static QList<NextUpEntry> nextUpEntries(const DashboardData& data);
     /** "job:" + id opens the first job with that id (an unknown id opens nothing); any other id is passed on. */
     static Target nextUpTarget(const QString& rowID, const QList<CronJob>& jobs);
 

@@ -209,6 +209,38 @@ TEST(DashboardSchedule, Entries_ActiveJobsAsPublishedAndActiveAutomationsByDate)
     EXPECT_EQ(DashboardSchedule::activeCount(f.data.jobs), 4);
 }
 
+TEST(DashboardSchedule, NextUp_StrictlyAfterNowJobsFirstOnTiesAndSixKept)
+{
+    DashboardFixture f(kNow);
+    f.addJob(u"due-now"_s);
+    f.addJob(u"paused"_s, {}, false);
+    f.addJob(u"failing"_s, u"失敗中"_s);
+    f.addRun(u"failing"_s, 600, 1);
+    f.addRun(u"failing"_s, 60, std::nullopt, std::nullopt); // running after a failure: still danger
+    for (int i = 1; i <= 5; ++i) {
+        f.addJob(u"j"_s + QString::number(i));
+    }
+    const QDateTime nineTomorrow = localDateTime(2026, 12, 16, 9, 0);
+    f.data.nextExecutionByJob = {{u"due-now"_s, kNow},           {u"paused"_s, kNow.addSecs(1)},
+                                 {u"failing"_s, nineTomorrow},   {u"j1"_s, kNow.addSecs(60)},
+                                 {u"j2"_s, kNow.addSecs(120)},   {u"j3"_s, kNow.addSecs(180)},
+                                 {u"j4"_s, kNow.addSecs(240)},   {u"j5"_s, nineTomorrow.addSecs(60)}};
+    f.addAutomation(u"daily"_s); // also 09:00 tomorrow: after the job of the same minute
+    f.addAutomation(u"stopped"_s, u"PAUSED"_s);
+
+    const auto entries = DashboardSchedule::nextUpEntries(f.data);
+    QStringList ids;
+    for (const auto& entry : entries) {
+        ids.append(entry.id);
+    }
+    EXPECT_EQ(ids, (QStringList{u"job:j1"_s, u"job:j2"_s, u"job:j3"_s, u"job:j4"_s, u"job:failing"_s,
+                                u"automation:daily"_s}));
+    EXPECT_EQ(entries.at(4).name, u"失敗中"_s);
+    EXPECT_EQ(entries.at(4).color, (ThemeTint{ThemeColor::Danger, 1.0}));
+    EXPECT_EQ(entries.at(0).color, (ThemeTint{ThemeColor::TextTertiary, 0.7}));
+    EXPECT_EQ(entries.at(5).color, ThemeTint{ThemeColor::Info});
+}
+
 TEST(DashboardSchedule, NextRun_SmallestDateAndTheEarlierJobOnATie)
 {
     DashboardFixture f(kNow);
