@@ -9,7 +9,6 @@
 #include <QList>
 #include <QLocale>
 #include <QString>
-#include <QTimeZone>
 
 #include <functional>
 
@@ -35,8 +34,6 @@ struct DashboardInputs
     std::function<void(const CronJob&)> onOpenJob;
     /** Opens a scheduled item that is not a job, by its row id ("automation:" + id). Empty: nothing. */
     std::function<void(const QString&)> onOpenScheduledItem;
-    /** The zone of the page's calendar arithmetic; the composition root passes the system zone. */
-    QTimeZone timeZone = QTimeZone::systemTimeZone();
     /** Job names are ordered by this locale's collation. */
     QLocale locale;
 };

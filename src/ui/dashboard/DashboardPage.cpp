@@ -80,7 +80,7 @@ void DashboardPage::setInputs(const DashboardInputs& inputs)
     values.automations = inputs.codexAutomations;
     values.now = inputs.now;
     values.clockNow = m_clock.now();
-    values.timeZone = inputs.timeZone;
+    values.timeZone = m_clock.timeZone();
     values.locale = inputs.locale;
     m_evaluation = DashboardModel::evaluate(std::move(values));
     const DashboardModel::Evaluation& e = *m_evaluation;

@@ -26,7 +26,7 @@ class Workspace;
  * clock) and destroys it when another pane is chosen. Each call computes the figures once and hands
  * them to long-lived cards, so the schedule panel keeps its inspection flag and selection.
  *
- * `clock` gives the reading that date texts judge "today" by; `notifications` receives "velmoraAddJob"
+ * `clock` gives the user's zone and the reading that date texts judge "today" by; `notifications` receives "velmoraAddJob"
  * from the first-run card; `workspace` serves the Codex rows' context menu.
  */
 class DashboardPage : public QScrollArea

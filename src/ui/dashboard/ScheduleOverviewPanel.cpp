@@ -235,7 +235,7 @@ void ScheduleOverviewPanel::refreshSelectionViews()
         return;
     }
     const DashboardMetrics& metrics = m_evaluation->metrics;
-    m_grid->setToolTip(m_inspecting ? ScheduleHover::help(m_selection, metrics.runBuckets) : QString());
+    m_grid->setToolTip(m_inspecting ? ScheduleHover::help(m_selection, metrics) : QString());
     m_footer->setFooter(ScheduleHover::footer(m_selection, metrics));
 }
 

@@ -40,7 +40,7 @@ class DashboardPageTest : public ::testing::Test
 {
 protected:
     DashboardPageTest()
-        : clock(kNow)
+        : clock(kNow, QTimeZone::systemTimeZone())
         , page(clock, notifications, workspace)
     {
     }
@@ -221,7 +221,7 @@ TEST_F(DashboardPageTest, Panel_InspectionSurvivesNewInputsAndThePointerFocusesC
     QTest::mouseMove(grid, cell + QPoint(1, 1)); // within the same cell: nothing is written
     EXPECT_EQ(changes.count(), 1);
     const auto& bucket = page.evaluation()->metrics.runBuckets.at(40);
-    EXPECT_EQ(grid->toolTip(), ScheduleHover::cellHelp(bucket, RunStatusColumn::Failed));
+    EXPECT_EQ(grid->toolTip(), ScheduleHover::cellHelp(bucket, RunStatusColumn::Failed, QTimeZone::systemTimeZone()));
     ASSERT_TRUE(panel->footer()->footer());
     EXPECT_TRUE(panel->footer()->footer()->title.endsWith(u" · 失敗"_s));
 

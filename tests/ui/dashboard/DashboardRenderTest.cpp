@@ -33,7 +33,7 @@ TEST(DashboardRender, RealisticDataInLightAndDarkAtTwoWidths)
     DesktopAppearance appearance;
     VelmoraTheme::setAppearance(&appearance);
     const QDateTime now = test::localDateTime(2026, 12, 15, 10, 5, 30);
-    test::FakeClock clock(now);
+    test::FakeClock clock(now, QTimeZone::systemTimeZone());
     AppNotifications notifications;
     test::RecordingWorkspace workspace;
 

@@ -13,13 +13,13 @@ DashboardCodexCard::Card DashboardCodexCard::card(const DashboardData& data)
         if (automation.isActive()) {
             ++card.activeCount;
         }
-        card.runTotal += automation.runCount(runDays, data.now);
+        card.runTotal += automation.runCount(runDays, data.now, data.timeZone);
     }
     card.pillText = u"有効 "_s + QString::number(card.activeCount) + u"件 · "_s + QString::number(card.runTotal) +
                     u"回実行 · 14日間"_s;
     const qsizetype shown = std::min(data.automations.size(), maxRows);
     for (qsizetype i = 0; i < shown; ++i) {
-        card.rows.append(row(data.automations.at(i), data.now, data.clockNow));
+        card.rows.append(row(data.automations.at(i), data.now, data.clockNow, data.timeZone));
     }
     card.hiddenCount = data.automations.size() - shown;
     if (card.hiddenCount > 0) {
@@ -29,7 +29,7 @@ DashboardCodexCard::Card DashboardCodexCard::card(const DashboardData& data)
 }
 
 DashboardCodexCard::Row DashboardCodexCard::row(const CodexAutomation& automation, const QDateTime& now,
-                                                const QDateTime& clockNow)
+                                                const QDateTime& clockNow, const QTimeZone& zone)
 {
     Row row;
     row.automation = automation;
@@ -46,11 +46,11 @@ DashboardCodexCard::Row DashboardCodexCard::row(const CodexAutomation& automatio
     if (!folder.isEmpty()) {
         row.folder = u"· "_s + folder;
     }
-    row.runCount14 = automation.runCount(runDays, now);
+    row.runCount14 = automation.runCount(runDays, now, zone);
     row.runCountText = QString::number(row.runCount14) + u"回実行 · 14日間"_s;
     row.runCountColor = {row.runCount14 >= 1 ? ThemeColor::TextSecondary : ThemeColor::TextTertiary};
-    if (const auto next = automation.nextRun(now)) {
-        row.nextTime = VelmoraFormat::shortTime(*next, clockNow);
+    if (const auto next = automation.nextRun(now, zone)) {
+        row.nextTime = VelmoraFormat::shortTime(*next, clockNow, zone);
         row.nextTimeColor = {ThemeColor::TextPrimary};
         row.nextRelative = VelmoraFormat::relativeFuture(*next, now);
     } else {

@@ -53,7 +53,8 @@ public:
     static constexpr int runDays = 14;
 
     static Card card(const DashboardData& data);
-    static Row row(const CodexAutomation& automation, const QDateTime& now, const QDateTime& clockNow);
+    static Row row(const CodexAutomation& automation, const QDateTime& now, const QDateTime& clockNow,
+                   const QTimeZone& zone);
     static QString emptyText();
 };
 

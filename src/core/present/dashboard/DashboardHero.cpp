@@ -68,7 +68,7 @@ QList<DashboardHero::Tile> DashboardHero::tiles(const DashboardData& data, const
                   failures > 0 ? u"exclamationmark.triangle.fill"_s : u"checkmark.circle.fill"_s});
 
     if (const auto next = DashboardSchedule::nextRun(data.jobs, data.nextExecutionByJob)) {
-        tiles.append({u"次回実行"_s, VelmoraFormat::countdown(next->date, data.now, data.clockNow),
+        tiles.append({u"次回実行"_s, VelmoraFormat::countdown(next->date, data.now, data.clockNow, data.timeZone),
                       {ThemeColor::AccentText}, next->job->name, tertiary, QString()});
     } else {
         tiles.append({u"次回実行"_s, u"—"_s, tertiary, u"予定されたジョブなし"_s, tertiary, QString()});

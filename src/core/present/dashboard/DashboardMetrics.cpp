@@ -44,6 +44,7 @@ DashboardMetrics DashboardMetrics::compute(const QList<CronJob>& jobs,
                                            const QTimeZone& zone)
 {
     DashboardMetrics m;
+    m.timeZone = zone;
     m.jobsByID.reserve(jobs.size());
     for (const CronJob& job : jobs) {
         if (!m.jobsByID.contains(job.id)) {

@@ -65,6 +65,8 @@ struct DashboardMetrics
     static constexpr qint64 bucketSeconds = 1200;
     static constexpr qint64 daySeconds = 86400;
 
+    /** The zone the window was computed in; its times are shown in it. */
+    QTimeZone timeZone;
     /** Every job under its id; of two jobs sharing an id the earlier one. */
     QHash<QString, const CronJob*> jobsByID;
     /** Every loaded run: the job lists one after another, by job id, each in its stored order. */

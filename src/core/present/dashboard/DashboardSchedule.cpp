@@ -22,7 +22,7 @@ QList<DashboardSchedule::ScheduleEntry> DashboardSchedule::scheduleEntries(const
         if (!automation.isActive()) {
             continue;
         }
-        if (const auto next = automation.nextRun(data.now)) {
+        if (const auto next = automation.nextRun(data.now, data.timeZone)) {
             entries.append({u"automation:"_s + automation.id, *next});
         }
     }
@@ -54,7 +54,7 @@ QList<NextUpEntry> DashboardSchedule::nextUpEntries(const DashboardData& data)
         if (!automation.isActive()) {
             continue;
         }
-        if (const auto next = automation.nextRun(data.now); next && *next > data.now) {
+        if (const auto next = automation.nextRun(data.now, data.timeZone); next && *next > data.now) {
             entries.append({u"automation:"_s + automation.id, automation.name, *next, {ThemeColor::Info}});
         }
     }

@@ -76,14 +76,15 @@ const DashboardMetrics::RunBucket* ScheduleHover::namedBucket(const ScheduleSele
     return &buckets.at(*selection.bucket);
 }
 
-QString ScheduleHover::help(const ScheduleSelection& selection, const QList<DashboardMetrics::RunBucket>& buckets)
+QString ScheduleHover::help(const ScheduleSelection& selection, const DashboardMetrics& metrics)
 {
-    const DashboardMetrics::RunBucket* bucket = namedBucket(selection, buckets);
+    const QTimeZone& zone = metrics.timeZone;
+    const DashboardMetrics::RunBucket* bucket = namedBucket(selection, metrics.runBuckets);
     if (bucket && selection.status) {
-        return cellHelp(*bucket, *selection.status);
+        return cellHelp(*bucket, *selection.status, zone);
     }
     if (bucket) {
-        return VelmoraFormat::hourMinute(bucket->start) + u"〜"_s + VelmoraFormat::hourMinute(bucket->end()) +
+        return VelmoraFormat::hourMinute(bucket->start, zone) + u"〜"_s + VelmoraFormat::hourMinute(bucket->end(), zone) +
                u" · "_s + QString::number(bucket->total()) + u"回実行"_s;
     }
     if (!selection.status) {
@@ -92,19 +93,23 @@ QString ScheduleHover::help(const ScheduleSelection& selection, const QList<Dash
     return label(*selection.status) + u"した実行"_s;
 }
 
-QString ScheduleHover::cellHelp(const DashboardMetrics::RunBucket& bucket, RunStatusColumn status)
+QString ScheduleHover::cellHelp(const DashboardMetrics::RunBucket& bucket, RunStatusColumn status,
+                                const QTimeZone& zone)
 {
-    return VelmoraFormat::hourMinute(bucket.start) + u"〜"_s + VelmoraFormat::hourMinute(bucket.end()) + u" · "_s +
+    return VelmoraFormat::hourMinute(bucket.start, zone) + u"〜"_s + VelmoraFormat::hourMinute(bucket.end(), zone) +
+           u" · "_s +
            label(status) + u" "_s + QString::number(bucket.count(status)) + u"回"_s;
 }
 
-QString ScheduleHover::title(const DashboardMetrics::RunBucket* bucket, std::optional<RunStatusColumn> status)
+QString ScheduleHover::title(const DashboardMetrics::RunBucket* bucket, std::optional<RunStatusColumn> status,
+                             const QTimeZone& zone)
 {
     const QString suffix = status ? u" · "_s + label(*status) : QString();
     if (!bucket) {
         return u"過去24時間"_s + suffix;
     }
-    return VelmoraFormat::hourMinute(bucket->start) + u"–"_s + VelmoraFormat::hourMinute(bucket->end()) + suffix;
+    return VelmoraFormat::hourMinute(bucket->start, zone) + u"–"_s + VelmoraFormat::hourMinute(bucket->end(), zone) +
+           suffix;
 }
 
 QList<const ExecutionLog*> ScheduleHover::matchingRuns(const DashboardMetrics::RunBucket* bucket,
@@ -170,7 +175,7 @@ std::optional<ScheduleHover::Footer> ScheduleHover::footer(const ScheduleSelecti
         return std::nullopt;
     }
     Footer footer;
-    footer.title = title(bucket, selection.status);
+    footer.title = title(bucket, selection.status, metrics.timeZone);
     if (!selection.status) {
         for (RunStatusColumn status : matrixRunStatusColumns()) {
             footer.columnCounts.append({status, label(status) + u" "_s + QString::number(bucket->count(status)) +

@@ -73,11 +73,12 @@ public:
     static const DashboardMetrics::RunBucket* namedBucket(const ScheduleSelection& selection,
                                                           const QList<DashboardMetrics::RunBucket>& buckets);
     /** The grid's tooltip for the selection. */
-    static QString help(const ScheduleSelection& selection, const QList<DashboardMetrics::RunBucket>& buckets);
+    static QString help(const ScheduleSelection& selection, const DashboardMetrics& metrics);
     /** "09:00〜09:20 · 成功 3回" */
-    static QString cellHelp(const DashboardMetrics::RunBucket& bucket, RunStatusColumn status);
+    static QString cellHelp(const DashboardMetrics::RunBucket& bucket, RunStatusColumn status, const QTimeZone& zone);
     /** "09:00–09:20 · 失敗", or "過去24時間" with the same suffix without a bucket. */
-    static QString title(const DashboardMetrics::RunBucket* bucket, std::optional<RunStatusColumn> status);
+    static QString title(const DashboardMetrics::RunBucket* bucket, std::optional<RunStatusColumn> status,
+                         const QTimeZone& zone);
     /** The runs of the last 24 hours in the bucket (all without one) and of the state, newest first. */
     static QList<Entry> entries(const DashboardMetrics::RunBucket* bucket, std::optional<RunStatusColumn> status,
                                 const DashboardMetrics& metrics);

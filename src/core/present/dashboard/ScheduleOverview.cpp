@@ -21,7 +21,7 @@ ScheduleOverview::Figures ScheduleOverview::figures(const DashboardData& data, c
         }
     }
     f.dueNext24h = DashboardSchedule::dueNext24hCount(entries, data.now);
-    f.nextRunText = entries.isEmpty() ? u"—"_s : VelmoraFormat::shortTime(entries.first().date, data.clockNow);
+    f.nextRunText = entries.isEmpty() ? u"—"_s : VelmoraFormat::shortTime(entries.first().date, data.clockNow, data.timeZone);
 
     int successSum = 0;
     int failedSum = 0;
@@ -35,7 +35,7 @@ ScheduleOverview::Figures ScheduleOverview::figures(const DashboardData& data, c
     f.summary = {{RunStatusColumn::Success, successSum, formatPercent(successSum / denominator)},
                  {RunStatusColumn::Failed, failedSum, formatPercent(failedSum / denominator)}};
     f.maxValue = std::max(largest, 1);
-    f.axisLabels = axisLabels(metrics.runBuckets);
+    f.axisLabels = axisLabels(metrics.runBuckets, data.timeZone);
 
     const QString rate = f.totalRuns > 0 ? formatPercent(static_cast<double>(f.successfulRuns) / f.totalRuns) : u"—"_s;
     f.pills = {{u"実行回数"_s, QString::number(f.totalRuns)},
@@ -51,18 +51,18 @@ QString ScheduleOverview::formatPercent(double fraction)
     return QString::number(static_cast<qint64>(std::round(fraction * 100.0))) + u"%"_s;
 }
 
-QStringList ScheduleOverview::axisLabels(const QList<DashboardMetrics::RunBucket>& buckets)
+QStringList ScheduleOverview::axisLabels(const QList<DashboardMetrics::RunBucket>& buckets, const QTimeZone& zone)
 {
     if (buckets.isEmpty()) {
         return {};
     }
     const QDateTime first = buckets.first().start;
-    QStringList labels{VelmoraFormat::hourMinute(first)};
+    QStringList labels{VelmoraFormat::hourMinute(first, zone)};
     for (int hours : {6, 12, 18}) {
         const QDateTime later = first.addSecs(hours * 3600);
-        labels.append(VelmoraFormat::hourMinute(later.isValid() ? later : first));
+        labels.append(VelmoraFormat::hourMinute(later.isValid() ? later : first, zone));
     }
-    labels.append(VelmoraFormat::hourMinute(buckets.last().start.addSecs(DashboardMetrics::bucketSeconds)));
+    labels.append(VelmoraFormat::hourMinute(buckets.last().start.addSecs(DashboardMetrics::bucketSeconds), zone));
     return labels;
 }
 

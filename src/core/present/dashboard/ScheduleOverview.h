@@ -52,7 +52,7 @@ public:
     /** x × 100 rounded half away from zero: 0.125 gives "13%". */
     static QString formatPercent(double fraction);
     /** First start, +6 h, +12 h, +18 h and the end of the last bucket as "HH:mm"; none without buckets. */
-    static QStringList axisLabels(const QList<DashboardMetrics::RunBucket>& buckets);
+    static QStringList axisLabels(const QList<DashboardMetrics::RunBucket>& buckets, const QTimeZone& zone);
     /** The bar of a cell: none (0) below 1, else max(value × 29 ÷ maxValue, 7). */
     static double barHeight(int value, int maxValue);
     static QString headerPillText(bool inspecting);

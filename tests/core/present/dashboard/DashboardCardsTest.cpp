@@ -497,7 +497,7 @@ TEST(DashboardCodexCard, Row_BadgesScheduleAndNextRun)
     automation.model = u""_s;
     automation.executionEnvironment = u"local"_s;
     automation.cwds = {u"/home/user/src/app"_s};
-    const auto row = DashboardCodexCard::row(automation, kNow, kNow);
+    const auto row = DashboardCodexCard::row(automation, kNow, kNow, QTimeZone::systemTimeZone());
     EXPECT_EQ(row.statusBadge, u"active"_s);
     EXPECT_EQ(row.statusColor, ThemeTint{ThemeColor::Success});
     EXPECT_FALSE(row.modelBadge);
@@ -511,7 +511,7 @@ TEST(DashboardCodexCard, Row_BadgesScheduleAndNextRun)
     automation.status = u"PAUSED"_s;
     automation.rrule.clear();
     automation.cwds.clear();
-    const auto paused = DashboardCodexCard::row(automation, kNow, kNow);
+    const auto paused = DashboardCodexCard::row(automation, kNow, kNow, QTimeZone::systemTimeZone());
     EXPECT_EQ(paused.statusBadge, u"paused"_s);
     EXPECT_EQ(paused.statusColor, ThemeTint{ThemeColor::TextTertiary});
     EXPECT_EQ(paused.nextTime, u"—"_s);

@@ -50,7 +50,7 @@ TEST(DashboardDst, Window_TwentyFourElapsedHoursAcrossTheSpringChange)
     ASSERT_EQ(m.runBuckets.size(), 72);
     EXPECT_EQ(m.runBuckets.first().start.secsTo(m.runBuckets.last().end()), 86400);
     // 24 elapsed hours back from 10:20 CEST is 09:20 CET the day before.
-    EXPECT_EQ(ScheduleOverview::axisLabels(m.runBuckets),
+    EXPECT_EQ(ScheduleOverview::axisLabels(m.runBuckets, f.data.timeZone),
               (QStringList{u"09:20"_s, u"15:20"_s, u"21:20"_s, u"04:20"_s, u"10:20"_s}));
 }
 

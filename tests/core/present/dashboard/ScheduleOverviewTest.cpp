@@ -84,7 +84,7 @@ void addScheduledRuns(DashboardFixture& f, const QString& id, const QString& cro
 {
     f.addJob(id).schedule = cron;
     QDateTime after = f.data.now.addSecs(-86400);
-    while (const auto next = CronParser::nextExecution(cron, after)) {
+    while (const auto next = CronParser::nextExecution(cron, after, f.data.timeZone)) {
         if (*next > f.data.now) {
             f.data.nextExecutionByJob.insert(id, *next);
             break;
@@ -146,9 +146,9 @@ TEST(ScheduleOverview, BarsPercentAndAxis)
     }
 
     DashboardFixture f(kNow);
-    EXPECT_EQ(ScheduleOverview::axisLabels(metricsOf(f).runBuckets),
+    EXPECT_EQ(ScheduleOverview::axisLabels(metricsOf(f).runBuckets, f.data.timeZone),
               (QStringList{u"10:20"_s, u"16:20"_s, u"22:20"_s, u"04:20"_s, u"10:20"_s}));
-    EXPECT_TRUE(ScheduleOverview::axisLabels({}).isEmpty());
+    EXPECT_TRUE(ScheduleOverview::axisLabels({}, f.data.timeZone).isEmpty());
     EXPECT_EQ(ScheduleOverview::headerPillText(false), u"24時間 · クリックで詳細"_s);
     EXPECT_EQ(ScheduleOverview::headerPillColor(true), ThemeColor::Info);
 }
@@ -228,11 +228,11 @@ TEST(ScheduleHover, TextsAndFooter_ForCellsRowsAndColumns)
     f.addRun(u"gone"_s, 86400 - 30, 9); // a deleted job's failure, before the first bucket
     const DashboardMetrics m = metricsOf(f);
 
-    EXPECT_EQ(ScheduleHover::help({2, S::Success}, m.runBuckets), u"11:00〜11:20 · 成功 3回"_s);
-    EXPECT_EQ(ScheduleHover::help({2, std::nullopt}, m.runBuckets), u"11:00〜11:20 · 11回実行"_s);
-    EXPECT_EQ(ScheduleHover::help({}, m.runBuckets), u"20分ごとの実行状態"_s);
-    EXPECT_EQ(ScheduleHover::help({99, std::nullopt}, m.runBuckets), u"20分ごとの実行状態"_s);
-    EXPECT_EQ(ScheduleHover::help({std::nullopt, S::Failed}, m.runBuckets), u"失敗した実行"_s);
+    EXPECT_EQ(ScheduleHover::help({2, S::Success}, m), u"11:00〜11:20 · 成功 3回"_s);
+    EXPECT_EQ(ScheduleHover::help({2, std::nullopt}, m), u"11:00〜11:20 · 11回実行"_s);
+    EXPECT_EQ(ScheduleHover::help({}, m), u"20分ごとの実行状態"_s);
+    EXPECT_EQ(ScheduleHover::help({99, std::nullopt}, m), u"20分ごとの実行状態"_s);
+    EXPECT_EQ(ScheduleHover::help({std::nullopt, S::Failed}, m), u"失敗した実行"_s);
 
     EXPECT_FALSE(ScheduleHover::footer({}, m));
 
