@@ -19,6 +19,7 @@ void write(const QString& path, const QByteArray& content, int mtimeOffset)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(content);
+    file.flush(); // a write still buffered at close would stamp the file with the current time
     // Distinct times, so a change is seen even within one clock tick of the file system.
     file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(mtimeOffset), QFileDevice::FileModificationTime);
 }
