@@ -1,5 +1,7 @@
 #include "core/launchd/ManagedService.h"
 
+#include "core/launchd/LaunchdLabel.h"
+
 #include <QUuid>
 
 namespace velmora {
@@ -37,18 +39,8 @@ bool ManagedService::isUuidText(const QString& text)
 
 bool ManagedService::isValidLabel(const QString& label)
 {
-    if (label.isEmpty() || label.toUtf8().size() >= 256) {
-        return false;
-    }
-    for (QChar ch : label) {
-        const char16_t c = ch.unicode();
-        const bool allowed = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
-                             || c == u'.' || c == u'_' || c == u'-';
-        if (!allowed) {
-            return false;
-        }
-    }
-    return true;
+    // Non-ASCII text fails the rule anyway; its UTF-8 form keeps it failing in the shared check.
+    return isValidLaunchdLabel(label.toUtf8().toStdString());
 }
 
 void ManagedService::validate() const
