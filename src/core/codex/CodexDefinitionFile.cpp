@@ -1,6 +1,7 @@
 #include "core/codex/CodexDefinitionFile.h"
 
 #include "core/codex/CodexRunFolder.h"
+#include "core/text/BlankTrim.h"
 #include "core/text/StrictInteger.h"
 #include "core/files/Utf8File.h"
 
@@ -12,24 +13,6 @@
 namespace velmora {
 
 namespace {
-
-bool isBlank(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QStringView trimBlanks(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text[begin])) {
-        ++begin;
-    }
-    while (end > begin && isBlank(text[end - 1])) {
-        --end;
-    }
-    return text.sliced(begin, end - begin);
-}
 
 bool startsWithKey(QStringView line, const QString& key)
 {
