@@ -55,6 +55,8 @@ public:
     /** The production manager: the real runner and the services folder beside the database. */
     static ServiceManager standard(DatabaseService& database, const QString& home, const QString& launchctl);
 
+    DatabaseService& database() const { return *m_database; }
+
     // ---- locations -------------------------------------------------------------------------------
     const QString& home() const { return m_home; }
     const QString& directory() const { return m_directory; }
