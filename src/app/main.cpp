@@ -5,6 +5,7 @@
 #include "platform/linux/DBusDatabaseChangeSignal.h"
 #include "platform/linux/DBusNotifier.h"
 #include "platform/linux/DesktopAppearance.h"
+#include "platform/linux/LaunchdLoginEntry.h"
 #include "platform/linux/LocalSocketSingleInstance.h"
 #include "platform/linux/LogindWakeMonitor.h"
 #include "platform/linux/PortalAppearanceWatcher.h"
@@ -22,7 +23,6 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QIcon>
-#include <QStandardPaths>
 
 #include <optional>
 
@@ -123,6 +123,14 @@ int main(int argc, char* argv[])
     static auto* wakeMonitor = new velmora::LogindWakeMonitor;
     Q_UNUSED(appearanceWatcher);
 
+    // Velmora's own launchctl program lives beside it and is never looked up on PATH. Agents load at
+    // login through their own autostart entry, whether or not Velmora starts then.
+    const QString launchctlPath = QCoreApplication::applicationDirPath() + QStringLiteral("/launchctl");
+    const QString loginEntryFailure = velmora::LaunchdLoginEntry::install(launchctlPath);
+    if (!loginEntryFailure.isEmpty()) {
+        qWarning().noquote() << "Cannot write the launchd login entry:" << loginEntryFailure;
+    }
+
     static auto* application = new velmora::Application(velmora::ApplicationLayers{
         .clock = *clock,
         .database = *database.service,
@@ -135,9 +143,7 @@ int main(int argc, char* argv[])
         .wakeMonitor = wakeMonitor,
         .singleInstance = instance,
         .releaseServer = releaseServer(),
-        // The launchctl-compatible supervisor is not installed yet; without it the clean-up of old
-        // agents finds no program and goes on, as it does on a machine without them.
-        .launchctlPath = QStandardPaths::findExecutable(QStringLiteral("launchctl")),
+        .launchctlPath = launchctlPath,
         .homePath = QDir::homePath(),
         .schedulerTimer = nullptr,
     });

@@ -1,0 +1,133 @@
+#include "core/launchd/PlistCodec.h"
+#include "core/launchd/Utf8Repair.h"
+
+#include <QByteArray>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+Plist read(const std::string& text)
+{
+    return readPlist(text);
+}
+
+std::string wrap(const std::string& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">" + body + "</plist>";
+}
+
+TEST(PlistCodec, XmlReader_KeepsKindsOrderAndEscapes)
+{
+    const Plist plist = read(wrap("<dict><!-- note --><key>Label</key><string>a &amp; &lt;b&gt; &#x263A;</string>"
+                                  "<key>Neg</key><integer>-42</integer><key>Real</key><real>60.0</real>"
+                                  "<key>On</key><true/><key>Empty</key><string/><key>List</key><array>"
+                                  "<integer>1</integer><false/></array><key>Data</key><data>AAE=</data>"
+                                  "<key>When</key><date>2024-01-02T03:04:05Z</date><key>CData</key>"
+                                  "<string><![CDATA[x<y]]></string></dict>"));
+    ASSERT_TRUE(plist.isDictionary());
+    ASSERT_EQ(plist.entries.size(), 9u);
+    EXPECT_EQ(plist.entries[0].first, "Label");
+    EXPECT_EQ(plist.find("Label")->text, "a & <b> \xE2\x98\xBA");
+    EXPECT_EQ(plist.find("Neg")->kind, Plist::Kind::Integer);
+    EXPECT_EQ(plist.find("Neg")->integer, -42);
+    EXPECT_EQ(plist.find("Real")->kind, Plist::Kind::Real);
+    EXPECT_EQ(plist.find("On")->kind, Plist::Kind::Boolean);
+    EXPECT_EQ(plist.find("Empty")->text, "");
+    EXPECT_EQ(plist.find("List")->items.size(), 2u);
+    EXPECT_EQ(plist.find("Data")->text, std::string("\x00\x01", 2));
+    EXPECT_EQ(plist.find("When")->real, 725857445.0);
+    EXPECT_EQ(plist.find("CData")->text, "x<y");
+}
+
+TEST(PlistCodec, BinaryReader_ReadsEveryKind)
+{
+    const QByteArray bytes = QByteArray::fromHex(
+        "62706c6973743030da0102030405060708090a0b0c0f1011121314151a554c6162656c5f101050726f6772616d417267756d656e7473"
+        "534e656753426967545265616c524f6e534f66665444617461564e6573746564545768656e5f100f636f6d2e6578616d706c652e6269"
+        "6ea20d0e592f62696e2f6563686f6300fc006e00ef13fffffffffffffffb130000010000000000233ff8000000000000090842000"
+        "1d11617514ba21819100110023341c5a1da52800000081d23363a3e43464a4f565b6d707a818a939c9d9ea1a4a6a9abad0000000000"
+        "000101000000000000001b000000000000000000000000000000b6");
+    const Plist plist = readPlist(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    EXPECT_EQ(plist.find("Label")->text, "com.example.bin");
+    EXPECT_EQ(plist.find("ProgramArguments")->items.at(1).text, "\xC3\xBC" "n\xC3\xAF");
+    EXPECT_EQ(plist.find("Neg")->integer, -5);
+    EXPECT_EQ(plist.find("Big")->integer, 1099511627776);
+    EXPECT_EQ(plist.find("Real")->real, 1.5);
+    EXPECT_TRUE(plist.find("On")->boolean);
+    EXPECT_FALSE(plist.find("Off")->boolean);
+    EXPECT_EQ(plist.find("Data")->text, std::string("\x00\x01", 2));
+    EXPECT_EQ(plist.find("Nested")->find("K")->items.at(1).integer, 2);
+    EXPECT_EQ(plist.find("When")->kind, Plist::Kind::Date);
+}
+
+TEST(PlistCodec, Writer_IsDeterministicAndRoundTrips)
+{
+    const Plist plist = read(wrap("<dict><key>B</key><string>line\r\nnext &amp; \"q\"</string><key>A</key>"
+                                  "<array><real>0.1</real><integer>-9223372036854775808</integer><dict/>"
+                                  "<array/></array><key>D</key><date>2001-01-01T00:00:00Z</date>"
+                                  "<key>X</key><data>/wA=</data></dict>"));
+    const std::string written = writePlistXml(plist);
+    EXPECT_EQ(readPlist(written), plist);
+    EXPECT_EQ(writePlistXml(readPlist(written)), written);
+    EXPECT_NE(written.find("<key>B</key>"), std::string::npos);
+    EXPECT_LT(written.find("<key>B</key>"), written.find("<key>A</key>"));
+    EXPECT_NE(written.find("\t<key>B</key>\n\t<string>line&#13;\nnext &amp; \"q\"</string>\n"), std::string::npos);
+}
+
+TEST(PlistCodec, BadInput_IsRefusedWithAReason)
+{
+    std::string deep;
+    for (int i = 0; i < 300; ++i) {
+        deep += "<array>";
+    }
+    const std::string cases[] = {
+        "",
+        "not xml",
+        wrap("<dict><key>a</key></dict>"),
+        wrap("<dict><string>no key</string></dict>"),
+        wrap("<integer>12x</integer>"),
+        wrap("<integer>99999999999999999999</integer>"),
+        wrap("<string>&unknown;</string>"),
+        wrap("<string>unterminated"),
+        wrap("<date>yesterday</date>"),
+        wrap("<data>!!!</data>"),
+        wrap("<dict/><dict/>"),
+        "<!DOCTYPE plist [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><plist><string>&x;</string></plist>",
+        wrap(deep),
+        std::string("<plist><string>\xFF</string></plist>"),
+        std::string("bplist00\x00", 9),
+        // A binary array whose only element is itself.
+        QByteArray::fromHex("62706c6973743030a10008000000000000010100000000000000010000000000000000000000000000000a")
+            .toStdString(),
+    };
+    for (const std::string& input : cases) {
+        EXPECT_THROW(readPlist(input), PlistError) << input.substr(0, 80);
+    }
+}
+
+TEST(Utf8Repair, OneReplacementPerMaximalInvalidSubpart)
+{
+    const struct
+    {
+        const char* input;
+        const char* expected;
+    } cases[] = {
+        {"plain \xE3\x81\x82", "plain \xE3\x81\x82"},
+        {"cut \xE3\x81", "cut \xEF\xBF\xBD"},
+        {"\xFF" "a", "\xEF\xBF\xBD" "a"},
+        {"\xC0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xF0\x9F\x98" "x", "\xEF\xBF\xBD" "x"},
+        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(repairUtf8(c.input), c.expected) << c.input;
+        EXPECT_TRUE(isValidUtf8(repairUtf8(c.input)));
+    }
+}
+
+} // namespace
+} // namespace velmora
