@@ -72,6 +72,7 @@ ServiceStore::ServiceStore(ServiceManager manager, DatabaseChangeSignal* changeS
     // Each status blocks a worker on child processes: several at once keep a refresh of many services short.
     m_pool.setMaxThreadCount(8);
     m_noticeTimer.setSingleShot(true);
+    m_noticeTimer.setTimerType(Qt::PreciseTimer);
     m_noticeTimer.setInterval(noticeDuration);
     connect(&m_noticeTimer, &QTimer::timeout, this, [this] { setNotice(std::nullopt); });
 }
