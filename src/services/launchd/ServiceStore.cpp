@@ -1,25 +1,18 @@
 #include "services/launchd/ServiceStore.h"
 
 #include "platform/DatabaseChangeSignal.h"
+#include "services/shell/BackgroundTask.h"
 #include "storage/DatabaseService.h"
 
 #include <QFutureWatcher>
 #include <QPromise>
-#include <QtConcurrent>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <memory>
 
 namespace velmora {
 
 namespace {
-
-/** A worker's answer: the value, or the description of what failed. */
-template <typename T>
-struct Outcome
-{
-    std::optional<T> value;
-    QString error;
-};
 
 QString describe(const std::exception& error)
 {
@@ -33,25 +26,6 @@ struct RefreshResult
     QStringList warnings;
     QSet<QString> hidden;
 };
-
-/** Runs `work` on `pool` and hands its outcome to `done` on the store's thread, unless the store is gone. */
-template <typename T, typename Work, typename Done>
-void runOnWorker(QObject* context, QThreadPool* pool, Work work, Done done)
-{
-    auto* watcher = new QFutureWatcher<Outcome<T>>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done = std::move(done)]() mutable {
-        const Outcome<T> outcome = watcher->result();
-        watcher->deleteLater();
-        done(outcome);
-    });
-    watcher->setFuture(QtConcurrent::run(pool, [work = std::move(work)]() -> Outcome<T> {
-        try {
-            return {work(), {}};
-        } catch (const std::exception& error) {
-            return {std::nullopt, describe(error)};
-        }
-    }));
-}
 
 QFuture<void> finishedVoid()
 {
@@ -124,8 +98,8 @@ QFuture<void> ServiceStore::refresh()
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QThreadPool* pool = &m_pool;
-    runOnWorker<RefreshResult>(
-        this, pool,
+    BackgroundTask::run(
+        this,
         [manager = m_manager, pool]() {
             RefreshResult result;
             result.warnings = manager.autoImportAgents();
@@ -148,7 +122,7 @@ QFuture<void> ServiceStore::refresh()
             result.hidden = manager.hiddenServiceIDs();
             return result;
         },
-        [this, promise](const Outcome<RefreshResult>& outcome) {
+        [this, promise](Outcome<RefreshResult> outcome) {
             if (outcome.value) {
                 m_services = outcome.value->services;
                 emit servicesChanged();
@@ -163,7 +137,8 @@ QFuture<void> ServiceStore::refresh()
             }
             setRefreshing(false);
             promise->finish();
-        });
+        },
+        pool);
     return promise->future();
 }
 
@@ -171,9 +146,9 @@ QFuture<void> ServiceStore::discover()
 {
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
-    runOnWorker<QList<LaunchAgentCandidate>>(
-        this, &m_pool, [manager = m_manager] { return manager.discover(); },
-        [this, promise](const Outcome<QList<LaunchAgentCandidate>>& outcome) {
+    BackgroundTask::run(
+        this, [manager = m_manager] { return manager.discover(); },
+        [this, promise](Outcome<QList<LaunchAgentCandidate>> outcome) {
             if (outcome.value) {
                 m_candidates = *outcome.value;
                 emit candidatesChanged();
@@ -181,7 +156,8 @@ QFuture<void> ServiceStore::discover()
                 setError(outcome.error);
             }
             promise->finish();
-        });
+        },
+        &m_pool);
     return promise->future();
 }
 
@@ -195,13 +171,13 @@ QFuture<bool> ServiceStore::perform(const QString& notice, Action action)
         return promise->future();
     }
     setBusy(true);
-    runOnWorker<bool>(
-        this, &m_pool,
+    BackgroundTask::run(
+        this,
         [manager = m_manager, action = std::move(action)] {
             action(manager);
             return true;
         },
-        [this, promise, notice](const Outcome<bool>& outcome) {
+        [this, promise, notice](Outcome<bool> outcome) {
             const bool succeeded = outcome.value.has_value();
             if (succeeded) {
                 setNotice(notice);
@@ -220,7 +196,8 @@ QFuture<bool> ServiceStore::perform(const QString& notice, Action action)
                 promise->finish();
             });
             watcher->setFuture(refresh());
-        });
+        },
+        &m_pool);
     return promise->future();
 }
 
