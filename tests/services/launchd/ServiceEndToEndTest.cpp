@@ -1,5 +1,5 @@
 #include "core/launchd/ServiceError.h"
-#include "platform/DatabaseChangeSignal.h"
+#include "PostedChangeSignal.h"
 #include "services/launchd/ServiceManager.h"
 #include "services/launchd/ServiceProcessRunner.h"
 #include "services/launchd/ServiceStore.h"
@@ -145,7 +145,7 @@ TEST_F(ServiceEndToEnd, OwnServiceLifecycle_WithARealListenerAndThePortGuard)
 
     // After an application restart the lists come back from the database and the program's state.
     {
-        DatabaseChangeSignal change;
+        PostedChangeSignal change;
         ServiceStore store(manager(), &change);
         QFuture<void> refreshed = store.refresh();
         ASSERT_TRUE(waitUntil([&] { return refreshed.isFinished(); }, 30000));

@@ -1,6 +1,6 @@
 #include "ServiceManagerFixture.h"
 
-#include "platform/DatabaseChangeSignal.h"
+#include "PostedChangeSignal.h"
 #include "services/launchd/ServiceStore.h"
 #include "support/SignalWait.h"
 
@@ -36,7 +36,7 @@ protected:
         }
     }
 
-    DatabaseChangeSignal m_change;
+    PostedChangeSignal m_change;
 };
 
 TEST_F(ServiceStoreTest, Perform_RunsOneActionAtATimeAndPostsOnlyAfterSuccess)
