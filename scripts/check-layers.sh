@@ -17,6 +17,7 @@ allowed() {
         ui/kit/*) echo "core ui/kit" ;;
         ui/*) echo "core platform services ui" ;;
         app/*) echo "core storage platform platform/linux services ui app" ;;
+        launchctl/*) echo "core launchctl" ;;
         *) echo "" ;;
     esac
 }
@@ -41,7 +42,7 @@ permits() {
 }
 
 status=0
-for file in $(find core storage platform services ui app -name '*.h' -o -name '*.cpp' | sort); do
+for file in $(find core storage platform services ui app launchctl -name '*.h' -o -name '*.cpp' | sort); do
     rules=$(allowed "$file")
     for included in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file"); do
         layer=$(layer_of "$included")

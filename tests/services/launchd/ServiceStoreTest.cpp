@@ -80,15 +80,19 @@ TEST_F(ServiceStoreTest, Notice_StaysItsFullTimeAfterTheLatestSuccess)
 {
     constexpr int lifetimeMs = 400;
     auto store = std::make_unique<ServiceStore>(manager(), nullptr, nullptr, std::chrono::milliseconds(lifetimeMs));
+    QElapsedTimer sinceSecond;
+    QObject::connect(store.get(), &ServiceStore::noticeChanged, store.get(), [&] {
+        if (store->notice() == QStringLiteral("二")) {
+            sinceSecond.start();
+        }
+    });
     EXPECT_TRUE(await(store->perform(QStringLiteral("一"), [](const ServiceManager&) {})));
     waitUntil([] { return false; }, lifetimeMs / 2);
     EXPECT_TRUE(await(store->perform(QStringLiteral("二"), [](const ServiceManager&) {})));
-    QElapsedTimer sinceSecond;
-    sinceSecond.start();
     ASSERT_EQ(store->notice(), QStringLiteral("二"));
     ASSERT_TRUE(waitUntil([&] { return !store->notice(); }, 5000));
     // Precise timers never fire early: the first success's clearing must not cut the second short.
-    EXPECT_GE(sinceSecond.elapsed(), lifetimeMs - 5);
+    EXPECT_GE(sinceSecond.elapsed(), lifetimeMs);
 
     // A store dropped while its notice is pending leaves nothing behind that fires.
     EXPECT_TRUE(await(store->perform(QStringLiteral("三"), [](const ServiceManager&) {})));
