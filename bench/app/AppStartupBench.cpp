@@ -6,7 +6,7 @@
 // is the application's own and not what filling the file left behind.
 
 #include "app/Application.h"
-#include "platform/DatabaseChangeSignal.h"
+#include "platform/linux/DBusDatabaseChangeSignal.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "services/shell/AppNotifications.h"
@@ -195,7 +195,7 @@ struct RunningApp
     SettingsFile settingsFile;
     SystemTrayStatusItem statusItem;
     AppNotifications notifications;
-    DatabaseChangeSignal databaseChange;
+    DBusDatabaseChangeSignal databaseChange;
     SilentNotifier notifier;
     XdgAutostartLoginItem loginItem;
     std::unique_ptr<Application> application;

@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -89,7 +90,7 @@ void BM_StoreLoad(benchmark::State& state)
 {
     const QString& home = codexHome();
     for (auto _ : state) {
-        const CodexAutomationStore::LoadResult result = CodexAutomationStore::load(home, now());
+        const CodexAutomationStore::LoadResult result = CodexAutomationStore::load(home, now(), QTimeZone::systemTimeZone());
         if (result.error || result.automations.size() != kAutomations) {
             state.SkipWithError("load failed");
             return;

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -158,7 +159,7 @@ void BM_CleanupDelete(benchmark::State& state)
         Copy copy;
         auto stores = std::make_unique<Stores>(copy.dir.path());
         const SettingsStore::CleanupPreview preview{
-            QUuid::createUuid(), *SettingsStore::retentionCutoff(QDateTime::currentDateTime(), 30), 0};
+            QUuid::createUuid(), *SettingsStore::retentionCutoff(QDateTime::currentDateTime(), 30, QTimeZone::systemTimeZone()), 0};
         state.ResumeTiming();
         stall = std::max(stall, runMeasuringStalls([&](std::function<void()> done) {
             stores->settings->cleanOldLogs(preview, QCoreApplication::instance(),
@@ -187,7 +188,7 @@ void BM_RawSqliteDelete(benchmark::State& state)
         sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;", nullptr,
                      nullptr, nullptr);
         const QByteArray cutoff =
-            formatDate(*SettingsStore::retentionCutoff(QDateTime::currentDateTime(), 30)).toUtf8();
+            formatDate(*SettingsStore::retentionCutoff(QDateTime::currentDateTime(), 30, QTimeZone::systemTimeZone())).toUtf8();
         state.ResumeTiming();
         sqlite3_stmt* statement = nullptr;
         sqlite3_prepare_v2(db, "DELETE FROM execution_logs WHERE startedAt < ?", -1, &statement, nullptr);
