@@ -5,12 +5,17 @@
 #include "platform/DatabaseChangeSignal.h"
 #include "platform/SingleInstance.h"
 #include "services/shell/AppNotifications.h"
+#include "services/codex/CodexAutomationStore.h"
 #include "services/jobs/JobStore.h"
 #include "services/launchd/LegacyAgentMigration.h"
 #include "services/jobs/VelmoraScheduler.h"
 #include "storage/DatabaseService.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/MainWindowView.h"
+#include "ui/mainwindow/ToastView.h"
+#include "ui/prompt/DialogPrompter.h"
+#include "ui/settings/SettingsView.h"
+#include "platform/linux/DesktopWorkspace.h"
 #include "ui/tray/TrayController.h"
 
 #include <QCoreApplication>
@@ -109,7 +114,32 @@ void Application::openMainWindow()
         m_windowVisibility.set(true);
         return;
     }
-    auto* view = new MainWindowView(*m_jobStore, m_settings, m_windowVisibility, m_layers.notifications);
+    if (!m_layers.workspace) {
+        m_ownWorkspace = std::make_unique<DesktopWorkspace>();
+        m_layers.workspace = m_ownWorkspace.get();
+    }
+    if (!m_layers.prompter) {
+        m_ownPrompter = std::make_unique<DialogPrompter>();
+        m_layers.prompter = m_ownPrompter.get();
+    }
+    MainWindowView::Views views;
+    views.settings = [this](QWidget* parent) -> QDialog* {
+        return new SettingsView({m_settings, *m_jobStore, m_updateChecker, m_notificationService, m_layers.loginItem,
+                                 *m_layers.workspace, *m_layers.prompter, m_layers.database.dbPath(), {}},
+                                parent);
+    };
+    MainWindowView::Dependencies dependencies{
+        m_layers.clock,
+        m_toasts,
+        m_runHistory,
+        [&clock = m_layers.clock] { return std::make_unique<CodexAutomationStore>(clock); },
+        {},
+        {},
+        std::move(views),
+    };
+    auto* view = new MainWindowView(*m_jobStore, m_settings, m_windowVisibility, m_layers.notifications,
+                                    std::move(dependencies));
+    velmoraToastOverlay(view, m_toasts);
     m_mainWindow = std::make_unique<MainWindow>(view, m_layers.settingsFile);
     connect(m_mainWindow.get(), &MainWindow::closed, this, &Application::windowWillClose);
     connect(m_mainWindow.get(), &MainWindow::commandTriggered, this, &Application::runCommand);

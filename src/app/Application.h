@@ -4,6 +4,7 @@
 #include "services/jobs/RunHistoryStore.h"
 #include "services/shell/OneShotTimer.h"
 #include "services/settings/SettingsStore.h"
+#include "services/shell/ToastCenter.h"
 #include "services/shell/UpdateChecker.h"
 #include "services/shell/WindowVisibility.h"
 #include "ui/mainwindow/MainMenu.h"
@@ -27,12 +28,14 @@ class LegacyAgentMigration;
 class LoginItem;
 class MainWindow;
 class Notifier;
+class Prompter;
 class SettingsFile;
 class SingleInstance;
 class StatusItem;
 class TrayController;
 class VelmoraScheduler;
 class WakeMonitor;
+class Workspace;
 
 /** What the application is assembled from; the composition root's caller owns every layer. */
 struct ApplicationLayers
@@ -54,6 +57,10 @@ struct ApplicationLayers
     QString homePath;
     /** Nothing gives the scheduler its precise timer. */
     std::unique_ptr<OneShotTimer> schedulerTimer;
+    /** The desktop's URL and file handlers; nothing means the session's own. */
+    Workspace* workspace = nullptr;
+    /** Alerts and folder choices of the views; nothing means window-modal dialogs. */
+    Prompter* prompter = nullptr;
 };
 
 /**
@@ -102,6 +109,8 @@ public:
     VelmoraScheduler& scheduler() { return *m_scheduler; }
     UpdateChecker& updateChecker() { return m_updateChecker; }
     TrayController& tray() { return *m_tray; }
+    /** The one toast presenter, shown over the main window. */
+    ToastCenter& toasts() { return m_toasts; }
     MainWindow* mainWindow() const { return m_mainWindow.get(); }
     const QTimer& retentionTimer() const { return m_retentionTimer; }
 
@@ -121,6 +130,9 @@ private:
     RunHistoryStore m_runHistory;
     std::unique_ptr<VelmoraScheduler> m_scheduler;
     UpdateChecker m_updateChecker;
+    ToastCenter m_toasts;
+    std::unique_ptr<Workspace> m_ownWorkspace;
+    std::unique_ptr<Prompter> m_ownPrompter;
 
     std::unique_ptr<TrayController> m_tray;
 

@@ -72,8 +72,8 @@ TEST_F(ApplicationCommands, MenuCommands_PostTheirNamesAfterShowingTheWindow)
         EXPECT_EQ(app.mainWindow(), window);
     }
     // The view answered each notification.
-    EXPECT_EQ(view(app)->currentSection(), MainWindowView::Section::Services);
-    EXPECT_TRUE(view(app)->isSettingsOpen());
+    EXPECT_EQ(view(app)->sidebarItem(), SidebarItem::Services);
+    EXPECT_TRUE(view(app)->showSettings());
 }
 
 TEST_F(ApplicationCommands, OpenMainWindowCommand_PostsNothing)
@@ -89,7 +89,6 @@ TEST_F(ApplicationCommands, TrayNewJob_PostsAfterThreeTenthsOfASecond)
 {
     Application& app = startWithClosedWindow();
     QSignalSpy posted(&notifications, &AppNotifications::posted);
-    QSignalSpy editorRequests(view(app), &MainWindowView::newJobEditorRequested);
     QElapsedTimer elapsed;
     elapsed.start();
     emit statusItem.newJobRequested();
@@ -98,14 +97,14 @@ TEST_F(ApplicationCommands, TrayNewJob_PostsAfterThreeTenthsOfASecond)
     ASSERT_TRUE(waitForCount(posted, 1));
     EXPECT_GE(elapsed.elapsed(), 295);
     EXPECT_EQ(posted.first().first().toString(), u"velmoraAddJob"_s);
-    EXPECT_EQ(editorRequests.size(), 1);
+    EXPECT_TRUE(view(app)->showAddSheet());
 }
 
 TEST_F(ApplicationCommands, TrayOpenWindow_ShowsTheSameWindow)
 {
     Application& app = startWithClosedWindow();
     MainWindow* window = app.mainWindow();
-    view(app)->selectSection(MainWindowView::Section::Services);
+    view(app)->setSidebarItem(SidebarItem::Services);
     window->close();
     EXPECT_FALSE(app.dockIconShown());
     EXPECT_FALSE(app.windowVisibility().isVisible());
@@ -114,7 +113,7 @@ TEST_F(ApplicationCommands, TrayOpenWindow_ShowsTheSameWindow)
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(app.dockIconShown());
     // The hidden window kept its view and the view its state.
-    EXPECT_EQ(view(app)->currentSection(), MainWindowView::Section::Services);
+    EXPECT_EQ(view(app)->sidebarItem(), SidebarItem::Services);
 }
 
 TEST_F(ApplicationCommands, Reload_WithTheWindowClosed_RereadsWithoutOpeningIt)

@@ -1,10 +1,12 @@
 #include "app/AppFixture.h"
+#include "services/codex/CodexAutomationStore.h"
 #include "services/shell/WindowVisibility.h"
 #include "support/SignalWait.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/MainWindowView.h"
+#include "ui/settings/SettingsView.h"
+#include "ui/mainwindow/ToastView.h"
 
-#include <QLabel>
 #include <QSignalSpy>
 
 namespace velmora::test {
@@ -21,52 +23,44 @@ protected:
     }
 };
 
-TEST_F(MainWindowViewTest, AnswersEachNotification)
+TEST_F(MainWindowViewTest, ShellBuildsTheRootOnceWithItsStoresAndToasts)
 {
+    const CronJob job = saveJob(u"One"_s, u"0 12 * * *"_s);
     MainWindowView& v = view();
-    QSignalSpy editor(&v, &MainWindowView::newJobEditorRequested);
-    QSignalSpy serviceForm(&v, &MainWindowView::newServiceFormRequested);
-    QSignalSpy refresh(&v, &MainWindowView::servicesRefreshRequested);
+    EXPECT_EQ(&v.jobStore(), &application->jobStore());
+    EXPECT_EQ(&v.toasts(), &application->toasts());
+    ASSERT_NE(v.automationStore(), nullptr);
+    application->toasts().show(u"hello"_s);
+    EXPECT_TRUE(waitUntil([&] { return v.findChild<ToastView*>() != nullptr; }));
 
-    notifications.post(QLatin1String(notification::addJob));
-    EXPECT_EQ(editor.size(), 1);
-    EXPECT_EQ(v.currentSection(), MainWindowView::Section::Jobs);
+    // The history comes from the application's database, off the main thread.
+    database->saveLog(ExecutionLog::create(ExecutionLog::newId(), job.id, ExecutionLog::ExecutionTrigger::Manual,
+                                           clock.now().addSecs(-60)));
+    v.refreshLogs();
+    EXPECT_TRUE(waitUntil([&] { return v.logsByJob().value(job.id).size() == 1; }));
 
-    notifications.post(QLatin1String(notification::addService));
-    EXPECT_EQ(serviceForm.size(), 1);
-    EXPECT_EQ(v.currentSection(), MainWindowView::Section::Services);
-
-    v.selectSection(MainWindowView::Section::Jobs);
-    notifications.post(QLatin1String(notification::openServices));
-    EXPECT_EQ(v.currentSection(), MainWindowView::Section::Services);
-    EXPECT_EQ(serviceForm.size(), 1);
-
-    notifications.post(QLatin1String(notification::reloadServices));
-    EXPECT_EQ(refresh.size(), 1);
-
-    EXPECT_FALSE(v.isSettingsOpen());
-    notifications.post(QLatin1String(notification::openSettings));
-    EXPECT_TRUE(v.isSettingsOpen());
-    EXPECT_TRUE(v.findChild<QWidget*>(u"settingsPanel"_s)->isVisible());
-
-    // Names it does not know change nothing.
-    notifications.post(u"velmoraSomethingElse"_s);
-    notifications.post(u"VelmoraAddJob"_s);
-    EXPECT_EQ(editor.size(), 1);
-    EXPECT_EQ(refresh.size(), 1);
+    // Reopening shows the same root with its state.
+    v.setSidebarItem(SidebarItem::Failing);
+    application->mainWindow()->close();
+    application->openMainWindow();
+    EXPECT_EQ(qobject_cast<MainWindowView*>(application->mainWindow()->centralWidget()), &v);
+    EXPECT_EQ(v.sidebarItem(), SidebarItem::Failing);
 }
 
-TEST_F(MainWindowViewTest, ShowsTheJobCountsAsTheyChange)
+TEST_F(MainWindowViewTest, MenuCommandsReachTheRoot)
 {
     MainWindowView& v = view();
-    const QLabel* summary = v.findChild<QLabel*>(u"jobSummaryLabel"_s);
-    ASSERT_NE(summary, nullptr);
-    EXPECT_EQ(summary->text(), u"ジョブ 0件（有効 0件）"_s);
-    saveJob(u"One"_s, u"0 12 * * *"_s);
-    CronJob paused = saveJob(u"Two"_s, u"0 13 * * *"_s);
-    paused.isActive = false;
-    database->saveJob(paused);
-    EXPECT_TRUE(waitUntil([&] { return summary->text() == u"ジョブ 2件（有効 1件）"_s; }));
+    application->runCommand(MenuCommand::NewJob);
+    EXPECT_TRUE(v.showAddSheet());
+    ASSERT_NE(v.currentSheet(), nullptr);
+    v.currentSheet()->reject();
+    application->runCommand(MenuCommand::NewService);
+    EXPECT_EQ(v.sidebarItem(), SidebarItem::Services);
+    EXPECT_TRUE(v.showAddService());
+    application->openSettings();
+    EXPECT_TRUE(waitUntil([&] { return v.showSettings(); }));
+    // The settings sheet is the real one, over the same stores.
+    EXPECT_NE(qobject_cast<SettingsView*>(v.currentSheet()), nullptr);
 }
 
 TEST(WindowVisibility, SignalsOnlyRealChanges)

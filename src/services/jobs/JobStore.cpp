@@ -247,6 +247,14 @@ std::optional<QString> JobStore::reload()
     }
 }
 
+void JobStore::clearError()
+{
+    if (m_error) {
+        m_error.reset();
+        emit errorChanged();
+    }
+}
+
 std::optional<JobStore::Error> JobStore::deleteJob(const CronJob& job)
 {
     return attempt([&] { m_database.deleteJob(job); });

@@ -74,6 +74,9 @@ public:
     bool isRunning(const QString& jobId) const { return m_runner.isRunning(jobId); }
     std::optional<QDateTime> nextExecutionFor(const CronJob& job) const;
 
+    /** Forgets the last error once the user has seen it; emits only when there was one. */
+    void clearError();
+
     /** Recomputes every active job's next run from the current time. */
     void updateNextExecution();
     /** Re-reads the job list; on failure the list stays and the error comes back. Next runs are not recomputed. */

@@ -1,187 +1,832 @@
 #include "ui/mainwindow/MainWindowView.h"
 
-#include "services/shell/AppNotifications.h"
+#include "platform/Clock.h"
+#include "services/codex/CodexAutomationStore.h"
 #include "services/jobs/JobStore.h"
+#include "services/jobs/RunHistoryStore.h"
 #include "services/settings/SettingsStore.h"
+#include "services/shell/AppNotifications.h"
+#include "services/shell/ToastCenter.h"
+#include "services/shell/ToastMessage.h"
 #include "services/shell/WindowVisibility.h"
+#include "ui/kit/AuroraBackground.h"
 #include "ui/kit/VelmoraTheme.h"
+#include "ui/mainwindow/NextUpRibbon.h"
+#include "ui/mainwindow/PlaceholderRoutineStore.h"
+#include "ui/mainwindow/PlaceholderServiceStore.h"
+#include "ui/mainwindow/PlaceholderSheet.h"
+#include "ui/mainwindow/PlaceholderView.h"
 
+#include <QDialog>
+#include <QFocusEvent>
 #include <QHBoxLayout>
-#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
+#include <QStackedLayout>
 #include <QStackedWidget>
+#include <QTimeZone>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace velmora {
 
+Q_LOGGING_CATEGORY(mainWindowViewLog, "com.velmora.MainWindowView")
+
 namespace {
 
-QLabel* makeLabel(const QString& text, const QFont& font, const QString& objectName, QWidget* parent)
+QString jobArgument(const CronJob& job)
 {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setObjectName(objectName);
-    return label;
+    return QStringLiteral("job=") + job.id;
 }
 
-QPushButton* makeSectionButton(const QString& text, const QString& objectName, QWidget* parent)
+QStringList editorArguments(const std::optional<CronJob>& editing)
 {
-    auto* button = new QPushButton(text, parent);
-    button->setCheckable(true);
-    button->setAutoExclusive(true);
-    button->setFocusPolicy(Qt::TabFocus);
-    button->setObjectName(objectName);
-    return button;
+    return editing ? QStringList{QStringLiteral("mode=edit"), jobArgument(*editing)}
+                   : QStringList{QStringLiteral("mode=add")};
+}
+
+QStringList inspectorArguments(const QString& kind, const QString& id, const QDateTime& now)
+{
+    return {kind + QLatin1Char('=') + id, QStringLiteral("now=") + now.toString(Qt::ISODateWithMs)};
 }
 
 } // namespace
 
 MainWindowView::MainWindowView(JobStore& jobStore, SettingsStore& settings, WindowVisibility& visibility,
-                               AppNotifications& notifications, QWidget* parent)
+                               AppNotifications& notifications, Dependencies dependencies, QWidget* parent)
     : QWidget(parent)
     , m_jobStore(jobStore)
     , m_settings(settings)
     , m_visibility(visibility)
+    , m_deps(std::move(dependencies))
+    , m_clockTick(m_deps.clock.now())
 {
     setObjectName(QStringLiteral("mainWindowView"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(32, 24, 32, 24);
-    column->setSpacing(16);
+    // The root holds the focus when nothing else should, so the arrow keys reach the list at once.
+    setFocusPolicy(Qt::StrongFocus);
 
-    column->addWidget(makeLabel(QStringLiteral("Velmora"), VelmoraTheme::ui(24, FontWeight::Bold),
-                                QStringLiteral("titleLabel"), this));
+    buildLayout();
+    buildShortcuts();
 
-    auto* sections = new QHBoxLayout;
-    m_jobsButton = makeSectionButton(QStringLiteral("ジョブ"), QStringLiteral("jobsSectionButton"), this);
-    m_servicesButton = makeSectionButton(QStringLiteral("サービス"), QStringLiteral("servicesSectionButton"), this);
-    m_jobsButton->setChecked(true);
-    sections->addWidget(m_jobsButton);
-    sections->addWidget(m_servicesButton);
-    sections->addStretch();
-    column->addLayout(sections);
-    connect(m_jobsButton, &QPushButton::clicked, this, [this] { selectSection(Section::Jobs); });
-    connect(m_servicesButton, &QPushButton::clicked, this, [this] { selectSection(Section::Services); });
-
-    m_pages = new QStackedWidget(this);
-    auto* jobsPage = new QWidget(m_pages);
-    auto* jobsColumn = new QVBoxLayout(jobsPage);
-    m_jobSummary = makeLabel(QString(), VelmoraTheme::ui(15, FontWeight::Semibold), QStringLiteral("jobSummaryLabel"),
-                             jobsPage);
-    jobsColumn->addWidget(m_jobSummary);
-    jobsColumn->addWidget(makeLabel(QStringLiteral("ジョブの一覧と詳細は、このウインドウに表示されます。"),
-                                    VelmoraTheme::ui(13), QStringLiteral("jobsPlaceholderLabel"), jobsPage));
-    jobsColumn->addStretch();
-    auto* servicesPage = new QWidget(m_pages);
-    auto* servicesColumn = new QVBoxLayout(servicesPage);
-    servicesColumn->addWidget(makeLabel(QStringLiteral("サービス"), VelmoraTheme::ui(15, FontWeight::Semibold),
-                                        QStringLiteral("servicesTitleLabel"), servicesPage));
-    servicesColumn->addWidget(makeLabel(QStringLiteral("登録したサービスは、このウインドウに表示されます。"),
-                                        VelmoraTheme::ui(13), QStringLiteral("servicesPlaceholderLabel"),
-                                        servicesPage));
-    servicesColumn->addStretch();
-    m_pages->addWidget(jobsPage);
-    m_pages->addWidget(servicesPage);
-    column->addWidget(m_pages, 1);
-
-    m_notice = makeLabel(QString(), VelmoraTheme::ui(13), QStringLiteral("noticeLabel"), this);
-    m_notice->hide();
-    column->addWidget(m_notice);
-
-    m_settingsPanel = new QWidget(this);
-    m_settingsPanel->setObjectName(QStringLiteral("settingsPanel"));
-    auto* settingsColumn = new QVBoxLayout(m_settingsPanel);
-    settingsColumn->addWidget(makeLabel(QStringLiteral("設定"), VelmoraTheme::ui(15, FontWeight::Semibold),
-                                        QStringLiteral("settingsTitleLabel"), m_settingsPanel));
-    m_settingsSummary = makeLabel(QString(), VelmoraTheme::ui(13), QStringLiteral("settingsSummaryLabel"),
-                                  m_settingsPanel);
-    settingsColumn->addWidget(m_settingsSummary);
-    auto* closeSettingsButton = new QPushButton(QStringLiteral("閉じる"), m_settingsPanel);
-    closeSettingsButton->setObjectName(QStringLiteral("closeSettingsButton"));
-    connect(closeSettingsButton, &QPushButton::clicked, this, &MainWindowView::closeSettings);
-    settingsColumn->addWidget(closeSettingsButton, 0, Qt::AlignLeft);
-    m_settingsPanel->hide();
-    column->addWidget(m_settingsPanel);
-
+    m_lastJobs = m_jobStore.jobs();
+    connectStores();
     connect(&notifications, &AppNotifications::posted, this, &MainWindowView::onNotification);
-    connect(&jobStore, &JobStore::jobsChanged, this, &MainWindowView::updateJobSummary);
-    connect(&settings, &SettingsStore::changed, this, &MainWindowView::updateSettingsSummary);
-    // Data is refreshed when someone can see it.
-    connect(&visibility, &WindowVisibility::visibilityChanged, this, [this](bool visible) {
-        if (visible) {
-            updateJobSummary();
+    connect(&m_visibility, &WindowVisibility::visibilityChanged, this, &MainWindowView::onVisibilityChanged);
+
+    // Both fire whether or not the window is visible; the handlers decide.
+    m_logRefreshTimer.setTimerType(Qt::PreciseTimer);
+    m_logRefreshTimer.setInterval(logRefreshIntervalMs);
+    connect(&m_logRefreshTimer, &QTimer::timeout, this, &MainWindowView::onLogRefreshTick);
+    m_logRefreshTimer.start();
+    m_clockTimer.setTimerType(Qt::PreciseTimer);
+    m_clockTimer.setInterval(clockIntervalMs);
+    connect(&m_clockTimer, &QTimer::timeout, this, [this] { onClockTick(m_deps.clock.now()); });
+    m_clockTimer.start();
+
+    recompute();
+}
+
+// Reads still running belong to the history store, which waits for them; their answers die with us.
+MainWindowView::~MainWindowView() = default;
+
+// --- Layout --------------------------------------------------------------------------------------------
+
+void MainWindowView::buildLayout()
+{
+    auto* stack = new QStackedLayout(this);
+    stack->setStackingMode(QStackedLayout::StackAll);
+    auto* content = new QWidget(this);
+    content->setObjectName(QStringLiteral("rootContent"));
+    stack->addWidget(content);
+    auto* background = new AuroraBackground(this);
+    stack->addWidget(background);
+    background->lower();
+
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* sidebar = new PlaceholderView(QStringLiteral("Velmora"), QStringLiteral("サイドバー"), {}, content);
+    sidebar->setObjectName(QStringLiteral("sidebarSlot"));
+    sidebar->setFixedWidth(232);
+    row->addWidget(sidebar);
+    auto* divider = new QWidget(content);
+    divider->setObjectName(QStringLiteral("sidebarDivider"));
+    divider->setFixedWidth(1);
+    divider->setAutoFillBackground(true);
+    QPalette dividerPalette = divider->palette();
+    dividerPalette.setColor(QPalette::Window, VelmoraTheme::color(ThemeColor::Border));
+    divider->setPalette(dividerPalette);
+    row->addWidget(divider);
+
+    auto* main = new QWidget(content);
+    main->setObjectName(QStringLiteral("mainContent"));
+    auto* column = new QVBoxLayout(main);
+    column->setContentsMargins(20, 16, 20, 0);
+    column->setSpacing(12);
+    m_searchField = new QLineEdit(main);
+    m_searchField->setObjectName(QStringLiteral("searchField"));
+    m_searchField->setPlaceholderText(QStringLiteral("検索"));
+    m_searchField->setClearButtonEnabled(true);
+    m_searchField->installEventFilter(this);
+    connect(m_searchField, &QLineEdit::textChanged, this, &MainWindowView::setSearchText);
+    column->addWidget(m_searchField);
+    m_nextUp = new NextUpRibbon(m_deps.clock, main);
+    connect(m_nextUp, &NextUpRibbon::entrySelected, this, &MainWindowView::openDetail);
+    column->addWidget(m_nextUp);
+    m_panes = new QStackedWidget(main);
+    m_panes->setObjectName(QStringLiteral("paneStack"));
+    m_panes->setFocusPolicy(Qt::NoFocus);
+    m_panes->addWidget(new PlaceholderView(QStringLiteral("概要"), QStringLiteral("ダッシュボード"), {}, m_panes));
+    m_panes->addWidget(new PlaceholderView(QStringLiteral("ジョブ"), QStringLiteral("ジョブの一覧"), {}, m_panes));
+    m_panes->addWidget(new PlaceholderView(QStringLiteral("サービス"), QStringLiteral("サービスの一覧"), {}, m_panes));
+    column->addWidget(m_panes, 1);
+    row->addWidget(main, 1);
+    connect(this, &MainWindowView::sidebarItemChanged, m_panes, [this](SidebarItem item) {
+        m_panes->setCurrentIndex(item == SidebarItem::Overview ? 0 : item == SidebarItem::Services ? 2 : 1);
+    });
+    // The strip stands above the list destinations only; the overview has its own.
+    connect(this, &MainWindowView::modelChanged, m_nextUp, [this] {
+        const bool listShown = m_sidebarItem != SidebarItem::Overview && m_sidebarItem != SidebarItem::Services;
+        m_nextUp->setEntries(listShown ? m_model.nextUp : QList<NextUpEntry>{}, m_clockTick);
+    });
+}
+
+void MainWindowView::buildShortcuts()
+{
+    const auto add = [this](const QKeySequence& key, auto action) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, action);
+        m_navigationKeys.append(shortcut);
+    };
+    add(QKeySequence(Qt::Key_Up), [this] { moveKeyboardSelection(-1); });
+    add(QKeySequence(Qt::Key_Down), [this] { moveKeyboardSelection(1); });
+    add(QKeySequence(Qt::Key_Return), [this] { openKeyboardSelection(); });
+    add(QKeySequence(Qt::Key_Enter), [this] { openKeyboardSelection(); });
+    add(QKeySequence(Qt::Key_Escape), [this] { setSelectedItemID(std::nullopt); });
+    updateShortcuts();
+}
+
+void MainWindowView::updateShortcuts()
+{
+    // While the search field has the focus these keys belong to it.
+    for (QShortcut* shortcut : std::as_const(m_navigationKeys)) {
+        shortcut->setEnabled(!m_searchFocused);
+    }
+}
+
+// --- Stores --------------------------------------------------------------------------------------------
+
+void MainWindowView::connectStores()
+{
+    connect(&m_jobStore, &JobStore::jobsChanged, this, &MainWindowView::onJobsPublished);
+    connect(&m_jobStore, &JobStore::nextExecutionByJobChanged, this, &MainWindowView::scheduleRecompute);
+    connect(&m_jobStore, &JobStore::runningJobCountsChanged, this, &MainWindowView::scheduleRecompute);
+    connect(&m_jobStore, &JobStore::errorChanged, this, &MainWindowView::showErrorAlert);
+    connect(&m_settings, &SettingsStore::changed, this, &MainWindowView::scheduleRecompute);
+}
+
+void MainWindowView::ensureStores()
+{
+    if (m_automationStore) {
+        return;
+    }
+    m_automationStore = m_deps.makeAutomationStore ? m_deps.makeAutomationStore() : nullptr;
+    if (!m_automationStore) {
+        m_automationStore = std::make_unique<CodexAutomationStore>(m_deps.clock);
+    }
+    m_lastAutomations = m_automationStore->automations();
+    connect(m_automationStore.get(), &CodexAutomationStore::automationsChanged, this,
+            &MainWindowView::onAutomationsPublished);
+    m_serviceStore = m_deps.makeServiceStore ? m_deps.makeServiceStore() : nullptr;
+    if (!m_serviceStore) {
+        m_serviceStore = std::make_unique<PlaceholderServiceStore>();
+    }
+    m_routineStore = m_deps.makeRoutineStore ? m_deps.makeRoutineStore() : nullptr;
+    if (!m_routineStore) {
+        m_routineStore = std::make_unique<PlaceholderRoutineStore>();
+    }
+    connect(m_routineStore.get(), &PlaceholderRoutineStore::routinesChanged, this, [this] {
+        const MainWindowModel::Prune prune =
+            MainWindowModel::pruneRoutineSelection(m_selectedItemID, m_detailTarget, m_routineStore->routines());
+        if (prune.clearSelection) {
+            setSelectedItemID(std::nullopt);
+        }
+        if (prune.clearTarget) {
+            setDetailTarget(std::nullopt);
+        }
+        scheduleRecompute();
+    });
+}
+
+void MainWindowView::onJobsPublished()
+{
+    // The store publishes on every read, also an unchanged list; the history follows only real changes.
+    if (m_jobStore.jobs() != m_lastJobs) {
+        m_lastJobs = m_jobStore.jobs();
+        refreshLogs();
+    }
+    scheduleRecompute();
+}
+
+void MainWindowView::onAutomationsPublished()
+{
+    if (m_automationStore->automations() != m_lastAutomations) {
+        m_lastAutomations = m_automationStore->automations();
+        pruneAutomationSelectionIfNeeded();
+    }
+    scheduleRecompute();
+}
+
+void MainWindowView::pruneAutomationSelectionIfNeeded()
+{
+    const MainWindowModel::Prune prune = MainWindowModel::pruneAutomationSelection(
+        m_selectedItemID, m_detailTarget, m_automationStore ? m_automationStore->automations() : QList<CodexAutomation>{});
+    if (prune.clearSelection) {
+        setSelectedItemID(std::nullopt);
+    }
+    if (prune.clearTarget) {
+        setDetailTarget(std::nullopt);
+    }
+}
+
+// --- Model ---------------------------------------------------------------------------------------------
+
+MainWindowModel::Input MainWindowView::modelInput() const
+{
+    MainWindowModel::Input input;
+    input.jobs = m_jobStore.jobs();
+    input.runningJobCounts = m_jobStore.runningJobCounts();
+    input.nextExecutionByJob = m_jobStore.nextExecutionByJob();
+    if (m_automationStore) {
+        input.automations = m_automationStore->automations();
+    }
+    if (m_routineStore) {
+        input.routines = m_routineStore->routines();
+    }
+    input.logsByJob = m_logsByJob;
+    input.clockTick = m_clockTick;
+    input.searchText = m_searchText;
+    input.sidebarItem = m_sidebarItem;
+    input.sort = m_sort;
+    input.sortAscending = m_sortAscending;
+    input.selectedItemID = m_selectedItemID;
+    input.locale = QLocale();
+    input.zone = QTimeZone::systemTimeZone();
+    return input;
+}
+
+void MainWindowView::scheduleRecompute()
+{
+    if (m_recomputeQueued) {
+        return;
+    }
+    m_recomputeQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_recomputeQueued) {
+            recompute();
         }
     });
-    updateJobSummary();
-    updateSettingsSummary();
+}
+
+void MainWindowView::flush()
+{
+    recompute();
+}
+
+void MainWindowView::recompute()
+{
+    m_recomputeQueued = false;
+    m_model = MainWindowModel::evaluate(modelInput());
+    refreshDetailContent();
+    emit modelChanged();
+}
+
+// --- Setters -------------------------------------------------------------------------------------------
+
+void MainWindowView::setShowAddService(bool show)
+{
+    if (m_showAddService == show) {
+        return;
+    }
+    m_showAddService = show;
+    emit showAddServiceChanged(show);
+}
+
+void MainWindowView::setShowAddSheet(bool show)
+{
+    if (m_showAddSheet == show) {
+        return;
+    }
+    m_showAddSheet = show;
+    emit sheetsChanged();
+    if (show) {
+        presentSheets();
+    } else {
+        closeSheet(Sheet::Editor);
+    }
+}
+
+void MainWindowView::setShowSettings(bool show)
+{
+    if (m_showSettings == show) {
+        return;
+    }
+    m_showSettings = show;
+    emit sheetsChanged();
+    if (show) {
+        presentSheets();
+    } else {
+        closeSheet(Sheet::Settings);
+    }
+}
+
+void MainWindowView::setEditingJob(const std::optional<CronJob>& job)
+{
+    if (m_editingJob == job) {
+        return;
+    }
+    const bool sameJob = m_editingJob && job && m_editingJob->id == job->id;
+    m_editingJob = job;
+    emit sheetsChanged();
+    // The edit sheet is identified by the job: another job (or none) closes it, and the newer one opens.
+    if (!sameJob && m_sheetKind == Sheet::Editor && m_sheetEditsJob) {
+        closeSheet(Sheet::Editor);
+    }
+    if (job) {
+        presentSheets();
+    }
+}
+
+void MainWindowView::setHoveredJobID(const std::optional<QString>& rowID)
+{
+    if (m_hoveredJobID == rowID) {
+        return;
+    }
+    m_hoveredJobID = rowID;
+    emit hoveredJobIDChanged();
+}
+
+void MainWindowView::setSearchText(const QString& text)
+{
+    if (m_searchText == text) {
+        return;
+    }
+    m_searchText = text;
+    if (m_searchField->text() != text) {
+        m_searchField->setText(text);
+    }
+    emit searchTextChanged(text);
+    setSelectedItemID(std::nullopt);
+    setSidebarItem(MainWindowModel::sidebarAfterSearchChange(m_sidebarItem, text));
+    scheduleRecompute();
+}
+
+void MainWindowView::setSidebarItem(SidebarItem item)
+{
+    if (m_sidebarItem == item) {
+        return;
+    }
+    m_sidebarItem = item;
+    emit sidebarItemChanged(item);
+    scheduleRecompute();
+}
+
+void MainWindowView::setSort(JobSort sort, bool ascending)
+{
+    if (m_sort == sort && m_sortAscending == ascending) {
+        return;
+    }
+    m_sort = sort;
+    m_sortAscending = ascending;
+    emit sortChanged();
+    scheduleRecompute();
+}
+
+void MainWindowView::pickSort(JobSort sort)
+{
+    const JobSortOrder order = pickJobSort({m_sort, m_sortAscending}, sort);
+    setSort(order.sort, order.ascending);
+}
+
+void MainWindowView::setSelectedItemID(const std::optional<QString>& rowID)
+{
+    if (m_selectedItemID == rowID) {
+        return;
+    }
+    m_selectedItemID = rowID;
+    emit selectedItemIDChanged();
+    scheduleRecompute();
+}
+
+void MainWindowView::setDetailTarget(const std::optional<QString>& rowID)
+{
+    if (m_detailTarget == rowID) {
+        return;
+    }
+    const bool hadTarget = m_detailTarget.has_value();
+    m_detailTarget = rowID;
+    emit detailTargetChanged();
+    if (hadTarget && m_sheetKind == Sheet::Detail) {
+        // Another target is another sheet; none closes it. Its finish runs the pending edit.
+        closeSheet(Sheet::Detail);
+    }
+    if (rowID) {
+        presentSheets();
+    }
+}
+
+void MainWindowView::setSearchFocused(bool focused)
+{
+    if (m_searchFocused == focused) {
+        return;
+    }
+    m_searchFocused = focused;
+    updateShortcuts();
+    emit searchFocusedChanged(focused);
+}
+
+// --- Sheets --------------------------------------------------------------------------------------------
+
+void MainWindowView::presentSheets()
+{
+    // One root sheet at a time: a request made while another is up waits until that one closes.
+    if (m_sheet) {
+        return;
+    }
+    if (m_detailTarget) {
+        openSheet(Sheet::Detail, buildDetailDialog(*m_detailTarget), [this, id = *m_detailTarget] {
+            m_detailContent = nullptr;
+            m_detailContentID.clear();
+            if (m_detailTarget == id) {
+                m_detailTarget.reset();
+                emit detailTargetChanged();
+            }
+            // However the sheet went (a button, Escape, the window manager), the chosen edit follows now.
+            openPendingEdit();
+        });
+    } else if (m_editingJob || m_showAddSheet) {
+        const std::optional<CronJob> editing = m_editingJob;
+        QDialog* dialog = m_deps.views.jobEditor ? m_deps.views.jobEditor(editing, this) : nullptr;
+        if (!dialog) {
+            dialog = new PlaceholderSheet(editing ? QStringLiteral("ジョブを編集") : QStringLiteral("新規ジョブ"),
+                                          QStringLiteral("ジョブの編集画面"), editorArguments(editing), this);
+        }
+        m_sheetEditsJob = editing.has_value();
+        openSheet(Sheet::Editor, dialog, [this, editing] {
+            if (!editing) {
+                m_showAddSheet = false;
+            } else if (m_editingJob && m_editingJob->id == editing->id) {
+                m_editingJob.reset();
+            }
+        });
+    } else if (m_showSettings) {
+        QDialog* dialog = m_deps.views.settings ? m_deps.views.settings(this) : nullptr;
+        if (!dialog) {
+            dialog = new PlaceholderSheet(QStringLiteral("設定"), QStringLiteral("設定画面"), {}, this);
+        }
+        openSheet(Sheet::Settings, dialog, [this] { m_showSettings = false; });
+    }
+}
+
+void MainWindowView::openSheet(Sheet kind, QDialog* dialog, std::function<void()> writeBack)
+{
+    m_sheet = dialog;
+    m_sheetKind = kind;
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    // The dialog's end writes its field back, so every way of closing it counts.
+    connect(dialog, &QDialog::finished, this, [this, dialog, writeBack = std::move(writeBack)] {
+        if (m_sheet != dialog) {
+            return;
+        }
+        m_sheet = nullptr;
+        m_sheetKind = Sheet::None;
+        dialog->deleteLater();
+        writeBack();
+        emit sheetsChanged();
+        presentSheets();
+    });
+    dialog->open();
+    emit sheetsChanged();
+}
+
+void MainWindowView::closeSheet(Sheet kind)
+{
+    if (m_sheet && m_sheetKind == kind) {
+        m_sheet->done(QDialog::Rejected);
+    }
+}
+
+QDialog* MainWindowView::buildDetailDialog(const QString& rowID)
+{
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("detailSheet"));
+    dialog->setFixedWidth(720);
+    dialog->setMinimumHeight(520);
+    dialog->setMaximumHeight(940);
+    dialog->resize(720, 800);
+    auto* stack = new QStackedLayout(dialog);
+    stack->setStackingMode(QStackedLayout::StackAll);
+    auto* host = new QWidget(dialog);
+    host->setObjectName(QStringLiteral("detailHost"));
+    auto* column = new QVBoxLayout(host);
+    column->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(host);
+    auto* background = new AuroraBackground(dialog);
+    stack->addWidget(background);
+    background->lower();
+
+    m_detailContentID = rowID;
+    m_detailContent = nullptr;
+    const MainWindowModel::Input input = modelInput();
+    if (const std::optional<CronJob> job = MainWindowModel::jobForRowID(rowID, input.jobs)) {
+        JobInspectorActions actions;
+        actions.close = [this] { setDetailTarget(std::nullopt); };
+        actions.edit = [this, job = *job] {
+            m_pendingEditJob = job;
+            setDetailTarget(std::nullopt);
+        };
+        actions.remove = [this](const CronJob& target) { deleteWithUndo(target); };
+        m_detailContent = m_deps.views.jobInspector ? m_deps.views.jobInspector(*job, m_clockTick, actions, host)
+                                                    : new PlaceholderView(job->name, QStringLiteral("ジョブの詳細"),
+                                                                          inspectorArguments(QStringLiteral("job"),
+                                                                                             job->id, m_clockTick),
+                                                                          host);
+    } else if (const std::optional<CodexAutomation> automation =
+                   MainWindowModel::automationForRowID(rowID, input.automations)) {
+        AutomationInspectorActions actions;
+        actions.close = [this] { setDetailTarget(std::nullopt); };
+        actions.toggle = [this, id = automation->id] {
+            // The sheet stays open; the store reloads and the inspector follows.
+            if (const std::optional<CodexAutomation> current =
+                    MainWindowModel::automationForRowID(JobListItem::automationRowID(id), m_automationStore->automations())) {
+                m_automationStore->toggleAutomation(*current);
+            }
+        };
+        m_detailContent = m_deps.views.automationInspector
+                              ? m_deps.views.automationInspector(*automation, m_clockTick, actions, host)
+                              : new PlaceholderView(automation->name, QStringLiteral("オートメーションの詳細"),
+                                                    inspectorArguments(QStringLiteral("automation"), automation->id,
+                                                                       m_clockTick),
+                                                    host);
+    }
+    // A routine, or an item that is gone: the sheet shows only its background.
+    if (m_detailContent) {
+        column->addWidget(m_detailContent);
+    }
+    return dialog;
+}
+
+void MainWindowView::refreshDetailContent()
+{
+    // The same target keeps its inspector (and its own state) and only hears the newer values.
+    if (!m_detailContent || m_sheetKind != Sheet::Detail) {
+        return;
+    }
+    if (const std::optional<CronJob> job = MainWindowModel::jobForRowID(m_detailContentID, m_jobStore.jobs())) {
+        if (m_deps.views.updateJobInspector) {
+            m_deps.views.updateJobInspector(m_detailContent, *job, m_clockTick);
+        } else if (auto* placeholder = qobject_cast<PlaceholderView*>(m_detailContent)) {
+            placeholder->setArguments(inspectorArguments(QStringLiteral("job"), job->id, m_clockTick));
+        }
+    } else if (m_automationStore) {
+        if (const std::optional<CodexAutomation> automation =
+                MainWindowModel::automationForRowID(m_detailContentID, m_automationStore->automations())) {
+            if (m_deps.views.updateAutomationInspector) {
+                m_deps.views.updateAutomationInspector(m_detailContent, *automation, m_clockTick);
+            } else if (auto* placeholder = qobject_cast<PlaceholderView*>(m_detailContent)) {
+                placeholder->setArguments(
+                    inspectorArguments(QStringLiteral("automation"), automation->id, m_clockTick));
+            }
+        }
+    }
+}
+
+void MainWindowView::showErrorAlert()
+{
+    const std::optional<QString>& error = m_jobStore.error();
+    if (!error) {
+        if (m_errorAlert) {
+            m_errorAlert->done(QMessageBox::Ok);
+        }
+        return;
+    }
+    // One box: a newer error while it is up only changes its text.
+    if (m_errorAlert) {
+        m_errorAlert->setText(*error);
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("エラー"), *error, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("errorAlert"));
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::WindowModal);
+    m_errorAlert = box;
+    connect(box, &QDialog::finished, this, [this, box] {
+        box->deleteLater();
+        if (m_errorAlert == box) {
+            m_errorAlert = nullptr;
+        }
+        // Any way of closing the alert dismisses the error.
+        m_jobStore.clearError();
+    });
+    box->open();
+}
+
+// --- Operations ----------------------------------------------------------------------------------------
+
+void MainWindowView::requestAddJob()
+{
+    setShowAddSheet(true);
+}
+
+void MainWindowView::openDetail(const QString& rowID)
+{
+    setSelectedItemID(rowID);
+    setDetailTarget(rowID);
+}
+
+void MainWindowView::openPendingEdit()
+{
+    if (!m_pendingEditJob) {
+        return;
+    }
+    const CronJob job = *m_pendingEditJob;
+    m_pendingEditJob.reset();
+    setEditingJob(job);
+}
+
+void MainWindowView::deleteWithUndo(const CronJob& job)
+{
+    if (const std::optional<JobStore::Error> error = m_jobStore.deleteJob(job)) {
+        m_deps.toasts.show(ToastMessage::deleteFailedText(error->message), ToastMessage::Kind::Danger);
+        return;
+    }
+    const QString rowID = JobListItem::jobRowID(job.id);
+    if (m_selectedItemID == rowID) {
+        setSelectedItemID(std::nullopt);
+    }
+    if (m_detailTarget == rowID) {
+        setDetailTarget(std::nullopt);
+    }
+    // The settings are taken by value now: the undo must not depend on anything that may change later.
+    QPointer<MainWindowView> self(this);
+    auto undo = [self, name = job.name, schedule = job.schedule, command = job.command, kind = job.jobType,
+                 prompt = job.prompt, folder = job.workingDirectory, permission = job.executionPermission] {
+        if (!self) {
+            return;
+        }
+        const std::optional<JobStore::Error> failed =
+            self->m_jobStore.addJob(name, schedule, command, kind, prompt, folder, permission);
+        if (!failed) {
+            return;
+        }
+        qCWarning(mainWindowViewLog, "Restoring a deleted job failed: %s", qUtf8Printable(failed->message));
+        // The undo toast is still up while this runs and closes right after; the failure follows it.
+        QTimer::singleShot(0, self, [self, message = failed->message] {
+            self->m_deps.toasts.show(QStringLiteral("設定を復元できませんでした：") + message,
+                                     ToastMessage::Kind::Danger);
+        });
+    };
+    m_deps.toasts.show(ToastMessage::jobDeletedText(job.name), ToastMessage::Kind::Info, std::move(undo),
+                       ToastMessage::restoreJobUndoTitle());
+}
+
+void MainWindowView::moveKeyboardSelection(int step)
+{
+    flush();
+    if (const std::optional<QString> next =
+            MainWindowModel::keyboardSelection(m_model.filteredItems, m_selectedItemID, step)) {
+        setSelectedItemID(next);
+    }
+}
+
+void MainWindowView::openKeyboardSelection()
+{
+    flush();
+    if (const std::optional<QString> row = MainWindowModel::openableSelection(m_model.filteredItems, m_selectedItemID)) {
+        openDetail(*row);
+    }
+}
+
+void MainWindowView::refreshData(bool forceClaude)
+{
+    (void)forceClaude; // the routine list is never loaded here
+    refreshLogs();
+    if (m_automationStore) {
+        m_automationStore->reload();
+    }
+    if (m_serviceStore) {
+        m_serviceStore->refresh();
+    }
+}
+
+void MainWindowView::refreshLogs()
+{
+    const QDateTime since = MainWindowModel::historyStart(m_deps.clock.now(), QTimeZone::systemTimeZone());
+    m_deps.history.runsByJobSince(
+        since, this, &m_historyOrder, [this](const Outcome<QHash<QString, QList<ExecutionLog>>>& outcome) {
+            if (!outcome.ok()) {
+                qCWarning(mainWindowViewLog, "Reading the run history failed: %s", qUtf8Printable(outcome.error));
+            }
+            // A failed read shows no runs rather than older ones.
+            m_logsByJob = outcome.value.value_or(QHash<QString, QList<ExecutionLog>>{});
+            emit logsByJobChanged();
+            scheduleRecompute();
+        });
+}
+
+void MainWindowView::onLogRefreshTick()
+{
+    if (m_visibility.isVisible()) {
+        refreshData();
+    }
+}
+
+void MainWindowView::onClockTick(const QDateTime& tick)
+{
+    if (!m_visibility.isVisible() || tick == m_clockTick) {
+        return;
+    }
+    m_clockTick = tick;
+    emit clockTickChanged();
+    scheduleRecompute();
+}
+
+void MainWindowView::onVisibilityChanged(bool visible)
+{
+    if (!visible) {
+        return;
+    }
+    m_clockTick = m_deps.clock.now();
+    emit clockTickChanged();
+    scheduleRecompute();
+    refreshData();
 }
 
 void MainWindowView::onNotification(const QString& name)
 {
     if (name == QLatin1String(notification::addJob)) {
-        m_notice->setText(QStringLiteral("新規ジョブを作成します。"));
-        m_notice->show();
-        emit newJobEditorRequested();
+        requestAddJob();
     } else if (name == QLatin1String(notification::addService)) {
-        selectSection(Section::Services);
-        m_notice->setText(QStringLiteral("新規サービスを登録します。"));
-        m_notice->show();
-        emit newServiceFormRequested();
+        setSidebarItem(SidebarItem::Services);
+        setShowAddService(true);
     } else if (name == QLatin1String(notification::openServices)) {
-        selectSection(Section::Services);
+        setSidebarItem(SidebarItem::Services);
     } else if (name == QLatin1String(notification::reloadServices)) {
-        emit servicesRefreshRequested();
+        ensureStores();
+        m_serviceStore->refresh();
     } else if (name == QLatin1String(notification::openSettings)) {
-        openSettings();
+        setShowSettings(true);
     }
 }
 
-void MainWindowView::selectSection(Section section)
-{
-    (section == Section::Jobs ? m_jobsButton : m_servicesButton)->setChecked(true);
-    m_pages->setCurrentIndex(section == Section::Jobs ? 0 : 1);
-    if (section == m_section) {
-        return;
-    }
-    m_section = section;
-    emit sectionChanged(section);
-}
+// --- Appearance and focus ------------------------------------------------------------------------------
 
-void MainWindowView::openSettings()
+void MainWindowView::showEvent(QShowEvent* event)
 {
-    updateSettingsSummary();
-    m_settingsPanel->show();
-    if (!m_settingsOpen) {
-        m_settingsOpen = true;
-        emit settingsOpenChanged(true);
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        handleAppear();
     }
 }
 
-void MainWindowView::closeSettings()
+void MainWindowView::handleAppear()
 {
-    m_settingsPanel->hide();
-    if (m_settingsOpen) {
-        m_settingsOpen = false;
-        emit settingsOpenChanged(false);
+    ensureStores();
+    refreshData();
+    clearInitialSearchFocus();
+}
+
+void MainWindowView::clearInitialSearchFocus()
+{
+    // The window hands its first focus to the search field, which would leave the arrow keys inert.
+    takeFocusFromSearch();
+    QTimer::singleShot(0, this, &MainWindowView::takeFocusFromSearch);
+    QTimer::singleShot(lateFocusClearMs, this, &MainWindowView::takeFocusFromSearch);
+}
+
+void MainWindowView::takeFocusFromSearch()
+{
+    setSearchFocused(false);
+    // The field may be the window's focus widget before the window is active: take that too.
+    if (m_searchField->hasFocus() || window()->focusWidget() == m_searchField) {
+        setFocus(Qt::OtherFocusReason);
     }
 }
 
-void MainWindowView::updateJobSummary()
+bool MainWindowView::eventFilter(QObject* watched, QEvent* event)
 {
-    const QList<CronJob>& jobs = m_jobStore.jobs();
-    const auto active = std::count_if(jobs.cbegin(), jobs.cend(), [](const CronJob& job) { return job.isActive; });
-    m_jobSummary->setText(QStringLiteral("ジョブ %1件（有効 %2件）").arg(jobs.size()).arg(active));
-}
-
-void MainWindowView::updateSettingsSummary()
-{
-    m_settingsSummary->setText(
-        QStringLiteral("失敗時の通知：%1\n実行履歴の保存期間：%2日")
-            .arg(m_settings.notificationsEnabled() ? QStringLiteral("オン") : QStringLiteral("オフ"))
-            .arg(m_settings.logRetentionDays()));
+    if (watched == m_searchField) {
+        if (event->type() == QEvent::FocusIn) {
+            setSearchFocused(true);
+        } else if (event->type() == QEvent::FocusOut) {
+            setSearchFocused(false);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace velmora

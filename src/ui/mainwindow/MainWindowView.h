@@ -1,68 +1,292 @@
 #pragma once
 
+#include "core/codex/CodexAutomation.h"
+#include "core/model/CronJob.h"
+#include "core/model/ExecutionLog.h"
+#include "core/present/mainwindow/MainWindowModel.h"
+#include "services/shell/NewestWins.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QHash>
+#include <QList>
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
 #include <QWidget>
 
-class QLabel;
-class QPushButton;
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLineEdit;
+class QShortcut;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace velmora {
 
 class AppNotifications;
+class Clock;
+class CodexAutomationStore;
 class JobStore;
+class NextUpRibbon;
+class PlaceholderRoutineStore;
+class PlaceholderServiceStore;
+class RunHistoryStore;
 class SettingsStore;
+class ToastCenter;
 class WindowVisibility;
 
 /**
- * The main window's root view. It is built once and kept for the life of the process, so a window that
- * is closed and shown again keeps its state. It answers the application's five in-process
- * notifications: a new job opens the editor, a new service selects the services section and opens its
- * form, services selects that section, a services reload refreshes the list, and settings opens the
- * settings panel. For now it shows a summary of the jobs in place of the full window content.
+ * The main window's root. Built once by the application and kept for the life of the process, it holds
+ * every piece of the window's state (destination, search, sort, selection, detail target, sheets, run
+ * history, clock), owns the automation, service and routine stores from its first show on, keeps the
+ * history and clock fresh while the window is visible, presents one sheet at a time and the job store's
+ * error alert, answers the menu notifications, deletes jobs with an undo toast and drives the selection
+ * from the keyboard.
+ *
+ * The list itself is `MainWindowModel` evaluated over this state: `model()` is the latest evaluation,
+ * renewed after every change (coalesced to one per event-loop turn; `flush()` renews it at once) and
+ * announced by `modelChanged()`. Panes read `model()` and the fields, and write through the setters.
+ *
+ * Setters compare, store and emit; handlers never run for initial values.
  */
 class MainWindowView : public QWidget
 {
     Q_OBJECT
 
 public:
-    enum class Section { Jobs, Services };
+    /** What the detail sheet's job inspector may ask of the root. */
+    struct JobInspectorActions
+    {
+        std::function<void()> close;
+        std::function<void()> edit;
+        std::function<void(const CronJob&)> remove;
+    };
+    struct AutomationInspectorActions
+    {
+        std::function<void()> close;
+        std::function<void()> toggle;
+    };
+
+    /**
+     * Builders of the views the root presents. An empty builder gives the plain placeholder with the
+     * same arguments, until the real view exists. Builders return widgets parented to `parent`.
+     */
+    struct Views
+    {
+        /** The job editor: add mode without a job, edit mode with one. */
+        std::function<QDialog*(const std::optional<CronJob>& editing, QWidget* parent)> jobEditor;
+        std::function<QDialog*(QWidget* parent)> settings;
+        std::function<QWidget*(const CronJob& job, const QDateTime& now, JobInspectorActions actions, QWidget* parent)>
+            jobInspector;
+        /** Pushes a newer job or time into an inspector built above (same job id). */
+        std::function<void(QWidget* inspector, const CronJob& job, const QDateTime& now)> updateJobInspector;
+        std::function<QWidget*(const CodexAutomation& automation, const QDateTime& now,
+                               AutomationInspectorActions actions, QWidget* parent)>
+            automationInspector;
+        std::function<void(QWidget* inspector, const CodexAutomation& automation, const QDateTime& now)>
+            updateAutomationInspector;
+    };
+
+    /** Everything beyond the four shell references, filled by the composition root. */
+    struct Dependencies
+    {
+        Clock& clock;
+        ToastCenter& toasts;
+        /** The window's run history is read through it, off the main thread. */
+        RunHistoryStore& history;
+        /** Called once, at the first show; the stores live as long as the root. */
+        std::function<std::unique_ptr<CodexAutomationStore>()> makeAutomationStore;
+        std::function<std::unique_ptr<PlaceholderServiceStore>()> makeServiceStore;
+        std::function<std::unique_ptr<PlaceholderRoutineStore>()> makeRoutineStore;
+        Views views;
+    };
+
+    static constexpr int logRefreshIntervalMs = 30'000;
+    static constexpr int clockIntervalMs = 10'000;
+    /** The last moment the search field's initial focus is taken back after an appearance. */
+    static constexpr int lateFocusClearMs = 150;
 
     MainWindowView(JobStore& jobStore, SettingsStore& settings, WindowVisibility& visibility,
-                   AppNotifications& notifications, QWidget* parent = nullptr);
+                   AppNotifications& notifications, Dependencies dependencies, QWidget* parent = nullptr);
+    ~MainWindowView() override;
 
-    Section currentSection() const { return m_section; }
-    void selectSection(Section section);
+    // --- The model -----------------------------------------------------------------------------------
+    /** The latest evaluation of the list model. */
+    const MainWindowModel::Snapshot& model() const { return m_model; }
+    /** The model's input as the state stands now. */
+    MainWindowModel::Input modelInput() const;
+    /** Renews the model at once instead of on the next event-loop turn. */
+    void flush();
 
-    bool isSettingsOpen() const { return m_settingsOpen; }
-    void openSettings();
-    void closeSettings();
+    // --- Fields (read) -------------------------------------------------------------------------------
+    JobStore& jobStore() const { return m_jobStore; }
+    SettingsStore& settings() const { return m_settings; }
+    WindowVisibility& visibility() const { return m_visibility; }
+    ToastCenter& toasts() const { return m_deps.toasts; }
+    /** Null until the first show. */
+    CodexAutomationStore* automationStore() const { return m_automationStore.get(); }
+    PlaceholderServiceStore* serviceStore() const { return m_serviceStore.get(); }
+    PlaceholderRoutineStore* claudeRoutineStore() const { return m_routineStore.get(); }
+
+    bool showAddService() const { return m_showAddService; }
+    bool showAddSheet() const { return m_showAddSheet; }
+    bool showSettings() const { return m_showSettings; }
+    const std::optional<CronJob>& editingJob() const { return m_editingJob; }
+    const std::optional<QString>& hoveredJobID() const { return m_hoveredJobID; }
+    const QString& searchText() const { return m_searchText; }
+    SidebarItem sidebarItem() const { return m_sidebarItem; }
+    JobSort sort() const { return m_sort; }
+    bool sortAscending() const { return m_sortAscending; }
+    const std::optional<QString>& selectedItemID() const { return m_selectedItemID; }
+    /** The row id whose detail sheet is open. */
+    const std::optional<QString>& detailTarget() const { return m_detailTarget; }
+    const std::optional<CronJob>& pendingEditJob() const { return m_pendingEditJob; }
+    const QHash<QString, QList<ExecutionLog>>& logsByJob() const { return m_logsByJob; }
+    const QDateTime& clockTick() const { return m_clockTick; }
+    bool searchFocused() const { return m_searchFocused; }
+
+    // --- Fields (write) ------------------------------------------------------------------------------
+    void setShowAddService(bool show);
+    void setShowAddSheet(bool show);
+    void setShowSettings(bool show);
+    void setEditingJob(const std::optional<CronJob>& job);
+    void setHoveredJobID(const std::optional<QString>& rowID);
+    /** Clears the selection; a non-blank text typed on the overview moves to the all-jobs list. */
+    void setSearchText(const QString& text);
+    void setSidebarItem(SidebarItem item);
+    void setSort(JobSort sort, bool ascending);
+    /** The sort control's pick: another key with its natural direction, the same key reversed. */
+    void pickSort(JobSort sort);
+    void setSelectedItemID(const std::optional<QString>& rowID);
+    void setDetailTarget(const std::optional<QString>& rowID);
+    void setSearchFocused(bool focused);
+
+    // --- Operations ----------------------------------------------------------------------------------
+    void requestAddJob();
+    /** Selects the row and opens its detail sheet (rows, next-up chips, dashboard, Return). */
+    void openDetail(const QString& rowID);
+    /** Deletes at once, with no question; an undo toast offers the job's settings back. */
+    void deleteWithUndo(const CronJob& job);
+    void moveKeyboardSelection(int step);
+    void openKeyboardSelection();
+    /** The history, the automations and the services, none awaited. */
+    void refreshData(bool forceClaude = false);
+    /** Starts a history load; only the newest load publishes. */
+    void refreshLogs();
+    void openPendingEdit();
+    void clearInitialSearchFocus();
+
+    /** The 30-second timer's and the 10-second clock's handlers, open to tests. */
+    void onLogRefreshTick();
+    void onClockTick(const QDateTime& tick);
+
+    // --- Where the panes go --------------------------------------------------------------------------
+    QLineEdit* searchField() const { return m_searchField; }
+    /** The next-up strip above every list destination; its chips open their item's detail sheet. */
+    NextUpRibbon* nextUpRibbon() const { return m_nextUp; }
+    /** The stack the panes go into: the overview, the list destinations and the services, in that order. */
+    QStackedWidget* paneStack() const { return m_panes; }
+    /** The open sheet, if any (the detail dialog, an editor or the settings). */
+    QDialog* currentSheet() const { return m_sheet; }
+    QWidget* detailContent() const { return m_detailContent; }
+    QMessageBox* errorAlert() const { return m_errorAlert; }
 
 signals:
-    void newJobEditorRequested();
-    void newServiceFormRequested();
-    void servicesRefreshRequested();
-    void sectionChanged(velmora::MainWindowView::Section section);
-    void settingsOpenChanged(bool open);
+    /** `model()` was renewed. */
+    void modelChanged();
+    void sidebarItemChanged(velmora::SidebarItem item);
+    void searchTextChanged(const QString& text);
+    void sortChanged();
+    void selectedItemIDChanged();
+    void hoveredJobIDChanged();
+    void detailTargetChanged();
+    void logsByJobChanged();
+    void clockTickChanged();
+    void searchFocusedChanged(bool focused);
+    void showAddServiceChanged(bool show);
+    void sheetsChanged();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    enum class Sheet { None, Detail, Editor, Settings };
+
+    void buildLayout();
+    void buildShortcuts();
+    void connectStores();
+    void ensureStores();
+    void handleAppear();
     void onNotification(const QString& name);
-    void updateJobSummary();
-    void updateSettingsSummary();
+    void onVisibilityChanged(bool visible);
+    void onJobsPublished();
+    void onAutomationsPublished();
+    void pruneAutomationSelectionIfNeeded();
+    void scheduleRecompute();
+    void recompute();
+    void presentSheets();
+    void openSheet(Sheet kind, QDialog* dialog, std::function<void()> writeBack);
+    void closeSheet(Sheet kind);
+    QDialog* buildDetailDialog(const QString& rowID);
+    void refreshDetailContent();
+    void showErrorAlert();
+    void updateShortcuts();
+    void takeFocusFromSearch();
 
     JobStore& m_jobStore;
     SettingsStore& m_settings;
     WindowVisibility& m_visibility;
+    Dependencies m_deps;
 
-    Section m_section = Section::Jobs;
-    bool m_settingsOpen = false;
+    std::unique_ptr<CodexAutomationStore> m_automationStore;
+    std::unique_ptr<PlaceholderServiceStore> m_serviceStore;
+    std::unique_ptr<PlaceholderRoutineStore> m_routineStore;
 
-    QPushButton* m_jobsButton = nullptr;
-    QPushButton* m_servicesButton = nullptr;
-    QStackedWidget* m_pages = nullptr;
-    QLabel* m_jobSummary = nullptr;
-    QLabel* m_notice = nullptr;
-    QWidget* m_settingsPanel = nullptr;
-    QLabel* m_settingsSummary = nullptr;
+    bool m_showAddService = false;
+    bool m_showAddSheet = false;
+    bool m_showSettings = false;
+    std::optional<CronJob> m_editingJob;
+    std::optional<QString> m_hoveredJobID;
+    QString m_searchText;
+    SidebarItem m_sidebarItem = SidebarItem::Overview;
+    JobSort m_sort = JobSort::NextRun;
+    bool m_sortAscending = naturalAscending(JobSort::NextRun);
+    std::optional<QString> m_selectedItemID;
+    std::optional<QString> m_detailTarget;
+    std::optional<CronJob> m_pendingEditJob;
+    QHash<QString, QList<ExecutionLog>> m_logsByJob;
+    QDateTime m_clockTick;
+    bool m_searchFocused = false;
+
+    QTimer m_logRefreshTimer;
+    QTimer m_clockTimer;
+
+    // The stores publish on every load; their handlers run only when the list really changed.
+    QList<CronJob> m_lastJobs;
+    QList<CodexAutomation> m_lastAutomations;
+
+    // Of overlapping history loads only the newest publishes.
+    NewestWins m_historyOrder;
+
+    MainWindowModel::Snapshot m_model;
+    bool m_recomputeQueued = false;
+
+    QPointer<QDialog> m_sheet;
+    Sheet m_sheetKind = Sheet::None;
+    bool m_sheetEditsJob = false;
+    QPointer<QWidget> m_detailContent;
+    QString m_detailContentID;
+    QPointer<QMessageBox> m_errorAlert;
+
+    QLineEdit* m_searchField = nullptr;
+    QStackedWidget* m_panes = nullptr;
+    NextUpRibbon* m_nextUp = nullptr;
+    QList<QShortcut*> m_navigationKeys;
 };
 
 } // namespace velmora

@@ -1,0 +1,672 @@
+#include "core/model/CronJob.h"
+#include "services/codex/CodexAutomationStore.h"
+#include "services/jobs/JobStore.h"
+#include "services/jobs/NotificationService.h"
+#include "services/jobs/RunHistoryStore.h"
+#include "services/settings/SettingsFile.h"
+#include "services/settings/SettingsStore.h"
+#include "services/shell/AppNotifications.h"
+#include "services/shell/ToastCenter.h"
+#include "services/shell/WindowVisibility.h"
+#include "storage/DatabaseService.h"
+#include "support/FakeClock.h"
+#include "support/FakeLoginItem.h"
+#include "support/HomeDatabase.h"
+#include "support/RecordingNotifier.h"
+#include "support/SignalWait.h"
+#include "support/TempHome.h"
+#include "ui/mainwindow/MainWindowView.h"
+#include "ui/mainwindow/PlaceholderServiceStore.h"
+#include "ui/mainwindow/PlaceholderSheet.h"
+#include "ui/mainwindow/PlaceholderView.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+// Runs in UTC, so local wall times and instants agree.
+namespace velmora::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+using Logs = QHash<QString, QList<ExecutionLog>>;
+
+/**
+ * History reads that wait on the worker until the test answers them, so loads can finish in any order.
+ * Until `hold` is set, reads go straight to the database.
+ */
+class HistoryGate
+{
+public:
+    struct Answer
+    {
+        Logs logs;
+        std::optional<QString> error;
+    };
+
+    std::function<Logs(const QDateTime&)> loader(DatabaseService& database)
+    {
+        return [this, &database](const QDateTime& since) {
+            std::unique_lock lock(m_mutex);
+            m_since.append(since);
+            if (!hold) {
+                lock.unlock();
+                return database.fetchLogsByJob(since);
+            }
+            const qsizetype index = m_since.size() - 1;
+            m_changed.wait(lock, [&] { return m_answers.contains(index); });
+            const Answer answer = m_answers.value(index);
+            if (answer.error) {
+                throw std::runtime_error(answer.error->toStdString());
+            }
+            return answer.logs;
+        };
+    }
+
+    qsizetype calls() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_since.size();
+    }
+    QDateTime since(qsizetype index) const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_since.value(index);
+    }
+    void answer(qsizetype index, Answer answer)
+    {
+        std::lock_guard lock(m_mutex);
+        m_answers.insert(index, std::move(answer));
+        m_changed.notify_all();
+    }
+    /** Lets every held read go, so the view can be destroyed. */
+    void releaseAll()
+    {
+        std::lock_guard lock(m_mutex);
+        for (qsizetype i = 0; i < m_since.size() + 64; ++i) {
+            if (!m_answers.contains(i)) {
+                m_answers.insert(i, Answer{});
+            }
+        }
+        m_changed.notify_all();
+    }
+
+    bool hold = false;
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    QList<QDateTime> m_since;
+    QHash<qsizetype, Answer> m_answers;
+};
+
+/** Inspectors and editors that record how the root built and fed them. */
+struct RecordedViews
+{
+    struct Inspector
+    {
+        QPointer<QWidget> widget;
+        QString id;
+        QDateTime now;
+        int updates = 0;
+        MainWindowView::JobInspectorActions jobActions;
+        MainWindowView::AutomationInspectorActions automationActions;
+    };
+    QList<Inspector> inspectors;
+    QList<std::optional<CronJob>> editors;
+};
+
+CodexAutomation automation(const QString& id, const QString& rrule = QString())
+{
+    CodexAutomation a;
+    a.id = id;
+    a.name = u"automation "_s + id;
+    a.status = u"ACTIVE"_s;
+    a.rrule = rrule;
+    return a;
+}
+
+class MainWindowRootTest : public ::testing::Test
+{
+protected:
+    MainWindowRootTest()
+    {
+        database = openHomeDatabase(home);
+        settings = std::make_unique<SettingsStore>(settingsFile, loginItem, clock,
+                                                   SettingsStore::runDatabase(*database));
+        store = std::make_unique<JobStore>(*database, clock, notificationService, nullptr);
+        RunHistoryStore::Reads reads = RunHistoryStore::reads(*database);
+        reads.runsByJobSince = gate.loader(*database);
+        history = std::make_unique<RunHistoryStore>(reads);
+        QSignalSpy listed(store.get(), &JobStore::jobsChanged);
+        EXPECT_TRUE(waitForCount(listed, 1));
+    }
+
+    ~MainWindowRootTest() override
+    {
+        gate.releaseAll();
+        view.reset();
+        history.reset(); // waits for the reads still running
+        store.reset();
+    }
+
+    MainWindowView& makeView()
+    {
+        MainWindowView::Views views;
+        views.jobEditor = [this](const std::optional<CronJob>& editing, QWidget* parent) -> QDialog* {
+            recorded.editors.append(editing);
+            return new QDialog(parent);
+        };
+        views.jobInspector = [this](const CronJob& job, const QDateTime& now, MainWindowView::JobInspectorActions actions,
+                                    QWidget* parent) -> QWidget* {
+            auto* widget = new QWidget(parent);
+            recorded.inspectors.append({widget, u"job:"_s + job.id, now, 0, std::move(actions), {}});
+            return widget;
+        };
+        views.updateJobInspector = [this](QWidget* widget, const CronJob&, const QDateTime& now) {
+            for (RecordedViews::Inspector& inspector : recorded.inspectors) {
+                if (inspector.widget == widget) {
+                    inspector.now = now;
+                    ++inspector.updates;
+                }
+            }
+        };
+        views.automationInspector = [this](const CodexAutomation& automation, const QDateTime& now,
+                                           MainWindowView::AutomationInspectorActions actions,
+                                           QWidget* parent) -> QWidget* {
+            auto* widget = new QWidget(parent);
+            recorded.inspectors.append({widget, u"automation:"_s + automation.id, now, 0, {}, std::move(actions)});
+            return widget;
+        };
+        MainWindowView::Dependencies dependencies{
+            clock,
+            toasts,
+            *history,
+            [this] {
+                // A load may still run after the store is gone, so it holds the list it reads.
+                return std::make_unique<CodexAutomationStore>(
+                    clock, [source = automationSource](const QString&, const QDateTime&) {
+                        std::lock_guard lock(source->mutex);
+                        return CodexAutomationStore::LoadResult{source->automations, std::nullopt};
+                    });
+            },
+            [] { return std::make_unique<PlaceholderServiceStore>(); },
+            {},
+            views,
+        };
+        view = std::make_unique<MainWindowView>(*store, *settings, visibility, notifications, std::move(dependencies));
+        view->resize(1100, 700);
+        return *view;
+    }
+
+    /** Shows the root as the shell does and waits for the loads that showing starts. */
+    MainWindowView& showView()
+    {
+        MainWindowView& v = makeView();
+        v.show();
+        visibility.set(true);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&v));
+        settle();
+        return v;
+    }
+
+    /** Lets queued loads and publications arrive. */
+    void settle()
+    {
+        QSignalSpy loaded(view.get(), &MainWindowView::logsByJobChanged);
+        waitForCount(loaded, 1, 300);
+        QCoreApplication::processEvents();
+        view->flush();
+    }
+
+    CronJob saveJob(const QString& name, bool active = true, std::optional<QString> folder = std::nullopt)
+    {
+        CronJob job = CronJob::create(CronJob::newId(), name, u"*/5 * * * *"_s, u"echo "_s + name, active,
+                                      CronJob::JobType::Command, std::nullopt, std::move(folder),
+                                      CronJob::ExecutionPermission::Unrestricted, clock.now());
+        database->saveJob(job);
+        return job;
+    }
+
+    void waitForJobs(qsizetype count)
+    {
+        EXPECT_TRUE(waitUntil([&] { return store->jobs().size() == count; }));
+        QCoreApplication::processEvents();
+    }
+
+    TempHome home;
+    FakeClock clock{QDateTime(QDate(2026, 3, 20), QTime(12, 0))};
+    SettingsFile settingsFile{home.filePath(u"config/settings.json"_s)};
+    FakeLoginItem loginItem;
+    RecordingNotifier notifier;
+    NotificationService notificationService{notifier};
+    std::unique_ptr<DatabaseService> database;
+    std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<JobStore> store;
+    std::unique_ptr<RunHistoryStore> history;
+    WindowVisibility visibility;
+    AppNotifications notifications;
+    ToastCenter toasts;
+    HistoryGate gate;
+    RecordedViews recorded;
+    struct AutomationSource
+    {
+        std::mutex mutex;
+        QList<CodexAutomation> automations;
+    };
+    std::shared_ptr<AutomationSource> automationSource = std::make_shared<AutomationSource>();
+    std::unique_ptr<MainWindowView> view;
+};
+
+// --- Lifecycle, timers and the history -----------------------------------------------------------------
+
+TEST_F(MainWindowRootTest, Construction_DoesNoWorkAndBuildsNoStore)
+{
+    const QDateTime built = clock.now();
+    MainWindowView& v = makeView();
+    clock.advanceSecs(5);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gate.calls(), 0);
+    EXPECT_EQ(v.automationStore(), nullptr);
+    EXPECT_EQ(v.serviceStore(), nullptr);
+    EXPECT_EQ(v.clockTick(), built);
+    EXPECT_EQ(v.sidebarItem(), SidebarItem::Overview);
+    EXPECT_EQ(v.sort(), JobSort::NextRun);
+    EXPECT_TRUE(v.sortAscending());
+}
+
+TEST_F(MainWindowRootTest, Timers_ActOnlyWhileVisible)
+{
+    MainWindowView& v = makeView();
+    QSignalSpy published(&v, &MainWindowView::logsByJobChanged);
+    const QDateTime built = v.clockTick();
+    v.onLogRefreshTick();
+    v.onClockTick(clock.now().addSecs(10));
+    QTest::qWait(50);
+    EXPECT_EQ(gate.calls(), 0);
+    EXPECT_EQ(v.clockTick(), built);
+
+    // Becoming visible catches both up at once.
+    clock.advanceSecs(42);
+    visibility.set(true);
+    EXPECT_EQ(v.clockTick(), clock.now());
+    EXPECT_TRUE(waitForCount(published, 1));
+    v.onLogRefreshTick();
+    EXPECT_TRUE(waitForCount(published, 2));
+    const QDateTime tick = clock.now().addSecs(10);
+    v.onClockTick(tick);
+    EXPECT_EQ(v.clockTick(), tick);
+
+    visibility.set(false);
+    v.onLogRefreshTick();
+    v.onClockTick(tick.addSecs(10));
+    QTest::qWait(50);
+    EXPECT_EQ(gate.calls(), 2);
+    EXPECT_EQ(v.clockTick(), tick);
+}
+
+TEST_F(MainWindowRootTest, History_StartsAtTheMonthStartOrFourteenDaysBack)
+{
+    MainWindowView& v = makeView();
+    v.refreshLogs();
+    ASSERT_TRUE(waitUntil([&] { return gate.calls() == 1; }));
+    clock.set(QDateTime(QDate(2026, 3, 5), QTime(9, 30)));
+    v.refreshLogs();
+    ASSERT_TRUE(waitUntil([&] { return gate.calls() == 2; }));
+    EXPECT_EQ(gate.since(0), QDateTime(QDate(2026, 3, 1), QTime(0, 0)));
+    EXPECT_EQ(gate.since(1), QDateTime(QDate(2026, 2, 19), QTime(9, 30)));
+}
+
+TEST_F(MainWindowRootTest, History_OnlyTheNewestLoadPublishesAndAFailureEmptiesIt)
+{
+    MainWindowView& v = makeView();
+    gate.hold = true;
+    QSignalSpy published(&v, &MainWindowView::logsByJobChanged);
+    const ExecutionLog older = ExecutionLog::create(u"old"_s, u"J"_s, ExecutionLog::ExecutionTrigger::Manual, clock.now());
+    const ExecutionLog newer = ExecutionLog::create(u"new"_s, u"J"_s, ExecutionLog::ExecutionTrigger::Manual, clock.now());
+
+    v.refreshLogs();
+    ASSERT_TRUE(waitUntil([&] { return gate.calls() == 1; }));
+    v.refreshLogs();
+    ASSERT_TRUE(waitUntil([&] { return gate.calls() == 2; }));
+    gate.answer(1, {{{u"J"_s, {newer}}}, std::nullopt});
+    ASSERT_TRUE(waitForCount(published, 1));
+    gate.answer(0, {{{u"J"_s, {older}}}, std::nullopt});
+    QTest::qWait(100);
+    EXPECT_EQ(published.size(), 1);
+    EXPECT_EQ(v.logsByJob().value(u"J"_s).value(0).id, u"new"_s);
+
+    v.refreshLogs();
+    ASSERT_TRUE(waitUntil([&] { return gate.calls() == 3; }));
+    gate.answer(2, {{}, u"database is locked"_s});
+    ASSERT_TRUE(waitForCount(published, 2));
+    EXPECT_TRUE(v.logsByJob().isEmpty());
+}
+
+TEST_F(MainWindowRootTest, History_FollowsRealChangesOfTheJobList)
+{
+    MainWindowView& v = makeView();
+    QSignalSpy published(&v, &MainWindowView::logsByJobChanged);
+    saveJob(u"first"_s);
+    waitForJobs(1);
+    EXPECT_TRUE(waitForCount(published, 1));
+    // Every re-read publishes; an unchanged list loads nothing.
+    ASSERT_FALSE(store->reload());
+    QTest::qWait(50);
+    EXPECT_EQ(gate.calls(), 1);
+}
+
+TEST_F(MainWindowRootTest, FirstShow_BuildsTheStoresOnceAndRefreshesEverything)
+{
+    automationSource->automations = {automation(u"a1"_s, u"FREQ=DAILY;BYHOUR=13"_s)};
+    MainWindowView& v = showView();
+    ASSERT_NE(v.automationStore(), nullptr);
+    CodexAutomationStore* first = v.automationStore();
+    EXPECT_TRUE(waitUntil([&] { return v.automationStore()->automations().size() == 1; }));
+    EXPECT_GE(v.serviceStore()->refreshCount(), 1);
+    v.hide();
+    v.show();
+    EXPECT_EQ(v.automationStore(), first);
+    v.flush();
+    EXPECT_EQ(v.model().scopeCounts.value(SidebarItem::Automations), 1);
+}
+
+// --- Menu notifications, sheets and the error alert ----------------------------------------------------
+
+TEST_F(MainWindowRootTest, Notifications_ReachTheirSheetOrPane)
+{
+    MainWindowView& v = showView();
+    const int refreshes = v.serviceStore()->refreshCount();
+
+    notifications.post(QLatin1String(notification::addJob));
+    EXPECT_TRUE(v.showAddSheet());
+    ASSERT_NE(v.currentSheet(), nullptr);
+    EXPECT_TRUE(v.currentSheet()->isModal() || v.currentSheet()->windowModality() == Qt::WindowModal);
+    ASSERT_EQ(recorded.editors.size(), 1);
+    EXPECT_FALSE(recorded.editors[0]); // add mode
+
+    // A second sheet waits until the first one is closed.
+    notifications.post(QLatin1String(notification::openSettings));
+    EXPECT_TRUE(v.showSettings());
+    QDialog* editor = v.currentSheet();
+    editor->reject();
+    EXPECT_FALSE(v.showAddSheet());
+    ASSERT_NE(v.currentSheet(), nullptr);
+    EXPECT_NE(v.currentSheet(), editor);
+    EXPECT_TRUE(qobject_cast<PlaceholderSheet*>(v.currentSheet()));
+    v.currentSheet()->reject();
+    EXPECT_FALSE(v.showSettings());
+    EXPECT_EQ(v.currentSheet(), nullptr);
+
+    notifications.post(QLatin1String(notification::addService));
+    EXPECT_EQ(v.sidebarItem(), SidebarItem::Services);
+    EXPECT_TRUE(v.showAddService());
+
+    v.setSidebarItem(SidebarItem::Failing);
+    notifications.post(QLatin1String(notification::openServices));
+    EXPECT_EQ(v.sidebarItem(), SidebarItem::Services);
+
+    notifications.post(QLatin1String(notification::reloadServices));
+    EXPECT_EQ(v.serviceStore()->refreshCount(), refreshes + 1);
+
+    notifications.post(u"VelmoraAddJob"_s);
+    EXPECT_EQ(recorded.editors.size(), 1);
+}
+
+TEST_F(MainWindowRootTest, ErrorAlert_OpensOnAStoreErrorAndClosingClearsIt)
+{
+    MainWindowView& v = showView();
+    saveJob(u"row"_s);
+    waitForJobs(1);
+    database->writer().write([](Connection& connection) { connection.execute(u"UPDATE jobs SET createdAt = 'yesterday'"_s); });
+    ASSERT_TRUE(waitUntil([&] { return v.errorAlert() != nullptr; }));
+    EXPECT_EQ(v.errorAlert()->windowTitle(), u"エラー"_s);
+    EXPECT_EQ(v.errorAlert()->text(), *store->error());
+
+    v.errorAlert()->button(QMessageBox::Ok)->click();
+    EXPECT_FALSE(store->error());
+    ASSERT_TRUE(waitUntil([&] { return v.errorAlert() == nullptr; }));
+
+    // The next error shows the alert again.
+    database->writer().write([](Connection& connection) { connection.execute(u"UPDATE jobs SET name = name || 'x'"_s); });
+    ASSERT_TRUE(waitUntil([&] { return v.errorAlert() != nullptr; }));
+}
+
+// --- Search, selection, detail and deletion ------------------------------------------------------------
+
+TEST_F(MainWindowRootTest, SearchText_ClearsTheSelectionAndLeavesTheOverview)
+{
+    MainWindowView& v = makeView();
+    v.setSelectedItemID(u"job:x"_s);
+    v.setSearchText(u" "_s);
+    EXPECT_EQ(v.selectedItemID(), std::nullopt);
+    EXPECT_EQ(v.sidebarItem(), SidebarItem::Overview);
+    v.setSearchText(u"a"_s);
+    EXPECT_EQ(v.sidebarItem(), SidebarItem::AllJobs);
+    EXPECT_EQ(v.searchField()->text(), u"a"_s);
+    v.setSidebarItem(SidebarItem::Failing);
+    v.setSelectedItemID(u"job:x"_s);
+    v.searchField()->setText(QString());
+    EXPECT_EQ(v.selectedItemID(), std::nullopt);
+    EXPECT_EQ(v.sidebarItem(), SidebarItem::Failing);
+}
+
+TEST_F(MainWindowRootTest, Detail_KeepsItsInspectorForTheSameTargetAndEditsAfterClosing)
+{
+    const CronJob job = saveJob(u"nightly"_s);
+    waitForJobs(1);
+    MainWindowView& v = showView();
+    v.openDetail(u"job:"_s + job.id);
+    EXPECT_EQ(v.selectedItemID(), u"job:"_s + job.id);
+    ASSERT_NE(v.currentSheet(), nullptr);
+    EXPECT_EQ(v.currentSheet()->width(), 720);
+    ASSERT_EQ(recorded.inspectors.size(), 1);
+    EXPECT_EQ(recorded.inspectors[0].now, v.clockTick());
+
+    // A clock tick feeds the same inspector instead of building another.
+    const QDateTime tick = clock.now().addSecs(10);
+    v.onClockTick(tick);
+    v.flush();
+    EXPECT_EQ(recorded.inspectors.size(), 1);
+    EXPECT_EQ(recorded.inspectors[0].now, tick);
+    EXPECT_TRUE(recorded.inspectors[0].widget);
+
+    recorded.inspectors[0].jobActions.edit();
+    EXPECT_EQ(v.detailTarget(), std::nullopt);
+    EXPECT_EQ(v.pendingEditJob(), std::nullopt);
+    ASSERT_TRUE(v.editingJob());
+    EXPECT_EQ(v.editingJob()->id, job.id);
+    ASSERT_EQ(recorded.editors.size(), 1);
+    EXPECT_EQ(recorded.editors[0]->id, job.id);
+
+    // Escape (any dismissal) of the detail sheet runs the pending edit as well.
+    v.currentSheet()->reject();
+    EXPECT_FALSE(v.editingJob());
+}
+
+TEST_F(MainWindowRootTest, Detail_ClosesWhenItsAutomationDisappears)
+{
+    automationSource->automations = {automation(u"a1"_s)};
+    MainWindowView& v = showView();
+    ASSERT_TRUE(waitUntil([&] { return v.automationStore()->automations().size() == 1; }));
+    v.openDetail(u"automation:a1"_s);
+    ASSERT_NE(v.currentSheet(), nullptr);
+    ASSERT_EQ(recorded.inspectors.size(), 1);
+    EXPECT_EQ(recorded.inspectors[0].id, u"automation:a1"_s);
+    {
+        std::lock_guard lock(automationSource->mutex);
+        automationSource->automations.clear();
+    }
+    v.automationStore()->reload();
+    ASSERT_TRUE(waitUntil([&] { return v.detailTarget() == std::nullopt; }));
+    EXPECT_EQ(v.selectedItemID(), std::nullopt);
+    EXPECT_EQ(v.currentSheet(), nullptr);
+}
+
+TEST_F(MainWindowRootTest, Delete_RemovesJobAndRunsAndUndoStoresItAgain)
+{
+    CronJob job = CronJob::create(CronJob::newId(), u"  report "_s, u"0 9 * * 1-5"_s, u"ignored"_s, false,
+                                  CronJob::JobType::ClaudePrompt, u"summarise"_s, home.path(),
+                                  CronJob::ExecutionPermission::Restricted, clock.now());
+    job.groupName = u"group"_s;
+    database->saveJob(job);
+    ExecutionLog log = ExecutionLog::create(ExecutionLog::newId(), job.id, ExecutionLog::ExecutionTrigger::Manual,
+                                            clock.now().addSecs(-60));
+    database->saveLog(log);
+    waitForJobs(1);
+    MainWindowView& v = showView();
+    v.openDetail(u"job:"_s + job.id);
+    ASSERT_EQ(recorded.inspectors.size(), 1);
+
+    recorded.inspectors[0].jobActions.remove(store->jobs().constFirst());
+    EXPECT_EQ(v.detailTarget(), std::nullopt);
+    EXPECT_EQ(v.selectedItemID(), std::nullopt);
+    ASSERT_TRUE(toasts.current());
+    EXPECT_EQ(toasts.current()->text, u"「  report 」を削除しました · 履歴も削除済み"_s);
+    EXPECT_EQ(toasts.current()->kind, ToastMessage::Kind::Info);
+    EXPECT_EQ(toasts.current()->undoTitle, u"設定を復元"_s);
+    EXPECT_TRUE(database->fetchAllJobs().isEmpty());
+    EXPECT_TRUE(database->fetchLogsByJob(clock.now().addDays(-1)).isEmpty());
+    waitForJobs(0);
+
+    toasts.undoCurrent();
+    waitForJobs(1);
+    const CronJob restored = store->jobs().constFirst();
+    EXPECT_NE(restored.id, job.id);
+    EXPECT_EQ(restored.name, u"report"_s);
+    EXPECT_EQ(restored.schedule, job.schedule);
+    EXPECT_EQ(restored.jobType, job.jobType);
+    EXPECT_EQ(restored.prompt, job.prompt);
+    EXPECT_EQ(restored.workingDirectory, job.workingDirectory);
+    EXPECT_EQ(restored.executionPermission, job.executionPermission);
+    EXPECT_TRUE(restored.isActive);
+    EXPECT_FALSE(restored.groupName);
+    EXPECT_EQ(v.selectedItemID(), std::nullopt);
+    EXPECT_TRUE(database->fetchLogsByJob(clock.now().addDays(-1)).isEmpty());
+}
+
+TEST_F(MainWindowRootTest, Delete_AFailedUndoIsReportedAfterTheUndoToast)
+{
+    QDir(home.path()).mkpath(u"work"_s);
+    const CronJob job = saveJob(u"folder job"_s, true, home.filePath(u"work"_s));
+    waitForJobs(1);
+    MainWindowView& v = makeView();
+    v.deleteWithUndo(job);
+    ASSERT_TRUE(QDir(home.filePath(u"work"_s)).removeRecursively());
+    toasts.undoCurrent();
+    EXPECT_FALSE(toasts.current());
+    ASSERT_TRUE(waitUntil([&] { return toasts.current().has_value(); }));
+    EXPECT_EQ(toasts.current()->kind, ToastMessage::Kind::Danger);
+    EXPECT_TRUE(toasts.current()->text.startsWith(u"設定を復元できませんでした："_s)) << toasts.current()->text.toStdString();
+    EXPECT_FALSE(toasts.currentHasUndo());
+    EXPECT_TRUE(database->fetchAllJobs().isEmpty());
+}
+
+TEST_F(MainWindowRootTest, Delete_FailureShowsTheReasonAndChangesNothing)
+{
+    const CronJob job = saveJob(u"kept"_s);
+    waitForJobs(1);
+    database->writer().write([](Connection& connection) {
+        connection.execute(u"CREATE TRIGGER keep BEFORE DELETE ON jobs BEGIN SELECT RAISE(ABORT, 'kept on purpose'); END"_s);
+    });
+    MainWindowView& v = showView();
+    v.openDetail(u"job:"_s + job.id);
+    v.deleteWithUndo(job);
+    ASSERT_TRUE(toasts.current());
+    EXPECT_EQ(toasts.current()->kind, ToastMessage::Kind::Danger);
+    EXPECT_TRUE(toasts.current()->text.startsWith(u"削除できませんでした："_s));
+    EXPECT_TRUE(toasts.current()->text.contains(u"kept on purpose"_s));
+    EXPECT_FALSE(toasts.currentHasUndo());
+    EXPECT_EQ(v.detailTarget(), u"job:"_s + job.id);
+    EXPECT_EQ(v.selectedItemID(), u"job:"_s + job.id);
+    EXPECT_EQ(database->fetchAllJobs().size(), 1);
+}
+
+TEST_F(MainWindowRootTest, Detail_OfAJobDeletedMeanwhileShowsOnlyItsBackground)
+{
+    const CronJob job = saveJob(u"short-lived"_s);
+    waitForJobs(1);
+    MainWindowView& v = showView();
+    v.openDetail(u"job:"_s + job.id);
+    database->deleteJob(job);
+    waitForJobs(0);
+    v.flush();
+    ASSERT_NE(v.currentSheet(), nullptr);
+    EXPECT_EQ(v.detailTarget(), u"job:"_s + job.id);
+    v.currentSheet()->reject();
+    EXPECT_EQ(v.detailTarget(), std::nullopt);
+    v.openDetail(u"claude-routine:r"_s);
+    ASSERT_NE(v.currentSheet(), nullptr);
+    EXPECT_EQ(v.detailContent(), nullptr);
+}
+
+// --- Keyboard ------------------------------------------------------------------------------------------
+
+TEST_F(MainWindowRootTest, Keyboard_MovesThroughTheListAndOpensAndClosesTheSheet)
+{
+    const CronJob a = saveJob(u"a"_s);
+    const CronJob b = saveJob(u"b"_s);
+    waitForJobs(2);
+    MainWindowView& v = showView();
+    v.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v));
+    v.setSidebarItem(SidebarItem::AllJobs);
+    v.pickSort(JobSort::Name);
+    v.setFocus();
+
+    QTest::keyClick(&v, Qt::Key_Down);
+    EXPECT_EQ(v.selectedItemID(), u"job:"_s + a.id);
+    QTest::keyClick(&v, Qt::Key_Down);
+    QTest::keyClick(&v, Qt::Key_Down);
+    EXPECT_EQ(v.selectedItemID(), u"job:"_s + b.id);
+    QTest::keyClick(&v, Qt::Key_Up);
+    EXPECT_EQ(v.selectedItemID(), u"job:"_s + a.id);
+    EXPECT_EQ(v.currentSheet(), nullptr);
+
+    QTest::keyClick(&v, Qt::Key_Return);
+    EXPECT_EQ(v.detailTarget(), u"job:"_s + a.id);
+    ASSERT_NE(v.currentSheet(), nullptr);
+    QTest::keyClick(v.currentSheet(), Qt::Key_Escape);
+    EXPECT_EQ(v.detailTarget(), std::nullopt);
+    EXPECT_EQ(v.selectedItemID(), u"job:"_s + a.id);
+
+    QTest::keyClick(&v, Qt::Key_Escape);
+    EXPECT_EQ(v.selectedItemID(), std::nullopt);
+    QTest::keyClick(&v, Qt::Key_Return);
+    EXPECT_EQ(v.currentSheet(), nullptr);
+
+    // While the search field has the focus the keys are its own.
+    v.searchField()->setFocus();
+    ASSERT_TRUE(v.searchFocused());
+    QTest::keyClick(v.searchField(), Qt::Key_Down);
+    EXPECT_EQ(v.selectedItemID(), std::nullopt);
+}
+
+TEST_F(MainWindowRootTest, Focus_SearchFieldLosesTheInitialFocus)
+{
+    MainWindowView& v = makeView();
+    v.show();
+    // The window hands its first focus to the search field while it comes up.
+    v.searchField()->setFocus();
+    v.activateWindow();
+    QTest::qWait(200);
+    EXPECT_TRUE(waitUntil([&] { return !v.searchField()->hasFocus(); }, 200));
+    EXPECT_FALSE(v.searchFocused());
+    // Later the user may put it there, and it stays.
+    v.searchField()->setFocus();
+    QTest::qWait(200);
+    EXPECT_TRUE(v.searchField()->hasFocus());
+    EXPECT_TRUE(v.searchFocused());
+}
+
+} // namespace
+} // namespace velmora::test
