@@ -274,7 +274,7 @@ MainWindowModel::Input MainWindowView::modelInput() const
     input.sortAscending = m_sortAscending;
     input.selectedItemID = m_selectedItemID;
     input.locale = QLocale();
-    input.zone = QTimeZone::systemTimeZone();
+    input.zone = m_deps.clock.timeZone();
     return input;
 }
 
@@ -725,7 +725,7 @@ void MainWindowView::refreshData(bool forceClaude)
 
 void MainWindowView::refreshLogs()
 {
-    const QDateTime since = MainWindowModel::historyStart(m_deps.clock.now(), QTimeZone::systemTimeZone());
+    const QDateTime since = MainWindowModel::historyStart(m_deps.clock.now(), m_deps.clock.timeZone());
     m_deps.history.runsByJobSince(
         since, this, &m_historyOrder, [this](const Outcome<QHash<QString, QList<ExecutionLog>>>& outcome) {
             if (!outcome.ok()) {

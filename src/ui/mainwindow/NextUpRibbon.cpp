@@ -63,7 +63,7 @@ NextUpRibbon::NextUpRibbon(const Clock& clock, QWidget* parent)
 
 QString NextUpRibbon::countdownText(const QDateTime& date, const QDateTime& now) const
 {
-    return VelmoraFormat::countdown(date, now, m_clock.now());
+    return VelmoraFormat::countdown(date, now, m_clock.now(), m_clock.timeZone());
 }
 
 void NextUpRibbon::setEntries(const QList<NextUpEntry>& entries, const QDateTime& now)

@@ -194,7 +194,7 @@ protected:
             [this] {
                 // A load may still run after the store is gone, so it holds the list it reads.
                 return std::make_unique<CodexAutomationStore>(
-                    clock, [source = automationSource](const QString&, const QDateTime&) {
+                    clock, [source = automationSource](const QString&, const QDateTime&, const QTimeZone&) {
                         std::lock_guard lock(source->mutex);
                         return CodexAutomationStore::LoadResult{source->automations, std::nullopt};
                     });
