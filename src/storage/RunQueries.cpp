@@ -83,14 +83,19 @@ QList<ExecutionLog> RunQueries::fetchSince(Connection& connection, const QDateTi
 
 QList<ExecutionLog> RunQueries::fetchLastFinishedPerJob(Connection& connection, const QDateTime& since)
 {
-    static const QString sql = summarySelect("\nFROM (\n"
-                                             "    SELECT *, ROW_NUMBER() OVER (\n"
-                                             "        PARTITION BY jobId ORDER BY startedAt DESC\n"
-                                             "    ) AS rowNumber\n"
-                                             "    FROM execution_logs\n"
-                                             "    WHERE startedAt >= ? AND exitCode IS NOT NULL\n"
-                                             ")\n"
-                                             "WHERE rowNumber = 1");
+    // One backward walk per job on the (jobId, startedAt) index, stopping at its first finished run: the cost
+    // follows the number of jobs, not the size of the history (numbering every run of the window did not).
+    static const QString sql = summarySelect("\nFROM execution_logs\n"
+                                             "WHERE rowid IN (\n"
+                                             "    SELECT (\n"
+                                             "        SELECT run.rowid FROM execution_logs AS run\n"
+                                             "        WHERE run.jobId = jobs.id AND run.startedAt >= ?1\n"
+                                             "            AND run.exitCode IS NOT NULL\n"
+                                             "        ORDER BY run.startedAt DESC\n"
+                                             "        LIMIT 1\n"
+                                             "    )\n"
+                                             "    FROM jobs\n"
+                                             ")");
     Statement statement = connection.prepare(sql);
     statement.bind(1, since);
     return table().fetchAll(statement);

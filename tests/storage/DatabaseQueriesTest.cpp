@@ -1,6 +1,8 @@
 #include "core/launchd/ServiceError.h"
 #include "storage/sql/DatabaseError.h"
 #include "storage/DatabaseService.h"
+#include "storage/RecordTable.h"
+#include "storage/RunQueries.h"
 #include "storage/sql/DecodingError.h"
 #include "storage/sql/Observation.h"
 
@@ -239,6 +241,60 @@ TEST_F(DatabaseQueriesTest, TimeWindowQueriesUseTheirCutoffs)
     EXPECT_TRUE(m_db->fetchLog(QStringLiteral("B8")).has_value());
     // Cutoffs given in another zone compare as the same instant.
     EXPECT_EQ(m_db->countLogsBefore(utc(10).toTimeZone(QTimeZone("Asia/Tokyo"))), 2);
+}
+
+// The per-job index walk must give exactly what numbering every run of the window gave.
+TEST_F(DatabaseQueriesTest, LastFinishedPerJobMatchesNumberingEveryRunOfTheWindow)
+{
+    const QString busy = QStringLiteral("CCCCCCCC-0000-0000-0000-000000000003");
+    const QString onlyRunning = QStringLiteral("DDDDDDDD-0000-0000-0000-000000000004");
+    const QString onlyOld = QStringLiteral("EEEEEEEE-0000-0000-0000-000000000005");
+    for (const QString& id : {jobA, jobB, busy, onlyRunning, onlyOld, QStringLiteral("IDLE")}) {
+        m_db->saveJob(makeJob(id, id.left(4)));
+    }
+    struct Run
+    {
+        const char* id;
+        QString jobId;
+        QDateTime startedAt;
+        std::optional<qint64> exitCode;
+    };
+    const QList<Run> runs = {
+        {"A-old", jobA, utc(6), 0},          {"A-fail", jobA, utc(9), 2},
+        {"A-running", jobA, utc(11), {}},    {"A-ok", jobA, utc(10), 0},
+        {"B-edge", jobB, utc(8), 0},         {"B-before", jobB, utc(7, 59, 999), 0},
+        {"C-1", busy, utc(8, 30), 0},        {"C-2", busy, utc(9, 30), 1},
+        {"C-3", busy, utc(10, 30), {}},      {"C-4", busy, utc(11, 30), {}},
+        {"D-running", onlyRunning, utc(9), {}}, {"E-old", onlyOld, utc(3), 0},
+    };
+    for (const Run& run : runs) {
+        m_db->saveLog(makeLog(QString::fromUtf8(run.id), run.jobId, run.startedAt, run.exitCode));
+    }
+
+    const auto byNumbering = [this](const QDateTime& since) {
+        const QList<ExecutionLog> logs = m_db->writer().read([&](Connection& c) {
+            Statement s = c.prepare(u"SELECT " + RunQueries::summaryColumns()
+                                    + QStringLiteral(" FROM (SELECT *, ROW_NUMBER() OVER (PARTITION BY jobId ORDER BY "
+                                                     "startedAt DESC) AS n FROM execution_logs WHERE startedAt >= ? "
+                                                     "AND exitCode IS NOT NULL) WHERE n = 1"));
+            s.bind(1, since);
+            return RunQueries::table().fetchAll(s);
+        });
+        QHash<QString, ExecutionLog> byJob;
+        for (const ExecutionLog& log : logs) {
+            byJob.insert(log.jobId, log);
+        }
+        return byJob;
+    };
+
+    const auto last = m_db->fetchLastFinishedLogsByJob(utc(8));
+    EXPECT_EQ(last.value(jobA).id, QStringLiteral("A-ok"));
+    EXPECT_EQ(last.value(jobB).id, QStringLiteral("B-edge"));
+    EXPECT_EQ(last.value(busy).id, QStringLiteral("C-2"));
+    EXPECT_EQ(QSet<QString>(last.keyBegin(), last.keyEnd()), (QSet<QString>{jobA, jobB, busy}));
+    for (const QDateTime& since : {utc(0), utc(8), utc(9, 30), utc(10, 1), utc(12)}) {
+        EXPECT_EQ(m_db->fetchLastFinishedLogsByJob(since), byNumbering(since)) << since.toString(Qt::ISODate).toStdString();
+    }
 }
 
 TEST_F(DatabaseQueriesTest, DeletingAJobTakesItsRunsAndMissingRowsAreNoError)
