@@ -1,6 +1,7 @@
-// Next-run throughput on a fixed set of realistic schedules, in Europe/Berlin, in two modes: a fresh parse with
-// its first next run, and successive next runs of schedules parsed once. bench/cron/run.sh runs this and the same
-// measurement through the npm cron-parser package.
+// Next-run throughput on a fixed set of realistic schedules, in the zone named by TZ (Europe/Berlin when unset),
+// in two modes: a fresh parse with its first next run, and successive next runs of schedules parsed once; over
+// the whole list and per expression. bench/cron/run.sh runs this and the same measurement through the npm
+// cron-parser package and prints the ratios.
 #include "core/schedule/CronParser.h"
 
 #include <QFile>
@@ -44,19 +45,22 @@ const QStringList& expressions()
 
 const QTimeZone& zone()
 {
-    static const QTimeZone berlin("Europe/Berlin");
-    return berlin;
+    static const QTimeZone named = [] {
+        const QByteArray id = qgetenv("TZ");
+        return QTimeZone(id.isEmpty() ? QByteArray("Europe/Berlin") : id);
+    }();
+    return named;
 }
 
 QDateTime base()
 {
     // Close enough to the next 29 February that the leap-day schedule has a next run inside the search window.
-    return QDateTime(QDate(2027, 6, 10), QTime(12, 0, 0), zone());
+    // The same instant in every zone, as on the reference side.
+    return QDateTime(QDate(2027, 6, 10), QTime(10, 0, 0), QTimeZone::utc()).toTimeZone(zone());
 }
 
-void freshParseAndFirstNext(benchmark::State& state)
+void freshParseAndFirstNext(benchmark::State& state, QStringList texts)
 {
-    const QStringList& texts = expressions();
     const QDateTime after = base();
     qsizetype index = 0;
     for (auto _ : state) {
@@ -71,11 +75,11 @@ void freshParseAndFirstNext(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
-void successiveNext(benchmark::State& state)
+void successiveNext(benchmark::State& state, QStringList texts)
 {
     const QTimeZone& berlin = zone();
     std::vector<CronParser::Parsed> parsed;
-    for (const QString& text : expressions()) {
+    for (const QString& text : texts) {
         parsed.push_back(*CronParser::parse(text));
     }
     const QDateTime start = base();
@@ -99,11 +103,17 @@ void successiveNext(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(freshParseAndFirstNext)->Name("CronParser/freshParseAndFirstNext");
-BENCHMARK(successiveNext)->Name("CronParser/successiveNext");
-
 int main(int argc, char** argv)
 {
+    benchmark::RegisterBenchmark("CronParser/freshParseAndFirstNext", freshParseAndFirstNext, expressions());
+    benchmark::RegisterBenchmark("CronParser/successiveNext", successiveNext, expressions());
+    for (qsizetype i = 0; i < expressions().size(); ++i) {
+        const QStringList one{expressions()[i]};
+        const QByteArray fresh = "CronParser/fresh/" + QByteArray::number(i);
+        const QByteArray successive = "CronParser/successive/" + QByteArray::number(i);
+        benchmark::RegisterBenchmark(fresh.constData(), freshParseAndFirstNext, one);
+        benchmark::RegisterBenchmark(successive.constData(), successiveNext, one);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -3,15 +3,15 @@
 import { readFileSync } from 'node:fs';
 import { CronExpressionParser } from 'cron-parser';
 
-const zone = 'Europe/Berlin';
+const zone = process.env.TZ || 'Europe/Berlin';
 const stepsBeforeRestart = 100;
-const minSeconds = 1.0;
+const minSeconds = Number(process.env.MIN_SECONDS || 1.0);
 
 const expressions = readFileSync(new URL('./expressions.txt', import.meta.url), 'utf8')
     .split('\n')
     .map((line) => line.trim())
     .filter((line) => line !== '' && !line.startsWith('#'));
-// 2027-06-10 12:00 in Europe/Berlin (summer time), as in the C++ side.
+// 2027-06-10 10:00 UTC (noon in Europe/Berlin), as in the C++ side.
 const base = new Date('2027-06-10T12:00:00+02:00');
 
 function measure(name, body) {
@@ -34,34 +34,45 @@ function measure(name, body) {
         + `${String(operations).padStart(10)} items_per_second=${(operations / cpuSeconds / 1000).toFixed(3)}k/s`);
 }
 
-let freshIndex = 0;
-measure('cron-parser/freshParseAndFirstNext', (count) => {
-    for (let i = 0; i < count; ++i) {
-        const interval = CronExpressionParser.parse(expressions[freshIndex], { currentDate: base, tz: zone });
-        interval.next();
-        if (++freshIndex === expressions.length) {
-            freshIndex = 0;
+function freshParseAndFirstNext(name, expressions) {
+    let freshIndex = 0;
+    measure(name, (count) => {
+        for (let i = 0; i < count; ++i) {
+            const interval = CronExpressionParser.parse(expressions[freshIndex], { currentDate: base, tz: zone });
+            interval.next();
+            if (++freshIndex === expressions.length) {
+                freshIndex = 0;
+            }
         }
-    }
-    return count;
-});
+        return count;
+    });
+}
 
-const intervals = expressions.map((text) => CronExpressionParser.parse(text, { currentDate: base, tz: zone }));
-const steps = new Array(intervals.length).fill(0);
-const windowEnd = base.getTime() + 367 * 86400000;
-let successiveIndex = 0;
-measure('cron-parser/successiveNext', (count) => {
-    for (let i = 0; i < count; ++i) {
-        const interval = intervals[successiveIndex];
-        const next = interval.next();
-        // Restart where the C++ side restarts: after a fixed number of steps or past its search window.
-        if (++steps[successiveIndex] >= stepsBeforeRestart || next.getTime() > windowEnd) {
-            interval.reset(base);
-            steps[successiveIndex] = 0;
+function successiveNext(name, expressions) {
+    const intervals = expressions.map((text) => CronExpressionParser.parse(text, { currentDate: base, tz: zone }));
+    const steps = new Array(intervals.length).fill(0);
+    const windowEnd = base.getTime() + 367 * 86400000;
+    let successiveIndex = 0;
+    measure(name, (count) => {
+        for (let i = 0; i < count; ++i) {
+            const interval = intervals[successiveIndex];
+            const next = interval.next();
+            // Restart where the C++ side restarts: after a fixed number of steps or past its search window.
+            if (++steps[successiveIndex] >= stepsBeforeRestart || next.getTime() > windowEnd) {
+                interval.reset(base);
+                steps[successiveIndex] = 0;
+            }
+            if (++successiveIndex === intervals.length) {
+                successiveIndex = 0;
+            }
         }
-        if (++successiveIndex === intervals.length) {
-            successiveIndex = 0;
-        }
-    }
-    return count;
+        return count;
+    });
+}
+
+freshParseAndFirstNext('cron-parser/freshParseAndFirstNext', expressions);
+successiveNext('cron-parser/successiveNext', expressions);
+expressions.forEach((text, i) => {
+    freshParseAndFirstNext(`cron-parser/fresh/${i}`, [text]);
+    successiveNext(`cron-parser/successive/${i}`, [text]);
 });
