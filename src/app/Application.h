@@ -53,6 +53,8 @@ struct ApplicationLayers
     /** The one-instance guard, already claimed; later launches ask through it to reopen the window. */
     SingleInstance* singleInstance = nullptr;
     QUrl releaseServer;
+    /** The root of the Claude Code routine API, for the main window's routine client. */
+    QUrl claudeRoutineApi{};
     QString launchctlPath;
     QString homePath;
     /** Nothing gives the scheduler its precise timer. */

@@ -63,6 +63,13 @@ QIcon applicationIcon()
     return icon;
 }
 
+/** The compiled-in routine API root, or VELMORA_CLAUDE_ROUTINE_API for manual runs against another one. */
+QUrl claudeRoutineApi()
+{
+    const QString override = qEnvironmentVariable("VELMORA_CLAUDE_ROUTINE_API");
+    return QUrl(override.isEmpty() ? QString::fromUtf8(velmora::buildinfo::claudeRoutineApi) : override);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -143,6 +150,7 @@ int main(int argc, char* argv[])
         .wakeMonitor = wakeMonitor,
         .singleInstance = instance,
         .releaseServer = releaseServer(),
+        .claudeRoutineApi = claudeRoutineApi(),
         .launchctlPath = launchctlPath,
         .homePath = QDir::homePath(),
         .schedulerTimer = nullptr,
