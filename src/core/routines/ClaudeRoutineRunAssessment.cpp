@@ -128,12 +128,11 @@ std::optional<ClaudeRoutineRunResult> ClaudeRoutineRunResult::fromEvent(const Cl
     if (event.eventType != QStringLiteral("result")) {
         return std::nullopt;
     }
-    const JSONValue::Object* payload = event.payload.objectValue();
-    if (!payload) {
+    if (!event.payload.isObject()) {
         return std::nullopt;
     }
-    const auto member = [payload](const char* key) {
-        return payload->value(QString::fromLatin1(key));
+    const auto member = [&event](const char* key) {
+        return event.payload.member(QString::fromLatin1(key)).value_or(JSONValue());
     };
     ClaudeRoutineRunResult result;
     result.isError = member("is_error").boolValue().value_or(false);
@@ -142,12 +141,9 @@ std::optional<ClaudeRoutineRunResult> ClaudeRoutineRunResult::fromEvent(const Cl
     result.durationMS = member("duration_ms").intValue();
     result.response = member("result").stringValue();
     // "modelUsage" wins whenever the key exists, even holding null.
-    const auto camel = payload->constFind(QStringLiteral("modelUsage"));
-    const auto snake = payload->constFind(QStringLiteral("model_usage"));
-    if (camel != payload->constEnd()) {
-        result.modelUsage = *camel;
-    } else if (snake != payload->constEnd()) {
-        result.modelUsage = *snake;
+    result.modelUsage = event.payload.member(QStringLiteral("modelUsage"));
+    if (!result.modelUsage) {
+        result.modelUsage = event.payload.member(QStringLiteral("model_usage"));
     }
     return result;
 }

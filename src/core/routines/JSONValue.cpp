@@ -7,116 +7,141 @@
 
 namespace velmora {
 
-JSONValue JSONValue::string(QString text)
+namespace {
+
+bool containsTrueIn(const QJsonValue& value, const QString& key)
 {
-    JSONValue value;
-    value.m_storage = std::move(text);
-    return value;
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        const auto hit = object.constFind(key);
+        if (hit != object.constEnd() && hit->isBool() && hit->toBool()) {
+            return true;
+        }
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            if (containsTrueIn(it.value(), key)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        for (const QJsonValue& element : array) {
+            if (containsTrueIn(element, key)) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
-JSONValue JSONValue::number(double number)
+bool equal(const QJsonValue& a, const QJsonValue& b)
 {
-    JSONValue value;
-    value.m_storage = number;
-    return value;
+    const bool aNull = a.isNull() || a.isUndefined();
+    const bool bNull = b.isNull() || b.isUndefined();
+    if (aNull || bNull) {
+        return aNull == bNull;
+    }
+    if (a.type() != b.type()) {
+        return false;
+    }
+    switch (a.type()) {
+    case QJsonValue::Bool:
+        return a.toBool() == b.toBool();
+    case QJsonValue::Double:
+        // An integer literal and the same number written as a double are one number.
+        return a.toDouble() == b.toDouble();
+    case QJsonValue::String:
+        return a.toString() == b.toString();
+    case QJsonValue::Object: {
+        const QJsonObject x = a.toObject();
+        const QJsonObject y = b.toObject();
+        if (x.size() != y.size()) {
+            return false;
+        }
+        for (auto it = x.constBegin(); it != x.constEnd(); ++it) {
+            const auto other = y.constFind(it.key());
+            if (other == y.constEnd() || !equal(it.value(), other.value())) {
+                return false;
+            }
+        }
+        return true;
+    }
+    case QJsonValue::Array: {
+        const QJsonArray x = a.toArray();
+        const QJsonArray y = b.toArray();
+        if (x.size() != y.size()) {
+            return false;
+        }
+        for (qsizetype i = 0; i < x.size(); ++i) {
+            if (!equal(x.at(i), y.at(i))) {
+                return false;
+            }
+        }
+        return true;
+    }
+    default:
+        return true;
+    }
 }
 
-JSONValue JSONValue::boolean(bool flag)
+} // namespace
+
+JSONValue::JSONValue(QJsonValue value)
+    : m_value(std::move(value))
 {
-    JSONValue value;
-    value.m_storage = flag;
-    return value;
 }
 
-JSONValue JSONValue::object(Object members)
+JSONValue JSONValue::string(const QString& text)
 {
-    JSONValue value;
-    value.m_storage = std::make_shared<const Object>(std::move(members));
-    return value;
+    return JSONValue(QJsonValue(text));
 }
 
-JSONValue JSONValue::array(Array elements)
+JSONValue JSONValue::number(double value)
 {
-    JSONValue value;
-    value.m_storage = std::make_shared<const Array>(std::move(elements));
-    return value;
+    return JSONValue(QJsonValue(value));
+}
+
+JSONValue JSONValue::boolean(bool value)
+{
+    return JSONValue(QJsonValue(value));
+}
+
+JSONValue JSONValue::object(const Object& members)
+{
+    QJsonObject object;
+    for (auto it = members.constBegin(); it != members.constEnd(); ++it) {
+        object.insert(it.key(), it.value().m_value);
+    }
+    return JSONValue(QJsonValue(object));
+}
+
+JSONValue JSONValue::array(const Array& elements)
+{
+    QJsonArray array;
+    for (const JSONValue& element : elements) {
+        array.append(element.m_value);
+    }
+    return JSONValue(QJsonValue(array));
 }
 
 JSONValue JSONValue::fromJson(const QJsonValue& value)
 {
-    switch (value.type()) {
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        return {};
-    case QJsonValue::Bool:
-        return boolean(value.toBool());
-    case QJsonValue::Double:
-        return number(value.toDouble());
-    case QJsonValue::String:
-        return string(value.toString());
-    case QJsonValue::Object: {
-        const QJsonObject source = value.toObject();
-        Object members;
-        for (auto it = source.begin(); it != source.end(); ++it) {
-            members.insert(it.key(), fromJson(it.value()));
-        }
-        return object(std::move(members));
-    }
-    case QJsonValue::Array: {
-        const QJsonArray source = value.toArray();
-        Array elements;
-        elements.reserve(source.size());
-        for (const QJsonValue& element : source) {
-            elements.append(fromJson(element));
-        }
-        return array(std::move(elements));
-    }
-    }
-    return {};
-}
-
-QJsonValue JSONValue::toJson() const
-{
-    switch (kind()) {
-    case Kind::Null:
-        return QJsonValue(QJsonValue::Null);
-    case Kind::Bool:
-        return std::get<bool>(m_storage);
-    case Kind::Number:
-        return std::get<double>(m_storage);
-    case Kind::String:
-        return std::get<QString>(m_storage);
-    case Kind::Object: {
-        QJsonObject result;
-        const Object& members = *objectValue();
-        for (auto it = members.begin(); it != members.end(); ++it) {
-            result.insert(it.key(), it.value().toJson());
-        }
-        return result;
-    }
-    case Kind::Array: {
-        QJsonArray result;
-        for (const JSONValue& element : *arrayValue()) {
-            result.append(element.toJson());
-        }
-        return result;
-    }
-    }
-    return {};
+    return value.isUndefined() ? JSONValue() : JSONValue(value);
 }
 
 JSONValue::Kind JSONValue::kind() const
 {
-    switch (m_storage.index()) {
-    case 1:
+    switch (m_value.type()) {
+    case QJsonValue::String:
         return Kind::String;
-    case 2:
+    case QJsonValue::Double:
         return Kind::Number;
-    case 3:
+    case QJsonValue::Bool:
         return Kind::Bool;
-    case 4:
+    case QJsonValue::Object:
         return Kind::Object;
-    case 5:
+    case QJsonValue::Array:
         return Kind::Array;
     default:
         return Kind::Null;
@@ -125,95 +150,80 @@ JSONValue::Kind JSONValue::kind() const
 
 std::optional<QString> JSONValue::stringValue() const
 {
-    if (const auto* text = std::get_if<QString>(&m_storage)) {
-        return *text;
-    }
-    return std::nullopt;
+    return m_value.isString() ? std::optional<QString>(m_value.toString()) : std::nullopt;
 }
 
 std::optional<bool> JSONValue::boolValue() const
 {
-    if (const auto* flag = std::get_if<bool>(&m_storage)) {
-        return *flag;
-    }
-    return std::nullopt;
+    return m_value.isBool() ? std::optional<bool>(m_value.toBool()) : std::nullopt;
 }
 
 std::optional<double> JSONValue::numberValue() const
 {
-    if (const auto* number = std::get_if<double>(&m_storage)) {
-        return *number;
-    }
-    return std::nullopt;
-}
-
-const JSONValue::Object* JSONValue::objectValue() const
-{
-    const auto* members = std::get_if<std::shared_ptr<const Object>>(&m_storage);
-    return members ? members->get() : nullptr;
-}
-
-const JSONValue::Array* JSONValue::arrayValue() const
-{
-    const auto* elements = std::get_if<std::shared_ptr<const Array>>(&m_storage);
-    return elements ? elements->get() : nullptr;
+    return m_value.isDouble() ? std::optional<double>(m_value.toDouble()) : std::nullopt;
 }
 
 std::optional<qint64> JSONValue::intValue() const
 {
-    const auto* number = std::get_if<double>(&m_storage);
-    // 2^63 itself is out of range; converting it (or NaN) to an integer would be undefined behaviour.
-    constexpr double limit = 9223372036854775808.0;
-    if (!number || !std::isfinite(*number) || *number < -limit || *number >= limit) {
+    if (!m_value.isDouble()) {
         return std::nullopt;
     }
-    return static_cast<qint64>(std::trunc(*number));
+    // 2^63 itself is out of range; converting it (or NaN) to an integer would be undefined behaviour.
+    const double number = m_value.toDouble();
+    constexpr double limit = 9223372036854775808.0;
+    if (!std::isfinite(number) || number < -limit || number >= limit) {
+        return std::nullopt;
+    }
+    return static_cast<qint64>(std::trunc(number));
+}
+
+std::optional<JSONValue> JSONValue::member(const QString& key) const
+{
+    if (!m_value.isObject()) {
+        return std::nullopt;
+    }
+    const QJsonObject object = m_value.toObject();
+    const auto it = object.constFind(key);
+    if (it == object.constEnd()) {
+        return std::nullopt;
+    }
+    return JSONValue(it.value());
+}
+
+QStringList JSONValue::keys() const
+{
+    return m_value.isObject() ? m_value.toObject().keys() : QStringList();
+}
+
+QList<JSONValue> JSONValue::elements() const
+{
+    QList<JSONValue> result;
+    if (m_value.isArray()) {
+        const QJsonArray array = m_value.toArray();
+        result.reserve(array.size());
+        for (const QJsonValue& element : array) {
+            result.append(JSONValue(element));
+        }
+    }
+    return result;
+}
+
+qsizetype JSONValue::size() const
+{
+    if (m_value.isObject()) {
+        return m_value.toObject().size();
+    }
+    return m_value.isArray() ? m_value.toArray().size() : 0;
 }
 
 bool JSONValue::containsTrue(const QString& key) const
 {
-    if (const Object* members = objectValue()) {
-        const auto hit = members->constFind(key);
-        if (hit != members->constEnd() && hit->boolValue() == true) {
-            return true;
-        }
-        for (const JSONValue& member : *members) {
-            if (member.containsTrue(key)) {
-                return true;
-            }
-        }
-        return false;
-    }
-    if (const Array* elements = arrayValue()) {
-        for (const JSONValue& element : *elements) {
-            if (element.containsTrue(key)) {
-                return true;
-            }
-        }
-    }
-    return false;
+    return containsTrueIn(m_value, key);
 }
 
 bool JSONValue::operator==(const JSONValue& other) const
 {
-    if (kind() != other.kind()) {
-        return false;
-    }
-    switch (kind()) {
-    case Kind::Null:
-        return true;
-    case Kind::Bool:
-        return std::get<bool>(m_storage) == std::get<bool>(other.m_storage);
-    case Kind::Number:
-        return std::get<double>(m_storage) == std::get<double>(other.m_storage);
-    case Kind::String:
-        return std::get<QString>(m_storage) == std::get<QString>(other.m_storage);
-    case Kind::Object:
-        return *objectValue() == *other.objectValue();
-    case Kind::Array:
-        return *arrayValue() == *other.arrayValue();
-    }
-    return false;
+    return equal(m_value, other.m_value);
 }
 
 } // namespace velmora

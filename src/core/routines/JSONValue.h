@@ -4,46 +4,55 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
-#include <memory>
 #include <optional>
-#include <variant>
 
 namespace velmora {
 
 /**
  * A JSON value whose shape the routine API does not fix (message contents, event payloads). Every number is
- * a double; booleans never become numbers; member order of objects is not kept.
+ * a double; booleans never become numbers; member order of objects does not matter. The value shares the
+ * parsed document's storage, so reading a large payload copies nothing.
  */
 class JSONValue
 {
 public:
     enum class Kind { String, Number, Bool, Object, Array, Null };
+    // Input forms for building a value in code.
     using Object = QMap<QString, JSONValue>;
     using Array = QList<JSONValue>;
 
     JSONValue() = default; // null
-    static JSONValue string(QString text);
+    static JSONValue string(const QString& text);
     static JSONValue number(double value);
     static JSONValue boolean(bool value);
-    static JSONValue object(Object members);
-    static JSONValue array(Array elements);
+    static JSONValue object(const Object& members);
+    static JSONValue array(const Array& elements);
 
     /** Reads any JSON value; an undefined value (an absent key) reads as null. */
     static JSONValue fromJson(const QJsonValue& value);
-    QJsonValue toJson() const;
+    QJsonValue toJson() const { return m_value; }
 
     Kind kind() const;
     bool isNull() const { return kind() == Kind::Null; }
+    bool isObject() const { return m_value.isObject(); }
+    bool isArray() const { return m_value.isArray(); }
 
     std::optional<QString> stringValue() const;
     std::optional<bool> boolValue() const;
     std::optional<double> numberValue() const;
-    /** The members of an object, else none. The pointer lives as long as this value. */
-    const Object* objectValue() const;
-    const Array* arrayValue() const;
     /** A finite number in [-2^63, 2^63) cut toward zero; nothing for any other number or case. */
     std::optional<qint64> intValue() const;
+
+    /** The value under `key` when this is an object holding the key (a null member included). */
+    std::optional<JSONValue> member(const QString& key) const;
+    /** The keys of an object, sorted; empty for any other case. */
+    QStringList keys() const;
+    /** The elements of an array in order; empty for any other case. */
+    QList<JSONValue> elements() const;
+    /** The number of members or elements; 0 for the other cases. */
+    qsizetype size() const;
 
     /** Whether an object anywhere in the tree maps `key` to the boolean true. */
     bool containsTrue(const QString& key) const;
@@ -51,10 +60,9 @@ public:
     bool operator==(const JSONValue& other) const;
 
 private:
-    // Shared pointers keep the recursive cases cheap to copy and let the type refer to itself.
-    using Storage = std::variant<std::monostate, QString, double, bool, std::shared_ptr<const Object>,
-                                 std::shared_ptr<const Array>>;
-    Storage m_storage;
+    explicit JSONValue(QJsonValue value);
+
+    QJsonValue m_value;
 };
 
 } // namespace velmora

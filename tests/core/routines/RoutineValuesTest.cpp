@@ -80,13 +80,20 @@ TEST(JSONValueTest, ReadsEachCaseAndRoundTrips)
     EXPECT_EQ(read("one").boolValue(), std::nullopt);
     EXPECT_EQ(read("digit").kind(), JSONValue::Kind::String);
     EXPECT_EQ(read("n").kind(), JSONValue::Kind::Null);
-    EXPECT_EQ(read("list").arrayValue()->size(), 0);
-    EXPECT_EQ(read("obj").objectValue()->size(), 0);
+    EXPECT_EQ(read("list").kind(), JSONValue::Kind::Array);
+    EXPECT_EQ(read("list").size(), 0);
+    EXPECT_EQ(read("obj").kind(), JSONValue::Kind::Object);
+    EXPECT_EQ(read("obj").size(), 0);
     const JSONValue mixed = read("mixed");
-    ASSERT_EQ(mixed.arrayValue()->size(), 3);
-    EXPECT_EQ(mixed.arrayValue()->at(0), JSONValue::number(2.5));
-    EXPECT_EQ(mixed.arrayValue()->at(1), JSONValue::string(QStringLiteral("x")));
-    EXPECT_TRUE(mixed.arrayValue()->at(2).isNull());
+    ASSERT_EQ(mixed.elements().size(), 3);
+    EXPECT_EQ(mixed.elements().at(0), JSONValue::number(2.5));
+    EXPECT_EQ(mixed.elements().at(1), JSONValue::string(QStringLiteral("x")));
+    EXPECT_TRUE(mixed.elements().at(2).isNull());
+    EXPECT_EQ(source.value(QStringLiteral("deep")).toObject().value(QStringLiteral("a")), read("deep").member(QStringLiteral("a"))->toJson());
+    EXPECT_EQ(read("deep").member(QStringLiteral("missing")), std::nullopt);
+    EXPECT_EQ(read("mixed").member(QStringLiteral("a")), std::nullopt);
+    // An integer literal and the same number as a double are one number.
+    EXPECT_EQ(read("one"), JSONValue::number(1.0));
 
     const JSONValue whole = JSONValue::fromJson(source);
     EXPECT_EQ(JSONValue::fromJson(whole.toJson()), whole);
