@@ -2,6 +2,7 @@
 
 #include "services/settings/SettingsFile.h"
 
+#include <QFutureWatcher>
 #include <QLoggingCategory>
 
 namespace velmora {
@@ -42,16 +43,20 @@ void ClaudeRoutineStore::loadRunEvents(const ClaudeSessionID& session, bool forc
     // Checked and marked in one main-thread turn, so two calls can never both start a fetch.
     m_loadingSessions.insert(session);
     emit changed();
-    m_api.getRunEvents(session)
-        .then(this,
-              [this, session](const ClaudeRoutineResult<QList<ClaudeRoutineEvent>>& result) {
-                  finishLoad(session, result);
-              })
-        .onCanceled(this, [this, session] {
+    // The watcher is the store's child: an answer arriving after the store is gone reaches no one.
+    auto* watcher = new QFutureWatcher<ClaudeRoutineResult<QList<ClaudeRoutineEvent>>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, session] {
+        watcher->deleteLater();
+        const auto future = watcher->future();
+        if (future.isCanceled() || future.resultCount() == 0) {
             // The client went away mid-request: nothing was learnt, only the mark goes.
             m_loadingSessions.remove(session);
             emit changed();
-        });
+            return;
+        }
+        finishLoad(session, future.result());
+    });
+    watcher->setFuture(m_api.getRunEvents(session));
 }
 
 void ClaudeRoutineStore::finishLoad(const ClaudeSessionID& session,
