@@ -4,12 +4,13 @@
 
 namespace velmora {
 
-ClaudeRoutineInspectorModel::ClaudeRoutineInspectorModel(ClaudeRoutine routine, QDateTime now,
+ClaudeRoutineInspectorModel::ClaudeRoutineInspectorModel(ClaudeRoutine routine, QDateTime now, QTimeZone zone,
                                                          ClaudeRoutineStore& store, std::function<void()> onClose,
                                                          QObject* parent)
     : QObject(parent)
     , m_routine(std::move(routine))
     , m_now(std::move(now))
+    , m_zone(std::move(zone))
     , m_store(&store)
     , m_onClose(std::move(onClose))
 {
@@ -208,10 +209,10 @@ QString ClaudeRoutineInspectorModel::creatorText() const
     return parts.isEmpty() ? QStringLiteral("—") : parts.join(QStringLiteral(" / "));
 }
 
-QString ClaudeRoutineInspectorModel::runTimeText(const ClaudeRoutineRun& run)
+QString ClaudeRoutineInspectorModel::runTimeText(const ClaudeRoutineRun& run) const
 {
     const std::optional<QDateTime> created = run.createdDate();
-    return created ? VelmoraFormat::isoMinute(created->toLocalTime()) : run.createdAt;
+    return created ? VelmoraFormat::isoMinute(*created, m_zone) : run.createdAt;
 }
 
 } // namespace velmora

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
+#include <QTimeZone>
 
 #include <functional>
 #include <optional>
@@ -24,11 +25,13 @@ class ClaudeRoutineInspectorModel : public QObject
     Q_OBJECT
 
 public:
-    ClaudeRoutineInspectorModel(ClaudeRoutine routine, QDateTime now, ClaudeRoutineStore& store,
+    /** `zone` is the user's zone (the clock's) in which dates are shown. */
+    ClaudeRoutineInspectorModel(ClaudeRoutine routine, QDateTime now, QTimeZone zone, ClaudeRoutineStore& store,
                                 std::function<void()> onClose, QObject* parent = nullptr);
 
     const ClaudeRoutine& routine() const { return m_routine; }
     QDateTime now() const { return m_now; }
+    const QTimeZone& zone() const { return m_zone; }
     ClaudeRoutineStore& store() const { return *m_store; }
 
     /** The routine's runs in the store's order. */
@@ -61,8 +64,8 @@ public:
     static ThemeColor goalColor(ClaudeGoalOutcome outcome);
     /** "作成元": the creator fields present, joined by " / ", else "—". */
     QString creatorText() const;
-    /** A run's creation time in local "yyyy-MM-dd HH:mm", or its raw text when it does not parse. */
-    static QString runTimeText(const ClaudeRoutineRun& run);
+    /** A run's creation time as "yyyy-MM-dd HH:mm" in the user's zone, or its raw text when it does not parse. */
+    QString runTimeText(const ClaudeRoutineRun& run) const;
 
 signals:
     /** The selection or anything the inspector reads from the store changed. */
@@ -73,6 +76,7 @@ private:
 
     ClaudeRoutine m_routine;
     QDateTime m_now;
+    QTimeZone m_zone;
     QPointer<ClaudeRoutineStore> m_store;
     std::function<void()> m_onClose;
     std::optional<ClaudeSessionID> m_selected;

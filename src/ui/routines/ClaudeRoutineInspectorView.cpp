@@ -176,8 +176,8 @@ QWidget* definitionRow(const QString& title, const QString& value, bool mono)
 class RunRow : public QWidget
 {
 public:
-    RunRow(const ClaudeRoutineRun& run, const ClaudeRoutineRunAssessment& assessment, bool selected,
-           std::function<void()> onSelect, std::function<void()> onOpen)
+    RunRow(const ClaudeRoutineRun& run, const QString& time, const ClaudeRoutineRunAssessment& assessment,
+           bool selected, std::function<void()> onSelect, std::function<void()> onOpen)
         : m_selected(selected)
         , m_onSelect(std::move(onSelect))
     {
@@ -191,10 +191,9 @@ public:
         layout->addWidget(new Dot(ClaudeRoutineInspectorModel::technicalColor(assessment.technical)));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        VelmoraLabel* time = label(ClaudeRoutineInspectorModel::runTimeText(run), 14, ThemeColor::TextPrimary,
-                                   FontWeight::Regular, true);
-        time->setObjectName(QStringLiteral("runTime"));
-        texts->addWidget(time);
+        VelmoraLabel* created = label(time, 14, ThemeColor::TextPrimary, FontWeight::Regular, true);
+        created->setObjectName(QStringLiteral("runTime"));
+        texts->addWidget(created);
         texts->addWidget(label(run.id.rawValue(), 11.5, ThemeColor::TextTertiary, FontWeight::Regular, true));
         layout->addLayout(texts);
         layout->addStretch(1);
@@ -243,11 +242,12 @@ private:
 
 } // namespace
 
-ClaudeRoutineInspectorView::ClaudeRoutineInspectorView(ClaudeRoutine routine, QDateTime now,
+ClaudeRoutineInspectorView::ClaudeRoutineInspectorView(ClaudeRoutine routine, QDateTime now, QTimeZone zone,
                                                        ClaudeRoutineStore& store, Workspace& workspace,
                                                        std::function<void()> onClose, QWidget* parent)
     : QWidget(parent)
-    , m_model(new ClaudeRoutineInspectorModel(std::move(routine), std::move(now), store, std::move(onClose), this))
+    , m_model(new ClaudeRoutineInspectorModel(std::move(routine), std::move(now), std::move(zone), store,
+                                              std::move(onClose), this))
     , m_workspace(workspace)
     , m_refreshTimer(new QTimer(this))
 {
@@ -425,8 +425,8 @@ QWidget* ClaudeRoutineInspectorView::buildSettingsCard()
     const std::optional<QUrl> repository = routine.sourceRepositoryURL();
     rows->addWidget(definitionRow(QStringLiteral("ID"), routine.id.rawValue(), true));
     rows->addWidget(definitionRow(QStringLiteral("スケジュール"),
-                                  routine.scheduleDescription(QLocale::system(), QTimeZone::systemTimeZone()), true));
-    rows->addWidget(definitionRow(QStringLiteral("次回実行"), next ? VelmoraFormat::isoMinute(next->toLocalTime()) : none, true));
+                                  routine.scheduleDescription(QLocale::system(), m_model->zone()), true));
+    rows->addWidget(definitionRow(QStringLiteral("次回実行"), next ? VelmoraFormat::isoMinute(*next, m_model->zone()) : none, true));
     rows->addWidget(definitionRow(QStringLiteral("モデル"), routine.model().value_or(none), false));
     rows->addWidget(definitionRow(QStringLiteral("権限モード"), routine.permissionMode().value_or(none), false));
     rows->addWidget(definitionRow(QStringLiteral("環境"), routine.environmentID(), true));
@@ -495,7 +495,7 @@ void ClaudeRoutineInspectorView::rebuildHistory()
         if (ClaudeRoutineInspectorModel::openableUrl(run)) {
             open = [this, run] { openRun(run); };
         }
-        m_historyLayout->addWidget(new RunRow(run, m_model->assessment(run), resolved == run.id,
+        m_historyLayout->addWidget(new RunRow(run, m_model->runTimeText(run), m_model->assessment(run), resolved == run.id,
                                               [this, session] { m_model->select(session); }, std::move(open)));
     }
 }

@@ -31,8 +31,9 @@ class ClaudeRoutineInspectorView : public QWidget
     Q_OBJECT
 
 public:
-    ClaudeRoutineInspectorView(ClaudeRoutine routine, QDateTime now, ClaudeRoutineStore& store, Workspace& workspace,
-                               std::function<void()> onClose, QWidget* parent = nullptr);
+    /** `zone` is the user's zone (the application clock's), in which the inspector shows its dates. */
+    ClaudeRoutineInspectorView(ClaudeRoutine routine, QDateTime now, QTimeZone zone, ClaudeRoutineStore& store,
+                               Workspace& workspace, std::function<void()> onClose, QWidget* parent = nullptr);
 
     ClaudeRoutineInspectorModel& model() { return *m_model; }
     QTimer* refreshTimer() const { return m_refreshTimer; }

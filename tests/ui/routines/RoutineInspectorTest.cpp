@@ -97,7 +97,7 @@ class RoutineInspectorTest : public test::KitTest
 protected:
     std::unique_ptr<ClaudeRoutineInspectorView> open(ClaudeRoutine routine)
     {
-        auto view = std::make_unique<ClaudeRoutineInspectorView>(std::move(routine), QDateTime::currentDateTime(), store,
+        auto view = std::make_unique<ClaudeRoutineInspectorView>(std::move(routine), QDateTime::currentDateTime(), zone, store,
                                                                  workspace, [this] { ++closed; });
         view->resize(560, 1200);
         view->show();
@@ -159,6 +159,8 @@ protected:
     LatchedAPI api;
     ClaudeRoutineStore store{api, settings};
     test::RecordingWorkspace workspace;
+    // Dates show in the zone handed in, whatever the process zone is.
+    QTimeZone zone{"Asia/Tokyo"};
     int closed = 0;
 };
 
@@ -238,9 +240,9 @@ TEST_F(RoutineInspectorTest, SelectionOnShowRowsAndTheFourRunTexts)
     EXPECT_EQ(one<VelmoraLabel>(*view, "historyCount")->text(), QStringLiteral("3件"));
     ASSERT_EQ(rows(*view).size(), 3);
     EXPECT_TRUE(rows(*view).at(0)->property("selected").toBool());
-    EXPECT_EQ(rows(*view).at(0)->findChild<VelmoraLabel*>(QStringLiteral("runTime"))->text(), QStringLiteral("2026-03-01 09:15"));
+    EXPECT_EQ(rows(*view).at(0)->findChild<VelmoraLabel*>(QStringLiteral("runTime"))->text(), QStringLiteral("2026-03-01 18:15"));
     EXPECT_EQ(rows(*view).at(1)->findChild<VelmoraLabel*>(QStringLiteral("runTime"))->text(), QStringLiteral("not a date"));
-    EXPECT_EQ(rows(*view).at(2)->findChild<VelmoraLabel*>(QStringLiteral("runTime"))->text(), QStringLiteral("2026-02-28 22:00"));
+    EXPECT_EQ(rows(*view).at(2)->findChild<VelmoraLabel*>(QStringLiteral("runTime"))->text(), QStringLiteral("2026-03-01 07:00"));
     EXPECT_EQ(api.requested, QStringList{QStringLiteral("cse_a")});
     EXPECT_EQ(runText(*view), QStringLiteral("ログを取得中…"));
     EXPECT_FALSE(one(*view, "openInClaudeButton")->isHidden());
@@ -382,7 +384,7 @@ TEST_F(RoutineInspectorTest, RendersInLightAndDark)
     background.resize(560, 1240);
     auto* layout = new QVBoxLayout(&background);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* view = new ClaudeRoutineInspectorView(routine, QDateTime::currentDateTime(), store, workspace, [] {});
+    auto* view = new ClaudeRoutineInspectorView(routine, QDateTime::currentDateTime(), zone, store, workspace, [] {});
     layout->addWidget(view);
     background.show();
     api.answer({toolError(), resultEvent("3件のIssueを分類し、担当者を割り当てました。1件は情報不足のため保留にしています。")});
