@@ -2,6 +2,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <limits>
+
 namespace velmora {
 
 namespace {
@@ -43,6 +45,11 @@ bool exceedsGraphemes(const QString& text, qsizetype limit)
         return false; // a cluster is at least one UTF-16 unit
     }
     return walk(text, limit + 1).clusters > limit;
+}
+
+qsizetype countGraphemes(const QString& text)
+{
+    return walk(text, std::numeric_limits<qsizetype>::max()).clusters;
 }
 
 QString leftGraphemes(const QString& text, qsizetype count)
