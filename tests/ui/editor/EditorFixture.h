@@ -6,7 +6,7 @@
 #include "services/shell/ToastCenter.h"
 #include "storage/DatabaseService.h"
 #include "support/FakeClock.h"
-#include "support/FakePrompter.h"
+#include "support/RecordingPrompter.h"
 #include "support/HomeDatabase.h"
 #include "support/LocalDateTime.h"
 #include "support/RecordingNotifier.h"
@@ -73,7 +73,7 @@ protected:
     std::unique_ptr<DatabaseService> database;
     JobStore store;
     ToastCenter toasts;
-    FakePrompter prompter;
+    RecordingPrompter prompter;
 };
 
 } // namespace velmora::test
