@@ -1,0 +1,365 @@
+#include "ui/editor/EditorFixture.h"
+
+#include "core/schedule/CronParser.h"
+#include "platform/Appearance.h"
+#include "support/SignalWait.h"
+#include "ui/editor/JobFormDialog.h"
+#include "ui/editor/JobKindCard.h"
+#include "ui/editor/NextRunsGrid.h"
+#include "ui/kit/VelmoraLabel.h"
+#include "ui/kit/VelmoraTheme.h"
+#include "ui/tray/PopoverSwitch.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <map>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+/** The editor on top of a shown parent window, active, so keys and shortcuts reach it. */
+class JobFormDialogTest : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        appearance.setOverride(AppearanceMode::Light);
+        VelmoraTheme::setAppearance(&appearance);
+        window.resize(700, 800);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        VelmoraTheme::setAppearance(nullptr);
+    }
+
+    JobFormDialog& open(std::optional<CronJob> job = std::nullopt)
+    {
+        dialog = std::make_unique<JobFormDialog>(store, toasts, prompter, clock, QTimeZone::systemTimeZone(),
+                                                 std::move(job), &window);
+        dialog->open();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        dialog->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        return *dialog;
+    }
+
+    template <typename T>
+    T* child(const QString& name) const
+    {
+        T* found = dialog->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+
+    void type(const QString& editName, const QString& text)
+    {
+        auto* edit = child<QLineEdit>(editName);
+        edit->setFocus();
+        edit->selectAll();
+        if (text.isEmpty()) {
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        }
+        QTest::keyClicks(edit, text);
+    }
+
+    QString text(const QString& labelName) const { return child<QLabel>(labelName)->text(); }
+    bool shown(const QString& name) const { return child<QWidget>(name)->isVisible(); }
+
+    /** A command job that may be saved: name, command, consent. */
+    void fillValidCommandJob()
+    {
+        type(u"nameLineEdit"_s, u"nightly"_s);
+        child<QAbstractButton>(u"kindCard_command"_s)->click();
+        QTest::keyClicks(child<QPlainTextEdit>(u"commandTextEdit"_s), u"make all"_s);
+        child<QAbstractButton>(u"permissionSwitch"_s)->click();
+        ASSERT_TRUE(prompter.answer(u"無人実行を許可"_s));
+    }
+
+    Appearance appearance;
+    QWidget window;
+    std::unique_ptr<JobFormDialog> dialog;
+};
+
+} // namespace
+
+TEST_F(JobFormDialogTest, Typing_UpdatesReadoutFeedbackAndPreview)
+{
+    open();
+    EXPECT_EQ(text(u"validationLabel"_s), u"名前を入力してください"_s);
+    EXPECT_FALSE(child<QAbstractButton>(u"saveButton"_s)->isEnabled());
+    EXPECT_FALSE(shown(u"upcomingRunsGrid"_s)); // collapsed
+
+    type(u"scheduleLineEdit"_s, u"every 5 minutes"_s);
+    EXPECT_EQ(child<QLabel>(u"cronReadoutLabel"_s)->text(), u"*/5 * * * *"_s);
+    EXPECT_TRUE(text(u"scheduleFeedbackLabel"_s).endsWith(u" · 次回：20:35"_s));
+
+    type(u"scheduleLineEdit"_s, u"hello"_s);
+    EXPECT_EQ(child<QLabel>(u"cronReadoutLabel"_s)->text(), u"—"_s);
+    EXPECT_EQ(text(u"scheduleFeedbackLabel"_s), JobFormModel::unrecognisedText());
+
+    child<QAbstractButton>(u"upcomingRunsDisclosure"_s)->click();
+    EXPECT_TRUE(shown(u"upcomingEmptyLabel"_s));
+    EXPECT_EQ(text(u"upcomingScheduleLabel"_s), u"無効なスケジュール"_s);
+
+    // The "毎時" chip at 20:30: two day cards, today's three runs and tomorrow's seven.
+    dialog->findChildren<QAbstractButton*>(u"presetChip"_s).at(1)->click();
+    EXPECT_EQ(child<QLineEdit>(u"scheduleLineEdit"_s)->text(), u"毎時"_s);
+    auto* grid = child<NextRunsGrid>(u"upcomingRunsGrid"_s);
+    ASSERT_TRUE(grid->isVisible());
+    ASSERT_EQ(grid->cards().size(), 2);
+    EXPECT_EQ(grid->cards()[0].title, u"今日"_s);
+    EXPECT_EQ(grid->cards()[0].subtitle, u"3/2"_s);
+    EXPECT_EQ(grid->cards()[0].times, (QStringList{u"21:00"_s, u"22:00"_s, u"23:00"_s}));
+    EXPECT_EQ(grid->cards()[1].title, u"明日"_s);
+    EXPECT_EQ(grid->cards()[1].times.size(), 7);
+    // Columns follow the width: at least 125 px each with 10 px between them.
+    EXPECT_EQ(NextRunsGrid::columnCount(124), 1);
+    EXPECT_EQ(NextRunsGrid::columnCount(260), 2);
+    EXPECT_EQ(NextRunsGrid::columnCount(550), 4);
+    const QList<QWidget*> cards = grid->cardWidgets();
+    EXPECT_EQ(cards[0]->y(), cards[1]->y());
+    EXPECT_GE(cards[0]->width(), NextRunsGrid::minimumColumnWidth);
+
+    // The cron editor: the chevron toggles it, "詳細設定" only opens it.
+    EXPECT_FALSE(shown(u"cronLineEdit"_s));
+    child<QAbstractButton>(u"advancedButton"_s)->click();
+    child<QAbstractButton>(u"advancedButton"_s)->click();
+    EXPECT_TRUE(shown(u"cronLineEdit"_s));
+    type(u"cronLineEdit"_s, u"0 9 * *"_s);
+    EXPECT_EQ(text(u"scheduleFeedbackLabel"_s), CronParser::fieldCountMessage(4));
+    child<QAbstractButton>(u"cronEditorToggleButton"_s)->click();
+    EXPECT_FALSE(shown(u"cronLineEdit"_s));
+}
+
+TEST_F(JobFormDialogTest, LongCronText_IsCutInTheMiddleOnOneLine)
+{
+    open();
+    child<QAbstractButton>(u"advancedButton"_s)->click();
+    const QString longCron = u"0,5,10,15,20,25,30,35,40,45,50,55 9-17 * * 1-5"_s;
+    type(u"cronLineEdit"_s, longCron);
+    auto* readout = child<QLabel>(u"cronReadoutLabel"_s);
+    EXPECT_EQ(readout->width(), 158);
+    EXPECT_NE(readout->text(), longCron);
+    EXPECT_TRUE(readout->text().contains(QChar(0x2026)));
+    EXPECT_TRUE(readout->text().startsWith(u"0,5"_s));
+    EXPECT_TRUE(readout->text().endsWith(u"1-5"_s));
+}
+
+TEST_F(JobFormDialogTest, EveryWayOfClosing_AsksOnlyWhenDirty)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> ways{
+        {"escape", [this] { QTest::keyClick(dialog.get(), Qt::Key_Escape); }},
+        {"close button", [this] { child<QAbstractButton>(u"closeButton"_s)->click(); }},
+        {"cancel", [this] { child<QAbstractButton>(u"cancelButton"_s)->click(); }},
+        {"window close", [this] { dialog->close(); }},
+    };
+    for (const auto& [what, closeIt] : ways) {
+        SCOPED_TRACE(what);
+        prompter.alerts.clear();
+
+        JobFormDialog& clean = open();
+        QSignalSpy cleanFinished(&clean, &QDialog::finished);
+        closeIt();
+        EXPECT_EQ(cleanFinished.size(), 1);
+        EXPECT_TRUE(prompter.alerts.isEmpty());
+
+        JobFormDialog& dirty = open();
+        QSignalSpy finished(&dirty, &QDialog::finished);
+        type(u"nameLineEdit"_s, u"draft"_s);
+        closeIt();
+        ASSERT_EQ(prompter.alerts.size(), 1);
+        EXPECT_EQ(prompter.alerts[0].alert.title, u"変更を破棄しますか？"_s);
+        EXPECT_EQ(prompter.alerts[0].alert.message, u"保存していない変更は失われます。"_s);
+        EXPECT_TRUE(dirty.isVisible());
+        ASSERT_TRUE(prompter.answer(u"編集を続ける"_s));
+        EXPECT_TRUE(dirty.isVisible());
+        EXPECT_EQ(child<QLineEdit>(u"nameLineEdit"_s)->text(), u"draft"_s);
+
+        closeIt();
+        ASSERT_TRUE(prompter.answer(u"変更を破棄"_s));
+        EXPECT_EQ(finished.size(), 1);
+        EXPECT_EQ(dirty.result(), QDialog::Rejected);
+        EXPECT_FALSE(dirty.isVisible());
+    }
+    EXPECT_TRUE(savedJobs().isEmpty());
+}
+
+TEST_F(JobFormDialogTest, CtrlReturn_SavesOnlyAValidFormEvenFromTheCommandEditor)
+{
+    JobFormDialog& sheet = open();
+    QSignalSpy finished(&sheet, &QDialog::finished);
+    auto* command = child<QPlainTextEdit>(u"commandTextEdit"_s);
+
+    type(u"nameLineEdit"_s, u"nightly"_s);
+    child<QAbstractButton>(u"kindCard_command"_s)->click();
+    command->setFocus();
+    QTest::keyClicks(command, u"make all"_s);
+    QTest::keyClick(command, Qt::Key_Return, Qt::ControlModifier);
+    QTest::qWait(250); // longer than the button's animated click
+    EXPECT_EQ(finished.size(), 0);
+    EXPECT_EQ(text(u"validationLabel"_s), u"このコマンドを自動実行するには許可が必要です"_s);
+
+    child<QAbstractButton>(u"permissionSwitch"_s)->click();
+    ASSERT_TRUE(prompter.answer(u"無人実行を許可"_s));
+    command->setFocus();
+    QTest::keyClick(command, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return finished.size() == 1; }));
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    EXPECT_EQ(prompter.alerts.size(), 1); // no discard question on the way out
+    const QList<CronJob> jobs = savedJobs();
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(jobs[0].command, u"make all"_s); // no newline from the key
+    EXPECT_EQ(toasts.current()->text, u"「nightly」を作成しました"_s);
+}
+
+TEST_F(JobFormDialogTest, ReturnInTheNameField_DoesNothing)
+{
+    JobFormDialog& sheet = open();
+    fillValidCommandJob();
+    QSignalSpy finished(&sheet, &QDialog::finished);
+    auto* name = child<QLineEdit>(u"nameLineEdit"_s);
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_Return);
+    QTest::keyClick(name, Qt::Key_Enter);
+    QTest::qWait(250);
+    EXPECT_EQ(finished.size(), 0);
+    EXPECT_TRUE(savedJobs().isEmpty());
+    EXPECT_TRUE(prompter.alerts.size() == 1);
+}
+
+TEST_F(JobFormDialogTest, LeavingTheNameField_ShowsTheInlineError)
+{
+    open();
+    EXPECT_FALSE(shown(u"nameErrorLabel"_s));
+    auto* name = child<QLineEdit>(u"nameLineEdit"_s);
+    name->setFocus();
+    EXPECT_FALSE(shown(u"nameErrorLabel"_s));
+    child<QLineEdit>(u"scheduleLineEdit"_s)->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return shown(u"nameErrorLabel"_s); }));
+    type(u"nameLineEdit"_s, u"a"_s);
+    EXPECT_FALSE(shown(u"nameErrorLabel"_s));
+}
+
+TEST_F(JobFormDialogTest, PermissionSwitch_StaysOffAfterCancelAndFollowsTheKind)
+{
+    open();
+    auto* toggle = child<PopoverSwitch>(u"permissionSwitch"_s);
+    toggle->click();
+    ASSERT_EQ(prompter.alerts.size(), 1);
+    EXPECT_EQ(prompter.alerts[0].alert.title, u"AIにコンピュータ全体へのアクセスを許可しますか？"_s);
+    EXPECT_FALSE(toggle->isOn());
+    ASSERT_TRUE(prompter.answer(u"キャンセル"_s));
+    EXPECT_FALSE(toggle->isOn());
+
+    toggle->click();
+    ASSERT_TRUE(prompter.answer(u"フルアクセスを許可"_s));
+    EXPECT_TRUE(toggle->isOn());
+    child<QAbstractButton>(u"kindCard_command"_s)->click();
+    EXPECT_FALSE(toggle->isOn());
+    EXPECT_EQ(text(u"permissionLabel"_s), u"無人実行を許可"_s);
+    toggle->click();
+    EXPECT_EQ(prompter.alerts.last().alert.title, u"このコマンドの無人実行を許可しますか？"_s);
+    ASSERT_TRUE(prompter.dismiss()); // Escape on the box counts as cancel
+    EXPECT_FALSE(toggle->isOn());
+}
+
+TEST_F(JobFormDialogTest, FolderChooser_WritesAndChecksThePickedFolder)
+{
+    open();
+    EXPECT_TRUE(shown(u"addFolderButton"_s));
+    child<QAbstractButton>(u"addFolderButton"_s)->click();
+    EXPECT_FALSE(shown(u"addFolderButton"_s));
+    EXPECT_FALSE(dialog->model().isDirty());
+
+    child<QAbstractButton>(u"chooseFolderButton"_s)->click();
+    ASSERT_EQ(prompter.folderRequests.size(), 1);
+    ASSERT_TRUE(prompter.chooseFolderAnswer(std::nullopt));
+    EXPECT_EQ(child<QLineEdit>(u"folderLineEdit"_s)->text(), QString());
+
+    child<QAbstractButton>(u"chooseFolderButton"_s)->click();
+    ASSERT_TRUE(prompter.chooseFolderAnswer(u"/usr"_s));
+    EXPECT_EQ(child<QLineEdit>(u"folderLineEdit"_s)->text(), u"/usr"_s);
+    EXPECT_EQ(text(u"folderErrorLabel"_s), JobFormModel::folderErrorText());
+    EXPECT_EQ(text(u"validationLabel"_s), u"名前を入力してください"_s);
+
+    const QString project = folder(u"project"_s);
+    type(u"folderLineEdit"_s, project);
+    EXPECT_FALSE(shown(u"folderErrorLabel"_s));
+}
+
+TEST_F(JobFormDialogTest, EditMode_ShowsTheJobAndBannersARefusedSave)
+{
+    CronJob job = storedJob(u"@daily"_s);
+    job.workingDirectory = folder(u"old"_s);
+    database->saveJob(job);
+    QDir(*job.workingDirectory).removeRecursively();
+
+    JobFormDialog& sheet = open(job);
+    EXPECT_EQ(text(u"titleLabel"_s), u"ジョブを編集"_s);
+    EXPECT_EQ(child<QLineEdit>(u"nameLineEdit"_s)->text(), u"backup"_s);
+    EXPECT_EQ(child<QPlainTextEdit>(u"commandTextEdit"_s)->toPlainText(), u"tar czf b.tgz src"_s);
+    EXPECT_TRUE(shown(u"cronLineEdit"_s)); // no phrase for "@daily"
+    EXPECT_TRUE(shown(u"folderLineEdit"_s));
+    EXPECT_TRUE(child<PopoverSwitch>(u"permissionSwitch"_s)->isOn());
+    EXPECT_FALSE(shown(u"errorBanner"_s));
+
+    child<QAbstractButton>(u"saveButton"_s)->click();
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_TRUE(shown(u"errorBanner"_s));
+    EXPECT_EQ(text(u"errorBannerLabel"_s), u"作業フォルダはホーム（~）または /tmp 配下の既存フォルダを指定してください。"_s);
+
+    type(u"folderLineEdit"_s, QString());
+    EXPECT_TRUE(shown(u"errorBanner"_s)); // editing leaves the banner
+    QSignalSpy finished(&sheet, &QDialog::finished);
+    child<QAbstractButton>(u"saveButton"_s)->click();
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_EQ(savedJobs().first().workingDirectory, std::nullopt);
+}
+
+TEST_F(JobFormDialogTest, Screenshots_LightAndDark)
+{
+    // Rendered for a look by hand; the check here is that the sheet and its fields follow the mode.
+    const QString folderPath = QString::fromLocal8Bit(qgetenv("VELMORA_BINARY_DIR")) + u"/screenshots"_s;
+    QDir().mkpath(folderPath);
+    CronJob job = storedJob(u"0 9 * * 1-5"_s, CronJob::JobType::ClaudePrompt);
+    job.workingDirectory = folder(u"src/velmora"_s);
+    std::map<AppearanceMode, int> sheetLightness;
+    std::map<AppearanceMode, int> textLightness;
+    for (const AppearanceMode mode : {AppearanceMode::Light, AppearanceMode::Dark}) {
+        appearance.setOverride(mode);
+        const QString suffix = mode == AppearanceMode::Dark ? u"dark"_s : u"light"_s;
+
+        open();
+        child<QAbstractButton>(u"upcomingRunsDisclosure"_s)->click();
+        dialog->resize(648, 1500); // every section on one picture
+        const QImage add = dialog->grab().toImage();
+        add.save(folderPath + u"/editor-add-"_s + suffix + u".png"_s);
+        sheetLightness[mode] = QColor(add.pixel(4, add.height() / 2)).lightness();
+        textLightness[mode] = child<QLineEdit>(u"nameLineEdit"_s)->palette().color(QPalette::Text).lightness();
+
+        open(job);
+        type(u"nameLineEdit"_s, QString());
+        child<QLineEdit>(u"scheduleLineEdit"_s)->setFocus();
+        type(u"scheduleLineEdit"_s, u"hello"_s);
+        child<QAbstractButton>(u"kindCard_command"_s)->click();
+        dialog->resize(648, 1500);
+        dialog->grab().toImage().save(folderPath + u"/editor-edit-"_s + suffix + u".png"_s);
+    }
+    EXPECT_GT(sheetLightness[AppearanceMode::Light], 150);
+    EXPECT_LT(sheetLightness[AppearanceMode::Dark], 100);
+    EXPECT_LT(textLightness[AppearanceMode::Light], 100);
+    EXPECT_GT(textLightness[AppearanceMode::Dark], 150);
+}
