@@ -2,7 +2,6 @@
 
 #include "core/text/PlatformWording.h"
 #include "core/text/VelmoraFormat.h"
-#include "platform/Appearance.h"
 #include "ui/editor/EditorButton.h"
 #include "ui/editor/FormBox.h"
 #include "ui/editor/JobFormModel.h"
@@ -265,10 +264,6 @@ JobFormDialog::JobFormDialog(JobStore& store, ToastCenter& toasts, Prompter& pro
     connect(m_model, &JobFormModel::discardConfirmationRequested, this, &JobFormDialog::askToDiscard);
     connect(m_model, &JobFormModel::permissionConfirmationRequested, this, &JobFormDialog::askForPermission);
     connect(m_model, &JobFormModel::finished, this, [this](bool saved) { done(saved ? Accepted : Rejected); });
-    connect(&VelmoraTheme::appearance(), &Appearance::changed, this, [this] {
-        applyInputColors();
-        update();
-    });
     applyInputColors();
     refresh();
 }
@@ -736,6 +731,7 @@ void JobFormDialog::applyInputColors()
 {
     // Text fields take their colours from the palette; set them from the theme so a forced or changed
     // appearance reaches the typed text and the placeholders too.
+    m_inputMode = VelmoraTheme::mode(this);
     const auto apply = [this](QWidget* edit, ThemeColor role) {
         QPalette p = edit->palette();
         p.setColor(QPalette::Text, VelmoraTheme::color(role, this));
@@ -821,6 +817,10 @@ void JobFormDialog::closeEvent(QCloseEvent* event)
 
 void JobFormDialog::paintEvent(QPaintEvent*)
 {
+    // An appearance switch repaints every widget; the fields' palettes follow on this first paint after it.
+    if (VelmoraTheme::mode(this) != m_inputMode) {
+        applyInputColors();
+    }
     QPainter painter(this);
     painter.fillRect(rect(), VelmoraTheme::bg(this));
     Surfaces::glassBar(painter, rect(), VelmoraTheme::glassTint(this), this);

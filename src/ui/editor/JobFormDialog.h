@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/CronJob.h"
+#include "core/present/theme/ThemePalette.h"
 
 #include <QDialog>
 #include <QList>
@@ -128,6 +129,7 @@ private:
     VelmoraSecondaryButton* m_cancelButton = nullptr;
     VelmoraPrimaryButton* m_saveButton = nullptr;
     QShortcut* m_keypadSave = nullptr;
+    std::optional<AppearanceMode> m_inputMode;
 };
 
 } // namespace velmora

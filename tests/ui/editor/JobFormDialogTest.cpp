@@ -1,7 +1,7 @@
 #include "ui/editor/EditorFixture.h"
 
 #include "core/schedule/CronParser.h"
-#include "platform/Appearance.h"
+#include "platform/linux/DesktopAppearance.h"
 #include "support/SignalWait.h"
 #include "ui/editor/JobFormDialog.h"
 #include "ui/editor/JobKindCard.h"
@@ -88,7 +88,7 @@ protected:
         ASSERT_TRUE(prompter.answer(u"無人実行を許可"_s));
     }
 
-    Appearance appearance;
+    DesktopAppearance appearance;
     QWidget window;
     std::unique_ptr<JobFormDialog> dialog;
 };
