@@ -6,11 +6,10 @@
 
 #include <QDateTime>
 #include <QStringList>
+#include <QTimeZone>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <ctime>
 
 using velmora::CronParser;
 using velmora::NLSchedule;
@@ -44,7 +43,7 @@ QStringList translatedPhrases()
 }
 
 /** The handler chain of one keystroke; returns the number of runs found so nothing is optimised away. */
-qsizetype keystroke(const QString& text, const QDateTime& now)
+qsizetype keystroke(const QString& text, const QDateTime& now, const QTimeZone& zone)
 {
     QString cron;
     if (const auto translated = NLSchedule::toCron(text)) {
@@ -60,7 +59,7 @@ qsizetype keystroke(const QString& text, const QDateTime& now)
     qsizetype found = 0;
     QDateTime cursor = now;
     for (int i = 0; i < 10 && parsed; ++i) {
-        const auto next = parsed->nextDate(cursor);
+        const auto next = parsed->nextDate(cursor, zone);
         if (!next) {
             break;
         }
@@ -72,11 +71,12 @@ qsizetype keystroke(const QString& text, const QDateTime& now)
 
 void keystrokeCold(benchmark::State& state)
 {
-    const QDateTime now(QDate(2026, 3, 2), QTime(20, 30));
+    const QTimeZone zone("Europe/Berlin");
+    const QDateTime now(QDate(2026, 3, 2), QTime(20, 30), zone);
     qsizetype index = 0;
     for (auto _ : state) {
         CronParser::clearMemo(); // a new text on every key: nothing is remembered from the last one
-        benchmark::DoNotOptimize(keystroke(phrases()[index], now));
+        benchmark::DoNotOptimize(keystroke(phrases()[index], now, zone));
         index = (index + 1) % phrases().size();
     }
 }
@@ -84,10 +84,11 @@ BENCHMARK(keystrokeCold)->Unit(benchmark::kMicrosecond);
 
 void keystrokeWarm(benchmark::State& state)
 {
-    const QDateTime now(QDate(2026, 3, 2), QTime(20, 30));
+    const QTimeZone zone("Europe/Berlin");
+    const QDateTime now(QDate(2026, 3, 2), QTime(20, 30), zone);
     qsizetype index = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(keystroke(phrases()[index], now));
+        benchmark::DoNotOptimize(keystroke(phrases()[index], now, zone));
         index = (index + 1) % phrases().size();
     }
 }
@@ -130,9 +131,6 @@ BENCHMARK(fromCronOnly)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    // Days and daylight-saving changes as a user in Berlin sees them.
-    setenv("TZ", "Europe/Berlin", 1);
-    tzset();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

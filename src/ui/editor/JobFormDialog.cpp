@@ -1,7 +1,6 @@
 #include "ui/editor/JobFormDialog.h"
 
 #include "core/text/PlatformWording.h"
-#include "core/text/VelmoraFormat.h"
 #include "ui/editor/EditorButton.h"
 #include "ui/editor/FormBox.h"
 #include "ui/editor/JobFormModel.h"
@@ -218,9 +217,9 @@ void setPlainTextKeepingCursor(QPlainTextEdit* edit, const QString& text)
 } // namespace
 
 JobFormDialog::JobFormDialog(JobStore& store, ToastCenter& toasts, Prompter& prompter, const Clock& clock,
-                             const QTimeZone& zone, std::optional<CronJob> job, QWidget* parent)
+                             std::optional<CronJob> job, QWidget* parent)
     : QDialog(parent)
-    , m_model(new JobFormModel(store, toasts, clock, zone, std::move(job), this))
+    , m_model(new JobFormModel(store, toasts, clock, std::move(job), this))
     , m_prompter(prompter)
 {
     setObjectName(u"jobFormDialog"_s);
@@ -708,9 +707,9 @@ void JobFormDialog::refreshNextRuns()
     }
     QList<NextRunsGrid::Card> cards;
     for (const JobFormModel::DayGroup& group : model.upcomingRunDayGroups()) {
-        NextRunsGrid::Card card{model.runDayTitle(group.day), VelmoraFormat::monthDay(group.runs.constFirst()), {}};
+        NextRunsGrid::Card card{model.runDayTitle(group.day), model.runDaySubtitle(group.day), {}};
         for (const QDateTime& run : group.runs) {
-            card.times.append(VelmoraFormat::hourMinute(run));
+            card.times.append(model.formatRunTime(run));
         }
         cards.append(card);
     }

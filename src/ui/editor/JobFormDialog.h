@@ -13,7 +13,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QScrollArea;
 class QShortcut;
-class QTimeZone;
 class QToolButton;
 
 namespace velmora {
@@ -41,8 +40,7 @@ class VelmoraSecondaryButton;
  * after a save (Accepted) or when the user leaves it (Rejected). Escape, the close button, "キャンセル"
  * and the window manager's close all ask first while there are unsaved changes.
  *
- * `clock` and `zone` date the upcoming-runs preview; the composition root passes the system clock and
- * zone.
+ * `clock` dates the upcoming-runs preview in its zone; the composition root passes the system clock.
  */
 class JobFormDialog : public QDialog
 {
@@ -50,7 +48,7 @@ class JobFormDialog : public QDialog
 
 public:
     JobFormDialog(JobStore& store, ToastCenter& toasts, Prompter& prompter, const Clock& clock,
-                  const QTimeZone& zone, std::optional<CronJob> job = std::nullopt, QWidget* parent = nullptr);
+                  std::optional<CronJob> job = std::nullopt, QWidget* parent = nullptr);
     ~JobFormDialog() override;
 
     JobFormModel& model() { return *m_model; }

@@ -35,13 +35,12 @@ std::optional<QString> tooLong(const QString& text, qsizetype limit, const QStri
 
 } // namespace
 
-JobFormModel::JobFormModel(JobStore& store, ToastCenter& toasts, const Clock& clock, const QTimeZone& zone,
-                           std::optional<CronJob> job, QObject* parent)
+JobFormModel::JobFormModel(JobStore& store, ToastCenter& toasts, const Clock& clock, std::optional<CronJob> job,
+                           QObject* parent)
     : QObject(parent)
     , m_store(store)
     , m_toasts(toasts)
     , m_clock(clock)
-    , m_zone(zone)
     , m_job(std::move(job))
     , m_scheduleInput(initialScheduleInput)
     , m_cronInput(initialCron)
@@ -210,8 +209,9 @@ void JobFormModel::refreshUpcomingRuns()
         return;
     }
     QDateTime cursor = m_clock.now();
+    const QTimeZone timeZone = zone();
     for (int i = 0; i < upcomingRunCount; ++i) {
-        const std::optional<QDateTime> next = parsed->nextDate(cursor);
+        const std::optional<QDateTime> next = parsed->nextDate(cursor, timeZone);
         if (!next) {
             break;
         }
@@ -529,16 +529,22 @@ ThemeColor JobFormModel::cronTextColor() const
     return m_schedule.isEmpty() ? ThemeColor::TextTertiary : ThemeColor::SuccessDark;
 }
 
+QTimeZone JobFormModel::zone() const
+{
+    return m_clock.timeZone();
+}
+
 QDate JobFormModel::today() const
 {
-    return m_clock.now().toTimeZone(m_zone).date();
+    return m_clock.now().toTimeZone(zone()).date();
 }
 
 QList<JobFormModel::DayGroup> JobFormModel::upcomingRunDayGroups() const
 {
     QMap<QDate, QList<QDateTime>> byDay;
+    const QTimeZone timeZone = zone();
     for (const QDateTime& run : m_upcomingRuns) {
-        byDay[run.toTimeZone(m_zone).date()].append(run);
+        byDay[run.toTimeZone(timeZone).date()].append(run);
     }
     QList<DayGroup> groups;
     for (auto it = byDay.cbegin(); it != byDay.cend(); ++it) {
@@ -558,20 +564,31 @@ QString JobFormModel::runDayTitle(const QDate& day) const
     if (day == now.addDays(1)) {
         return u"明日"_s;
     }
-    return VelmoraFormat::weekdayShort(day.startOfDay(m_zone));
+    return VelmoraFormat::weekdayShort(day.startOfDay(zone()), zone());
+}
+
+QString JobFormModel::runDaySubtitle(const QDate& day) const
+{
+    return VelmoraFormat::monthDay(day);
+}
+
+QString JobFormModel::formatRunTime(const QDateTime& run) const
+{
+    return VelmoraFormat::hourMinute(run, zone());
 }
 
 QString JobFormModel::formatNextRunCompact(const QDateTime& date) const
 {
-    const QDate day = date.toTimeZone(m_zone).date();
+    const QTimeZone timeZone = zone();
+    const QDate day = date.toTimeZone(timeZone).date();
     const QDate now = today();
     if (day == now) {
-        return VelmoraFormat::hourMinute(date);
+        return VelmoraFormat::hourMinute(date, timeZone);
     }
     if (day == now.addDays(1)) {
-        return u"明日 "_s + VelmoraFormat::hourMinute(date);
+        return u"明日 "_s + VelmoraFormat::hourMinute(date, timeZone);
     }
-    return VelmoraFormat::weekdayTime(date);
+    return VelmoraFormat::weekdayTime(date, timeZone);
 }
 
 QString JobFormModel::permissionLabel() const

@@ -57,12 +57,12 @@ public:
     static constexpr int upcomingRunCount = 10;
 
     /**
-     * Add mode without `job`, edit mode with it; edit mode fills the form from the job at once. `zone` is
-     * the zone in which days are told apart ("今日", "明日", the day cards); the clock is read once per
-     * refresh of the upcoming runs and again for each day title.
+     * Add mode without `job`, edit mode with it; edit mode fills the form from the job at once. Runs are
+     * searched and days told apart ("今日", "明日", the day cards) in the clock's zone; the clock is read
+     * once per refresh of the upcoming runs and again for each day text.
      */
-    JobFormModel(JobStore& store, ToastCenter& toasts, const Clock& clock, const QTimeZone& zone,
-                 std::optional<CronJob> job = std::nullopt, QObject* parent = nullptr);
+    JobFormModel(JobStore& store, ToastCenter& toasts, const Clock& clock, std::optional<CronJob> job = std::nullopt,
+                 QObject* parent = nullptr);
 
     // Texts of the mode.
     Mode mode() const { return m_job ? Mode::Edit : Mode::Add; }
@@ -147,6 +147,10 @@ public:
     QList<DayGroup> upcomingRunDayGroups() const;
     /** "今日", "明日" or the one-character weekday of a day, judged at the clock's current time. */
     QString runDayTitle(const QDate& day) const;
+    /** The day card's date, "M/d". */
+    QString runDaySubtitle(const QDate& day) const;
+    /** One run in a day card, "HH:mm". */
+    QString formatRunTime(const QDateTime& run) const;
     /** "HH:mm" today, "明日 HH:mm" tomorrow, else "EEE HH:mm" however far ahead. */
     QString formatNextRunCompact(const QDateTime& date) const;
 
@@ -188,11 +192,11 @@ private:
     void assignSchedule(const QString& text);
     void validateWorkingDir();
     QDate today() const;
+    QTimeZone zone() const;
 
     JobStore& m_store;
     ToastCenter& m_toasts;
     const Clock& m_clock;
-    QTimeZone m_zone;
     std::optional<CronJob> m_job;
 
     QString m_name;

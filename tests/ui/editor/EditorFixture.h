@@ -8,7 +8,6 @@
 #include "support/FakeClock.h"
 #include "support/RecordingPrompter.h"
 #include "support/HomeDatabase.h"
-#include "support/LocalDateTime.h"
 #include "support/RecordingNotifier.h"
 #include "support/TempHome.h"
 #include "ui/editor/JobFormModel.h"
@@ -23,11 +22,15 @@
 namespace velmora::test {
 
 /**
- * A real job store on a temporary database, a shared toast centre and a clock standing at Monday
- * 2 March 2026 20:30 local time (the executables pin a zone with daylight-saving changes).
+ * A real job store on a temporary database, a shared toast centre and a clock in Berlin, a zone with
+ * daylight-saving changes, standing at Monday 2 March 2026 20:30 there. The executable itself runs in UTC, so
+ * every day and time the editor shows must come from the clock's zone.
  */
 class EditorFixture : public ::testing::Test
 {
+public:
+    static QTimeZone berlin() { return QTimeZone("Europe/Berlin"); }
+
 protected:
     EditorFixture()
         : database(openHomeDatabase(home))
@@ -35,14 +38,17 @@ protected:
     {
     }
 
-    std::unique_ptr<JobFormModel> addForm()
+    /** A wall-clock time in Berlin. */
+    static QDateTime at(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
     {
-        return std::make_unique<JobFormModel>(store, toasts, clock, QTimeZone::systemTimeZone());
+        return QDateTime(QDate(year, month, day), QTime(hour, minute, second), berlin());
     }
+
+    std::unique_ptr<JobFormModel> addForm() { return std::make_unique<JobFormModel>(store, toasts, clock); }
 
     std::unique_ptr<JobFormModel> editForm(const CronJob& job)
     {
-        return std::make_unique<JobFormModel>(store, toasts, clock, QTimeZone::systemTimeZone(), job);
+        return std::make_unique<JobFormModel>(store, toasts, clock, job);
     }
 
     /** A job as the store would hold it, not yet written. */
@@ -54,7 +60,7 @@ protected:
                                true, type,
                                isPrompt(type) ? std::optional<QString>(QStringLiteral("summarise")) : std::nullopt,
                                std::nullopt, CronJob::ExecutionPermission::Unrestricted,
-                               localDateTime(2026, 1, 5, 8, 0));
+                               at(2026, 1, 5, 8, 0));
     }
 
     /** An existing folder in the temporary home. */
@@ -67,7 +73,7 @@ protected:
     QList<CronJob> savedJobs() { return database->fetchAllJobs(); }
 
     TempHome home;
-    FakeClock clock{localDateTime(2026, 3, 2, 20, 30)};
+    FakeClock clock{at(2026, 3, 2, 20, 30), berlin()};
     RecordingNotifier notifier;
     NotificationService notifications{notifier};
     std::unique_ptr<DatabaseService> database;

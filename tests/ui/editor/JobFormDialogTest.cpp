@@ -47,8 +47,7 @@ protected:
 
     JobFormDialog& open(std::optional<CronJob> job = std::nullopt)
     {
-        dialog = std::make_unique<JobFormDialog>(store, toasts, prompter, clock, QTimeZone::systemTimeZone(),
-                                                 std::move(job), &window);
+        dialog = std::make_unique<JobFormDialog>(store, toasts, prompter, clock, std::move(job), &window);
         dialog->open();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
         dialog->activateWindow();

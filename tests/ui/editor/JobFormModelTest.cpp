@@ -1,7 +1,6 @@
 #include "ui/editor/EditorFixture.h"
 
 #include "core/schedule/CronParser.h"
-#include "core/text/VelmoraFormat.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -27,7 +26,7 @@ QStringList times(const QList<QDateTime>& runs)
 {
     QStringList list;
     for (const QDateTime& run : runs) {
-        list.append(run.toLocalTime().toString(u"M/d HH:mm"_s));
+        list.append(run.toTimeZone(EditorFixture::berlin()).toString(u"M/d HH:mm"_s));
     }
     return list;
 }
@@ -203,7 +202,7 @@ TEST_F(JobFormModelTest, Preview_GroupsRunsByLocalDay)
     EXPECT_EQ(times(groups[1].runs).last(), u"3/3 06:00"_s);
 
     // Every minute just before midnight: the ten minutes fall on two days.
-    clock.set(localDateTime(2026, 3, 2, 23, 55, 20));
+    clock.set(at(2026, 3, 2, 23, 55, 20));
     form->setScheduleInput(u"毎分"_s);
     const QList<JobFormModel::DayGroup> midnight = form->upcomingRunDayGroups();
     ASSERT_EQ(midnight.size(), 2);
@@ -216,18 +215,18 @@ TEST_F(JobFormModelTest, Preview_GroupsRunsByLocalDay)
     const QList<JobFormModel::DayGroup> far = form->upcomingRunDayGroups();
     ASSERT_FALSE(far.isEmpty());
     EXPECT_EQ(form->runDayTitle(far[0].day), u"月"_s);
-    EXPECT_EQ(VelmoraFormat::monthDay(far[0].day.startOfDay()), u"3/23"_s);
+    EXPECT_EQ(form->runDaySubtitle(far[0].day), u"3/23"_s);
     EXPECT_EQ(form->formatNextRunCompact(far[0].runs[0]), u"月 09:00"_s);
 
     // The titles follow the clock at the time they are asked for, not at the refresh.
-    clock.set(localDateTime(2026, 3, 22, 12, 0));
+    clock.set(at(2026, 3, 22, 12, 0));
     EXPECT_EQ(form->runDayTitle(far[0].day), u"明日"_s);
 }
 
 TEST_F(JobFormModelTest, Preview_SkipsTheHourThatDaylightSavingRemoves)
 {
     // Berlin moves from 02:00 to 03:00 on 29 March 2026.
-    clock.set(localDateTime(2026, 3, 28, 23, 30));
+    clock.set(at(2026, 3, 28, 23, 30));
     const auto form = addForm();
     form->setScheduleInput(u"hourly"_s);
     EXPECT_EQ(times(form->upcomingRuns()).first(4),
