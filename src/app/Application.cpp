@@ -10,6 +10,7 @@
 #include "services/launchd/LegacyAgentMigration.h"
 #include "services/jobs/VelmoraScheduler.h"
 #include "storage/DatabaseService.h"
+#include "ui/editor/JobFormDialog.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/MainWindowView.h"
 #include "ui/mainwindow/ToastView.h"
@@ -123,6 +124,9 @@ void Application::openMainWindow()
         m_layers.prompter = m_ownPrompter.get();
     }
     MainWindowView::Views views;
+    views.jobEditor = [this](const std::optional<CronJob>& editing, QWidget* parent) -> QDialog* {
+        return new JobFormDialog(*m_jobStore, m_toasts, *m_layers.prompter, m_layers.clock, editing, parent);
+    };
     views.settings = [this](QWidget* parent) -> QDialog* {
         return new SettingsView({m_settings, *m_jobStore, m_updateChecker, m_notificationService, m_layers.loginItem,
                                  *m_layers.workspace, *m_layers.prompter, m_layers.database.dbPath(), {}},
