@@ -1,5 +1,7 @@
 #include "launchctl/FlatJson.h"
 
+#include "core/launchd/Utf8Repair.h"
+
 #include <charconv>
 
 namespace velmora::launchd {
@@ -81,25 +83,6 @@ private:
         return false;
     }
 
-    static void append(std::string& out, std::uint32_t cp)
-    {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-
     bool hex4(std::uint32_t& value)
     {
         if (m_pos + 4 > m_text.size()) {
@@ -157,7 +140,7 @@ private:
                 } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
                     return false;
                 }
-                append(out, cp);
+                appendUtf8(out, cp);
                 break;
             }
             default:
