@@ -11,7 +11,7 @@ namespace velmora::test {
  */
 inline DashboardInputs sampleDashboardInputs(const QDateTime& now)
 {
-    struct Spec
+    struct SampleJob
     {
         const char16_t* name;
         CronJob::JobType type;
@@ -20,7 +20,7 @@ inline DashboardInputs sampleDashboardInputs(const QDateTime& now)
         int failEvery; // 0: never
         bool active;
     };
-    const Spec specs[] = {
+    const SampleJob samples[] = {
         {u"DBバックアップ", CronJob::JobType::Command, 240, 42, 0, true},
         {u"ログ整理", CronJob::JobType::Command, 180, 3.2, 0, true},
         {u"依存関係の更新確認", CronJob::JobType::ClaudePrompt, 360, 95, 9, true},
@@ -37,20 +37,20 @@ inline DashboardInputs sampleDashboardInputs(const QDateTime& now)
     DashboardInputs inputs;
     inputs.now = now;
     int runNumber = 0;
-    for (int i = 0; i < static_cast<int>(std::size(specs)); ++i) {
-        const Spec& spec = specs[i];
+    for (int i = 0; i < static_cast<int>(std::size(samples)); ++i) {
+        const SampleJob& sample = samples[i];
         CronJob job;
         job.id = QStringLiteral("job-%1").arg(i, 2, 10, QLatin1Char('0'));
-        job.name = QString::fromUtf16(spec.name);
+        job.name = QString::fromUtf16(sample.name);
         job.schedule = QStringLiteral("0 */4 * * *");
-        job.jobType = spec.type;
-        job.isActive = spec.active;
+        job.jobType = sample.type;
+        job.isActive = sample.active;
         inputs.jobs.append(job);
-        if (spec.active) {
+        if (sample.active) {
             inputs.nextExecutionByJob.insert(job.id, now.addSecs(300 + 517 * i));
         }
         QList<ExecutionLog>& logs = inputs.logsByJob[job.id];
-        const qint64 step = spec.everyMinutes * 60;
+        const qint64 step = sample.everyMinutes * 60;
         int index = 0;
         for (qint64 ago = 14 * 86400 - 137 * i; ago > 120; ago -= step, ++index) {
             ExecutionLog log;
@@ -59,10 +59,10 @@ inline DashboardInputs sampleDashboardInputs(const QDateTime& now)
             log.startedAt = now.addSecs(-ago);
             log.trigger = index % 17 == 0 ? ExecutionLog::ExecutionTrigger::Manual
                                           : ExecutionLog::ExecutionTrigger::Scheduled;
-            const bool fails = spec.failEvery > 0 && index % spec.failEvery == spec.failEvery - 1;
+            const bool fails = sample.failEvery > 0 && index % sample.failEvery == sample.failEvery - 1;
             const double jitter = 1.0 + 0.15 * ((index * 7 + i) % 5 - 2) / 2.0;
             log.exitCode = fails ? (i == 7 ? 2 : 1) : 0;
-            log.finishedAt = log.startedAt.addMSecs(static_cast<qint64>(spec.seconds * jitter * 1000));
+            log.finishedAt = log.startedAt.addMSecs(static_cast<qint64>(sample.seconds * jitter * 1000));
             logs.append(log);
         }
     }

@@ -11,7 +11,7 @@ namespace velmora {
 
 namespace {
 
-struct SectionSpec
+struct SectionLook
 {
     const char16_t* id;
     const char16_t* title;
@@ -19,19 +19,19 @@ struct SectionSpec
     ThemeColor color;
 };
 
-constexpr SectionSpec kRunning{u"running", u"実行中", u"現在実行されています", ThemeColor::Info};
-constexpr SectionSpec kFailing{u"failing", u"失敗", u"前回の実行に失敗しました", ThemeColor::Danger};
-constexpr SectionSpec kActive{u"active", u"有効なジョブ", u"予定どおり稼働中です", ThemeColor::Success};
-constexpr SectionSpec kPaused{u"paused", u"一時停止", u"実行予定はありません", ThemeColor::TextTertiary};
-constexpr SectionSpec kRoutines{u"claude-routines", u"Claude Code Routines", u"クラウドのスケジュールです",
+constexpr SectionLook kRunning{u"running", u"実行中", u"現在実行されています", ThemeColor::Info};
+constexpr SectionLook kFailing{u"failing", u"失敗", u"前回の実行に失敗しました", ThemeColor::Danger};
+constexpr SectionLook kActive{u"active", u"有効なジョブ", u"予定どおり稼働中です", ThemeColor::Success};
+constexpr SectionLook kPaused{u"paused", u"一時停止", u"実行予定はありません", ThemeColor::TextTertiary};
+constexpr SectionLook kRoutines{u"claude-routines", u"Claude Code Routines", u"クラウドのスケジュールです",
                                 ThemeColor::Warn};
-constexpr SectionSpec kAutomations{u"automations", u"Codexオートメーション", u"ローカルのスケジュールです",
+constexpr SectionLook kAutomations{u"automations", u"Codexオートメーション", u"ローカルのスケジュールです",
                                    ThemeColor::Info};
 
-JobListSection makeSection(const SectionSpec& spec)
+JobListSection makeSection(const SectionLook& look)
 {
-    return {QString::fromUtf16(spec.id), QString::fromUtf16(spec.title), QString::fromUtf16(spec.detail),
-            ThemeTint{spec.color, 1.0}, {}};
+    return {QString::fromUtf16(look.id), QString::fromUtf16(look.title), QString::fromUtf16(look.detail),
+            ThemeTint{look.color, 1.0}, {}};
 }
 
 bool inScope(const JobListItem& item, SidebarItem destination, const MainWindowModel::Input& input)
