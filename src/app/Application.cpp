@@ -11,6 +11,7 @@
 #include "services/jobs/VelmoraScheduler.h"
 #include "storage/DatabaseService.h"
 #include "ui/editor/JobFormDialog.h"
+#include "ui/joblist/JobListPane.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/MainWindowView.h"
 #include "ui/mainwindow/ToastView.h"
@@ -143,6 +144,7 @@ void Application::openMainWindow()
     };
     auto* view = new MainWindowView(*m_jobStore, m_settings, m_windowVisibility, m_layers.notifications,
                                     std::move(dependencies));
+    JobListPane::install(*view, m_layers.clock, *m_layers.workspace);
     velmoraToastOverlay(view, m_toasts);
     m_mainWindow = std::make_unique<MainWindow>(view, m_layers.settingsFile);
     connect(m_mainWindow.get(), &MainWindow::closed, this, &Application::windowWillClose);
