@@ -8,6 +8,11 @@
 #include "services/codex/CodexAutomationStore.h"
 #include "services/jobs/JobStore.h"
 #include "services/launchd/LegacyAgentMigration.h"
+#include "services/launchd/ServiceManager.h"
+#include "services/launchd/ServiceStore.h"
+#include "services/routines/ClaudeRoutineClient.h"
+#include "services/routines/ClaudeRoutineStore.h"
+#include "services/routines/SystemClaudeCredentialProvider.h"
 #include "services/jobs/VelmoraScheduler.h"
 #include "storage/DatabaseService.h"
 #include "ui/editor/JobFormDialog.h"
@@ -138,8 +143,20 @@ void Application::openMainWindow()
         m_toasts,
         m_runHistory,
         [&clock = m_layers.clock] { return std::make_unique<CodexAutomationStore>(clock); },
-        {},
-        {},
+        [this] {
+            return std::make_unique<ServiceStore>(
+                ServiceManager::standard(m_layers.database, m_layers.homePath, m_layers.launchctlPath),
+                &m_layers.databaseChange);
+        },
+        [this] {
+            // The login is read at the first event request, never here.
+            const QUrl api = m_layers.claudeRoutineApi.isEmpty() ? ClaudeRoutineClient::defaultBaseUrl()
+                                                                 : m_layers.claudeRoutineApi;
+            m_routineClient = std::make_unique<ClaudeRoutineClient>(
+                api, std::make_unique<SystemClaudeCredentialProvider>(m_layers.clock, m_layers.homePath),
+                m_layers.clock);
+            return std::make_unique<ClaudeRoutineStore>(*m_routineClient, m_layers.settingsFile);
+        },
         std::move(views),
     };
     auto* view = new MainWindowView(*m_jobStore, m_settings, m_windowVisibility, m_layers.notifications,

@@ -20,6 +20,7 @@
 namespace velmora {
 
 class AppNotifications;
+class ClaudeRoutineClient;
 class Clock;
 class DatabaseChangeSignal;
 class DatabaseService;
@@ -139,6 +140,8 @@ private:
     std::unique_ptr<TrayController> m_tray;
 
     QTimer m_retentionTimer;
+    /** The main window's routine store asks through it; built with that store and kept beyond the window. */
+    std::unique_ptr<ClaudeRoutineClient> m_routineClient;
     std::unique_ptr<MainWindow> m_mainWindow;
     bool m_dockIconShown = false;
 };

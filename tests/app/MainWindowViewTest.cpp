@@ -1,5 +1,7 @@
 #include "app/AppFixture.h"
 #include "services/codex/CodexAutomationStore.h"
+#include "services/launchd/ServiceStore.h"
+#include "services/routines/ClaudeRoutineStore.h"
 #include "services/shell/WindowVisibility.h"
 #include "support/SignalWait.h"
 #include "ui/mainwindow/MainWindow.h"
@@ -7,6 +9,8 @@
 #include "ui/settings/SettingsView.h"
 #include "ui/mainwindow/ToastView.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 namespace velmora::test {
@@ -45,6 +49,45 @@ TEST_F(MainWindowViewTest, ShellBuildsTheRootOnceWithItsStoresAndToasts)
     application->openMainWindow();
     EXPECT_EQ(qobject_cast<MainWindowView*>(application->mainWindow()->centralWidget()), &v);
     EXPECT_EQ(v.sidebarItem(), SidebarItem::Failing);
+}
+
+TEST_F(MainWindowViewTest, ShellGivesTheRootTheRealServiceAndRoutineStores)
+{
+    // The application's launchctl path, answered by a script that records its arguments.
+    const QString calls = home.filePath(u"launchctl-calls"_s);
+    QFile program(home.filePath(u"no-launchctl"_s));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.write("#!/bin/sh\necho \"$@\" >> '" + calls.toUtf8()
+                  + "'\n[ \"$1\" = print-disabled ] && { printf 'disabled services = {\\n}\\n'; exit 0; }\nexit 113\n");
+    program.close();
+    program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ManagedService service;
+    service.id = ManagedService::newId();
+    service.name = u"api"_s;
+    service.command = u"serve"_s;
+    service.workingDirectory = home.path();
+    database->saveService(service);
+
+    MainWindowView& v = view();
+    ServiceStore* services = v.serviceStore();
+    ASSERT_NE(services, nullptr);
+    EXPECT_EQ(services->manager().directory(), QFileInfo(database->dbPath()).dir().filePath(u"Services"_s));
+    EXPECT_EQ(services->manager().home(), home.path());
+    ASSERT_TRUE(waitUntil([&] { return services->statuses().contains(service.id); }, 10000));
+    EXPECT_EQ(services->statuses().value(service.id).state, ServiceStatus::State::Stopped)
+        << services->statuses().value(service.id).detail.value_or(QString()).toStdString();
+    QFile recorded(calls);
+    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(recorded.readAll().contains(("print " + services->manager().domain() + u'/' + service.label()).toUtf8()));
+
+    // The menu's reload reaches the same store.
+    ASSERT_TRUE(waitUntil([&] { return !services->refreshing(); }));
+    application->reloadJobs();
+    EXPECT_TRUE(services->refreshing());
+
+    ASSERT_NE(v.claudeRoutineStore(), nullptr);
+    EXPECT_TRUE(v.claudeRoutineStore()->routines().isEmpty());
+    EXPECT_EQ(v.claudeRoutineStore()->status().kind, ClaudeRoutineStore::ConnectionStatus::Kind::Idle);
 }
 
 TEST_F(MainWindowViewTest, MenuCommandsReachTheRoot)

@@ -4,6 +4,8 @@
 #include "services/codex/CodexAutomationStore.h"
 #include "services/jobs/JobStore.h"
 #include "services/jobs/RunHistoryStore.h"
+#include "services/launchd/ServiceStore.h"
+#include "services/routines/ClaudeRoutineStore.h"
 #include "services/settings/SettingsStore.h"
 #include "services/shell/AppNotifications.h"
 #include "services/shell/ToastCenter.h"
@@ -12,8 +14,6 @@
 #include "ui/kit/AuroraBackground.h"
 #include "ui/kit/VelmoraTheme.h"
 #include "ui/mainwindow/NextUpRibbon.h"
-#include "ui/mainwindow/PlaceholderRoutineStore.h"
-#include "ui/mainwindow/PlaceholderServiceStore.h"
 #include "ui/mainwindow/PlaceholderSheet.h"
 #include "ui/mainwindow/PlaceholderView.h"
 
@@ -52,6 +52,34 @@ QStringList inspectorArguments(const QString& kind, const QString& id, const QDa
     return {kind + QLatin1Char('=') + id, QStringLiteral("now=") + now.toString(Qt::ISODateWithMs)};
 }
 
+/** What the list reads of the routine store's records. */
+QList<JobListItem::Routine> listedRoutines(const ClaudeRoutineStore& store, const QTimeZone& zone)
+{
+    QList<JobListItem::Routine> listed;
+    listed.reserve(store.routines().size());
+    for (const ClaudeRoutine& routine : store.routines()) {
+        JobListItem::Routine item;
+        item.id = routine.id.rawValue();
+        item.name = routine.name;
+        item.enabled = routine.enabled;
+        item.suspensionReason = routine.suspensionReason;
+        item.scheduleDescription = routine.scheduleDescription(QLocale(), zone);
+        item.prompt = routine.prompt();
+        item.model = routine.model();
+        if (const std::optional<QUrl> url = routine.sourceRepositoryURL()) {
+            item.sourceRepositoryURL = url->toString();
+        }
+        item.nextRunDate = routine.nextRunDate();
+        item.lastFiredDate = routine.lastFiredDate();
+        const QList<ClaudeRoutineRun> runs = store.runs(routine.id);
+        if (!runs.isEmpty()) {
+            item.firstListedRunCreated = runs.first().createdDate();
+        }
+        listed.append(std::move(item));
+    }
+    return listed;
+}
+
 } // namespace
 
 MainWindowView::MainWindowView(JobStore& jobStore, SettingsStore& settings, WindowVisibility& visibility,
@@ -63,6 +91,7 @@ MainWindowView::MainWindowView(JobStore& jobStore, SettingsStore& settings, Wind
     , m_deps(std::move(dependencies))
     , m_clockTick(m_deps.clock.now())
 {
+    Q_ASSERT(m_deps.makeServiceStore && m_deps.makeRoutineStore);
     setObjectName(QStringLiteral("mainWindowView"));
     // The root holds the focus when nothing else should, so the arrow keys reach the list at once.
     setFocusPolicy(Qt::StrongFocus);
@@ -200,25 +229,12 @@ void MainWindowView::ensureStores()
     m_lastAutomations = m_automationStore->automations();
     connect(m_automationStore.get(), &CodexAutomationStore::automationsChanged, this,
             &MainWindowView::onAutomationsPublished);
-    m_serviceStore = m_deps.makeServiceStore ? m_deps.makeServiceStore() : nullptr;
-    if (!m_serviceStore) {
-        m_serviceStore = std::make_unique<PlaceholderServiceStore>();
-    }
-    m_routineStore = m_deps.makeRoutineStore ? m_deps.makeRoutineStore() : nullptr;
-    if (!m_routineStore) {
-        m_routineStore = std::make_unique<PlaceholderRoutineStore>();
-    }
-    connect(m_routineStore.get(), &PlaceholderRoutineStore::routinesChanged, this, [this] {
-        const MainWindowModel::Prune prune =
-            MainWindowModel::pruneRoutineSelection(m_selectedItemID, m_detailTarget, m_routineStore->routines());
-        if (prune.clearSelection) {
-            setSelectedItemID(std::nullopt);
-        }
-        if (prune.clearTarget) {
-            setDetailTarget(std::nullopt);
-        }
-        scheduleRecompute();
-    });
+    // Building them reads nothing: the service store waits for its first refresh, the routine store for its
+    // first event request.
+    m_serviceStore = m_deps.makeServiceStore();
+    m_routineStore = m_deps.makeRoutineStore();
+    m_lastRoutines = listedRoutines(*m_routineStore, m_deps.clock.timeZone());
+    connect(m_routineStore.get(), &ClaudeRoutineStore::changed, this, &MainWindowView::onRoutinesPublished);
 }
 
 void MainWindowView::onJobsPublished()
@@ -236,6 +252,24 @@ void MainWindowView::onAutomationsPublished()
     if (m_automationStore->automations() != m_lastAutomations) {
         m_lastAutomations = m_automationStore->automations();
         pruneAutomationSelectionIfNeeded();
+    }
+    scheduleRecompute();
+}
+
+void MainWindowView::onRoutinesPublished()
+{
+    // The store announces every event load too; the selection is pruned only when the list changed.
+    QList<JobListItem::Routine> routines = listedRoutines(*m_routineStore, m_deps.clock.timeZone());
+    if (routines != m_lastRoutines) {
+        m_lastRoutines = std::move(routines);
+        const MainWindowModel::Prune prune =
+            MainWindowModel::pruneRoutineSelection(m_selectedItemID, m_detailTarget, m_lastRoutines);
+        if (prune.clearSelection) {
+            setSelectedItemID(std::nullopt);
+        }
+        if (prune.clearTarget) {
+            setDetailTarget(std::nullopt);
+        }
     }
     scheduleRecompute();
 }
@@ -263,9 +297,7 @@ MainWindowModel::Input MainWindowView::modelInput() const
     if (m_automationStore) {
         input.automations = m_automationStore->automations();
     }
-    if (m_routineStore) {
-        input.routines = m_routineStore->routines();
-    }
+    input.routines = m_lastRoutines;
     input.logsByJob = m_logsByJob;
     input.clockTick = m_clockTick;
     input.searchText = m_searchText;

@@ -28,13 +28,13 @@ class QVBoxLayout;
 namespace velmora {
 
 class AppNotifications;
+class ClaudeRoutineStore;
 class Clock;
 class CodexAutomationStore;
 class JobStore;
 class NextUpRibbon;
-class PlaceholderRoutineStore;
-class PlaceholderServiceStore;
 class RunHistoryStore;
+class ServiceStore;
 class SettingsStore;
 class ToastCenter;
 class WindowVisibility;
@@ -98,10 +98,13 @@ public:
         ToastCenter& toasts;
         /** The window's run history is read through it, off the main thread. */
         RunHistoryStore& history;
-        /** Called once, at the first show; the stores live as long as the root. */
+        /**
+         * Called once, at the first show; the stores live as long as the root. An empty automation
+         * builder gives the store over the Codex home; the service and routine builders are required.
+         */
         std::function<std::unique_ptr<CodexAutomationStore>()> makeAutomationStore;
-        std::function<std::unique_ptr<PlaceholderServiceStore>()> makeServiceStore;
-        std::function<std::unique_ptr<PlaceholderRoutineStore>()> makeRoutineStore;
+        std::function<std::unique_ptr<ServiceStore>()> makeServiceStore;
+        std::function<std::unique_ptr<ClaudeRoutineStore>()> makeRoutineStore;
         Views views;
     };
 
@@ -129,8 +132,9 @@ public:
     ToastCenter& toasts() const { return m_deps.toasts; }
     /** Null until the first show. */
     CodexAutomationStore* automationStore() const { return m_automationStore.get(); }
-    PlaceholderServiceStore* serviceStore() const { return m_serviceStore.get(); }
-    PlaceholderRoutineStore* claudeRoutineStore() const { return m_routineStore.get(); }
+    /** Shared with the services view. Null until the first show. */
+    ServiceStore* serviceStore() const { return m_serviceStore.get(); }
+    ClaudeRoutineStore* claudeRoutineStore() const { return m_routineStore.get(); }
 
     bool showAddService() const { return m_showAddService; }
     bool showAddSheet() const { return m_showAddSheet; }
@@ -226,6 +230,7 @@ private:
     void onVisibilityChanged(bool visible);
     void onJobsPublished();
     void onAutomationsPublished();
+    void onRoutinesPublished();
     void pruneAutomationSelectionIfNeeded();
     void scheduleRecompute();
     void recompute();
@@ -244,8 +249,8 @@ private:
     Dependencies m_deps;
 
     std::unique_ptr<CodexAutomationStore> m_automationStore;
-    std::unique_ptr<PlaceholderServiceStore> m_serviceStore;
-    std::unique_ptr<PlaceholderRoutineStore> m_routineStore;
+    std::unique_ptr<ServiceStore> m_serviceStore;
+    std::unique_ptr<ClaudeRoutineStore> m_routineStore;
 
     bool m_showAddService = false;
     bool m_showAddSheet = false;
@@ -269,6 +274,7 @@ private:
     // The stores publish on every load; their handlers run only when the list really changed.
     QList<CronJob> m_lastJobs;
     QList<CodexAutomation> m_lastAutomations;
+    QList<JobListItem::Routine> m_lastRoutines;
 
     // Of overlapping history loads only the newest publishes.
     NewestWins m_historyOrder;

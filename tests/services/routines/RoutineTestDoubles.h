@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/routines/ClaudeCredentialProviding.h"
+#include "services/routines/ClaudeRoutineAPI.h"
 #include "services/routines/HttpTransport.h"
 
 #include <QByteArray>
@@ -56,6 +57,18 @@ public:
 private:
     std::deque<HttpResponse> m_script;
     QList<HttpRequest> m_requests;
+};
+
+/** For owners of a routine store that must never ask for events: counts the requests and answers none. */
+class UnusedRoutineAPI final : public ClaudeRoutineAPI
+{
+public:
+    QFuture<ClaudeRoutineResult<QList<ClaudeRoutineEvent>>> getRunEvents(const ClaudeSessionID&) override
+    {
+        ++requests;
+        return {};
+    }
+    int requests = 0;
 };
 
 } // namespace velmora::test

@@ -6,6 +6,11 @@
 #include "services/jobs/JobStore.h"
 #include "services/jobs/NotificationService.h"
 #include "services/jobs/RunHistoryStore.h"
+#include "services/launchd/FakeServiceRunner.h"
+#include "services/launchd/ServiceManager.h"
+#include "services/launchd/ServiceStore.h"
+#include "services/routines/ClaudeRoutineStore.h"
+#include "services/routines/RoutineTestDoubles.h"
 #include "services/settings/SettingsFile.h"
 #include "services/settings/SettingsStore.h"
 #include "services/shell/AppNotifications.h"
@@ -24,7 +29,6 @@
 #include "ui/joblist/JobListPane.h"
 #include "ui/joblist/JobListView.h"
 #include "ui/mainwindow/MainWindowView.h"
-#include "ui/mainwindow/PlaceholderServiceStore.h"
 
 #include <QApplication>
 #include <QFile>
@@ -82,8 +86,14 @@ protected:
                         return CodexAutomationStore::LoadResult{source->automations, std::nullopt};
                     });
             },
-            [] { return std::make_unique<PlaceholderServiceStore>(); },
-            {},
+            [this] {
+                // No service is registered and launchctl is scripted: refreshing runs no process.
+                return std::make_unique<ServiceStore>(
+                    ServiceManager(*database, std::make_shared<FakeServiceRunner>(), home.path(),
+                                   QStringLiteral("/opt/velmora/launchctl")),
+                    nullptr);
+            },
+            [this] { return std::make_unique<ClaudeRoutineStore>(routineAPI, settingsFile); },
             {},
         };
         view = std::make_unique<MainWindowView>(*store, *settings, visibility, notifications, std::move(dependencies));
@@ -201,6 +211,7 @@ protected:
     AppNotifications notifications;
     ToastCenter toasts;
     RecordingWorkspace workspace;
+    UnusedRoutineAPI routineAPI;
     struct AutomationSource
     {
         std::mutex mutex;

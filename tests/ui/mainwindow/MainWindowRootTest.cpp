@@ -3,6 +3,11 @@
 #include "services/jobs/JobStore.h"
 #include "services/jobs/NotificationService.h"
 #include "services/jobs/RunHistoryStore.h"
+#include "services/launchd/FakeServiceRunner.h"
+#include "services/launchd/ServiceManager.h"
+#include "services/launchd/ServiceStore.h"
+#include "services/routines/ClaudeRoutineStore.h"
+#include "services/routines/RoutineTestDoubles.h"
 #include "services/settings/SettingsFile.h"
 #include "services/settings/SettingsStore.h"
 #include "services/shell/AppNotifications.h"
@@ -16,7 +21,6 @@
 #include "support/SignalWait.h"
 #include "support/TempHome.h"
 #include "ui/mainwindow/MainWindowView.h"
-#include "ui/mainwindow/PlaceholderServiceStore.h"
 #include "ui/mainwindow/PlaceholderSheet.h"
 #include "ui/mainwindow/PlaceholderView.h"
 
@@ -199,8 +203,15 @@ protected:
                         return CodexAutomationStore::LoadResult{source->automations, std::nullopt};
                     });
             },
-            [] { return std::make_unique<PlaceholderServiceStore>(); },
-            {},
+            [this] {
+                // A real store over a scripted launchctl: refreshing runs no process.
+                auto services = std::make_unique<ServiceStore>(
+                    ServiceManager(*database, serviceRunner, home.path(), u"/opt/velmora/launchctl"_s), nullptr);
+                QObject::connect(services.get(), &ServiceStore::refreshingChanged, services.get(),
+                                 [this, s = services.get()] { serviceRefreshes += s->refreshing() ? 1 : 0; });
+                return services;
+            },
+            [this] { return std::make_unique<ClaudeRoutineStore>(routineAPI, settingsFile); },
             views,
         };
         view = std::make_unique<MainWindowView>(*store, *settings, visibility, notifications, std::move(dependencies));
@@ -258,6 +269,11 @@ protected:
     ToastCenter toasts;
     HistoryGate gate;
     RecordedViews recorded;
+    std::shared_ptr<FakeServiceRunner> serviceRunner = std::make_shared<FakeServiceRunner>();
+    /** Refreshes the service store started (one still running swallows another). */
+    int serviceRefreshes = 0;
+    /** Nothing in the window asks for routine events: any request is a fault. */
+    UnusedRoutineAPI routineAPI;
     struct AutomationSource
     {
         std::mutex mutex;
@@ -368,16 +384,62 @@ TEST_F(MainWindowRootTest, History_FollowsRealChangesOfTheJobList)
 TEST_F(MainWindowRootTest, FirstShow_BuildsTheStoresOnceAndRefreshesEverything)
 {
     automationSource->automations = {automation(u"a1"_s, u"FREQ=DAILY;BYHOUR=13"_s)};
+    ManagedService service;
+    service.id = ManagedService::newId();
+    service.name = u"api"_s;
+    service.command = u"serve"_s;
+    service.workingDirectory = home.path();
+    database->saveService(service);
+    // Not loaded, no login override.
+    serviceRunner->setScript([](const QString&, const QStringList& arguments) {
+        return arguments.value(0) == u"print-disabled"_s ? ServiceProcessResult{0, u"disabled services = {\n}\n"_s}
+                                                          : ServiceProcessResult{113, {}};
+    });
+
     MainWindowView& v = showView();
     ASSERT_NE(v.automationStore(), nullptr);
-    CodexAutomationStore* first = v.automationStore();
+    ASSERT_NE(v.serviceStore(), nullptr);
+    ASSERT_NE(v.claudeRoutineStore(), nullptr);
+    CodexAutomationStore* automations = v.automationStore();
+    ServiceStore* services = v.serviceStore();
+    ClaudeRoutineStore* routines = v.claudeRoutineStore();
     EXPECT_TRUE(waitUntil([&] { return v.automationStore()->automations().size() == 1; }));
-    EXPECT_GE(v.serviceStore()->refreshCount(), 1);
+    // The service store read the database and asked launchctl for the service's state.
+    EXPECT_TRUE(waitUntil([&] { return !services->refreshing() && services->statuses().contains(service.id); }));
+    EXPECT_EQ(services->services().size(), 1);
+    EXPECT_EQ(services->statuses().value(service.id).state, ServiceStatus::State::Stopped);
+    EXPECT_TRUE(serviceRunner->calls().contains(u"launchctl print "_s + services->manager().domain() + u'/'
+                                                + service.label()))
+        << serviceRunner->calls().join(u'\n').toStdString();
+    EXPECT_GE(serviceRefreshes, 1);
+
     v.hide();
     v.show();
-    EXPECT_EQ(v.automationStore(), first);
+    EXPECT_EQ(v.automationStore(), automations);
+    EXPECT_EQ(v.serviceStore(), services);
+    EXPECT_EQ(v.claudeRoutineStore(), routines);
+    EXPECT_TRUE(routines->routines().isEmpty());
+    EXPECT_EQ(routineAPI.requests, 0);
     v.flush();
     EXPECT_EQ(v.model().scopeCounts.value(SidebarItem::Automations), 1);
+}
+
+TEST_F(MainWindowRootTest, ServiceRefresh_FollowsTheWindowOnScreen)
+{
+    MainWindowView& v = showView();
+    ServiceStore& services = *v.serviceStore();
+    ASSERT_TRUE(waitUntil([&] { return !services.refreshing(); }));
+    const int shown = serviceRefreshes;
+
+    visibility.set(false);
+    v.onLogRefreshTick();
+    EXPECT_EQ(serviceRefreshes, shown);
+
+    visibility.set(true);
+    EXPECT_EQ(serviceRefreshes, shown + 1);
+    ASSERT_TRUE(waitUntil([&] { return !services.refreshing(); }));
+    v.onLogRefreshTick();
+    EXPECT_EQ(serviceRefreshes, shown + 2);
 }
 
 // --- Menu notifications, sheets and the error alert ----------------------------------------------------
@@ -385,7 +447,9 @@ TEST_F(MainWindowRootTest, FirstShow_BuildsTheStoresOnceAndRefreshesEverything)
 TEST_F(MainWindowRootTest, Notifications_ReachTheirSheetOrPane)
 {
     MainWindowView& v = showView();
-    const int refreshes = v.serviceStore()->refreshCount();
+    // A refresh still running would swallow the one the notification asks for.
+    ASSERT_TRUE(waitUntil([&] { return !v.serviceStore()->refreshing(); }));
+    const int refreshes = serviceRefreshes;
 
     notifications.post(QLatin1String(notification::addJob));
     EXPECT_TRUE(v.showAddSheet());
@@ -416,7 +480,7 @@ TEST_F(MainWindowRootTest, Notifications_ReachTheirSheetOrPane)
     EXPECT_EQ(v.sidebarItem(), SidebarItem::Services);
 
     notifications.post(QLatin1String(notification::reloadServices));
-    EXPECT_EQ(v.serviceStore()->refreshCount(), refreshes + 1);
+    EXPECT_EQ(serviceRefreshes, refreshes + 1);
 
     notifications.post(u"VelmoraAddJob"_s);
     EXPECT_EQ(recorded.editors.size(), 1);
