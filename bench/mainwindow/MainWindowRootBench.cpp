@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace velmora {
 namespace {
@@ -221,36 +222,56 @@ void BM_RootSearchKeystroke(benchmark::State& state)
 }
 BENCHMARK(BM_RootSearchKeystroke)->Unit(benchmark::kMillisecond);
 
-// A history fetch from start to publication, with a 1 ms heartbeat on the main thread: the counter is the
-// longest gap between two heartbeats, i.e. the longest the main thread was busy in one go.
+/** CPU time the calling thread has used, in milliseconds: unlike wall time, it does not grow while the thread
+ *  waits for a core on a loaded machine. */
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// A history fetch from start to publication, with a 1 ms heartbeat on the main thread. The longest gap between
+// two heartbeats is the longest the main thread was unavailable in one go: "wall" counts the time it waited for
+// a core as well, "cpu" only the main thread's own work in that gap.
 void BM_HistoryFetchMainThreadStall(benchmark::State& state)
 {
     Fixture& f = fixture();
-    double worstMs = 0;
+    double worstWallMs = 0;
+    double worstCpuMs = 0;
     for (auto _ : state) {
         QElapsedTimer sinceBeat;
-        double longest = 0;
+        double beatCpu = 0;
+        double longestWall = 0;
+        double longestCpu = 0;
+        const auto beat = [&] {
+            const double cpu = threadCpuMs();
+            longestWall = std::max(longestWall, sinceBeat.nsecsElapsed() / 1e6);
+            longestCpu = std::max(longestCpu, cpu - beatCpu);
+            sinceBeat.restart();
+            beatCpu = cpu;
+        };
         QTimer heartbeat;
         heartbeat.setInterval(1);
-        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-            longest = std::max(longest, sinceBeat.nsecsElapsed() / 1e6);
-            sinceBeat.restart();
-        });
+        QObject::connect(&heartbeat, &QTimer::timeout, beat);
         bool published = false;
         const QMetaObject::Connection done =
             QObject::connect(f.view.get(), &MainWindowView::logsByJobChanged, [&] { published = true; });
         heartbeat.start();
         sinceBeat.start();
+        beatCpu = threadCpuMs();
         f.view->refreshLogs();
         spin([&] { return published; });
         QObject::disconnect(done);
         // The recompute that follows the publication is part of it.
         QCoreApplication::processEvents();
-        longest = std::max(longest, sinceBeat.nsecsElapsed() / 1e6);
+        beat();
         heartbeat.stop();
-        worstMs = std::max(worstMs, longest);
+        worstWallMs = std::max(worstWallMs, longestWall);
+        worstCpuMs = std::max(worstCpuMs, longestCpu);
     }
-    state.counters["max_main_thread_stall_ms"] = worstMs;
+    state.counters["max_main_thread_stall_ms"] = worstWallMs;
+    state.counters["max_main_thread_busy_cpu_ms"] = worstCpuMs;
 }
 BENCHMARK(BM_HistoryFetchMainThreadStall)->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -20,6 +20,12 @@ QFuture<void> BackgroundTask::start(QObject* receiver, QThreadPool* pool, Job jo
     QObject::connect(watcher, &QFutureWatcherBase::finished, receiver, [watcher, newest, ticket] {
         watcher->deleteLater();
         if (newest != nullptr && !newest->isLatest(ticket)) {
+            // An answer nobody reads can be large (a whole run history): freeing it here would stall this
+            // thread. Once the watcher has let go, the last reference leaves for a worker.
+            QObject::connect(watcher, &QObject::destroyed, [unread = watcher->future()]() mutable {
+                QThreadPool::globalInstance()->start(
+                    [unread = std::move(unread)]() mutable { unread = QFuture<Delivery>(); });
+            });
             return;
         }
         const Delivery deliver = watcher->result();

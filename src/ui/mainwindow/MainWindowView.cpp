@@ -27,8 +27,11 @@
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <QTimeZone>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace velmora {
 
@@ -764,7 +767,10 @@ void MainWindowView::refreshLogs()
                 qCWarning(mainWindowViewLog, "Reading the run history failed: %s", qUtf8Printable(outcome.error));
             }
             // A failed read shows no runs rather than older ones.
-            m_logsByJob = outcome.value.value_or(QHash<QString, QList<ExecutionLog>>{});
+            QHash<QString, QList<ExecutionLog>> previous =
+                std::exchange(m_logsByJob, outcome.value.value_or(QHash<QString, QList<ExecutionLog>>{}));
+            // Freeing a whole history (100,000 runs) would hold up this thread for tens of milliseconds.
+            QThreadPool::globalInstance()->start([previous = std::move(previous)]() mutable { previous = {}; });
             emit logsByJobChanged();
             scheduleRecompute();
         });

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -132,6 +133,45 @@ TEST(BackgroundTaskTest, Newest_OnlyTheLatestRequestIsAnsweredWhicheverEndsFirst
     second.release();
     settle(late);
     EXPECT_EQ(delivered, QList<int>{4});
+}
+
+TEST(BackgroundTaskTest, Newest_ASupersededAnswerIsFreedOffTheReceiversThread)
+{
+    // Stands for a large answer: where it is destroyed is where its memory is freed.
+    struct Probe
+    {
+        explicit Probe(std::atomic<QThread*>* where) : freedOn(where) {}
+        Probe(const Probe&) = delete;
+        Probe& operator=(const Probe&) = delete;
+        ~Probe() { freedOn->store(QThread::currentThread()); }
+        std::atomic<QThread*>* freedOn;
+    };
+    std::atomic<QThread*> freedOn{nullptr};
+    QThreadPool pool;
+    pool.setMaxThreadCount(2);
+    QObject receiver;
+    NewestWins newest;
+    QSemaphore gate;
+    int delivered = 0;
+    const QFuture<void> older = BackgroundTask::runNewest(
+        &receiver, newest,
+        [&] {
+            gate.acquire();
+            return std::make_shared<Probe>(&freedOn);
+        },
+        [&](const Outcome<std::shared_ptr<Probe>>&) { ++delivered; }, &pool);
+    const QFuture<void> newer = BackgroundTask::runNewest(
+        &receiver, newest, [] { return std::shared_ptr<Probe>(); },
+        [&](const Outcome<std::shared_ptr<Probe>>&) { ++delivered; }, &pool);
+    settle(newer);
+    gate.release();
+    settle(older);
+    EXPECT_EQ(delivered, 1);
+    ASSERT_TRUE(test::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return freedOn.load() != nullptr;
+    }));
+    EXPECT_NE(freedOn.load(), receiver.thread());
 }
 
 } // namespace
