@@ -862,7 +862,13 @@ void ServiceManager::updateAgent(const ManagedService& edited, const QString& xm
         if (text.size() > LaunchAgentRules::sizeLimit) {
             throw invalid;
         }
-        const Plist plist = readPlist(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+        Plist plist;
+        try {
+            plist = readPlist(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+        } catch (const PlistError&) {
+            // The parser's English detail means nothing to the person editing; the form says what is wanted.
+            throw invalid;
+        }
         if (!plist.isDictionary()) {
             throw invalid;
         }

@@ -218,7 +218,8 @@ TEST_F(ServiceAgents, EditingXml_ChecksStalenessSizeAndLabelAndKeepsTheLastGoodB
     for (const auto& r : refused) {
         EXPECT_EQ(errorOf([&] { services.updateAgent(imported, r.xml, r.original); }), r.error);
     }
-    EXPECT_FALSE(errorOf([&] { services.updateAgent(imported, QStringLiteral("<plist"), loaded); }).isEmpty());
+    EXPECT_EQ(errorOf([&] { services.updateAgent(imported, QStringLiteral("<plist"), loaded); }), invalidEdit);
+    EXPECT_EQ(errorOf([&] { services.updateAgent(imported, QString::fromLatin1("bplist00\x01", 9), loaded); }), invalidEdit);
     EXPECT_EQ(readFile(path), original);
     EXPECT_FALSE(QFile::exists(backup));
 
