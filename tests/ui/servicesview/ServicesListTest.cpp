@@ -1,6 +1,11 @@
 #include "ServicesFixture.h"
 
+#include "platform/linux/DesktopAppearance.h"
+#include "ui/kit/AuroraBackground.h"
 #include "ui/kit/VelmoraBadge.h"
+#include "ui/kit/VelmoraTheme.h"
+#include "ui/servicesview/ServiceFormDialog.h"
+#include "ui/servicesview/ServiceInspectorDialog.h"
 #include "ui/kit/VelmoraLabel.h"
 #include "ui/kit/VelmoraPrimaryButton.h"
 #include "ui/servicesview/ServicePresentation.h"
@@ -10,6 +15,8 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QMenu>
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -452,6 +459,47 @@ TEST_F(ServicesListTest, Screen_RowsNoticeProgressAndHover)
     ASSERT_TRUE(settle());
     view.sync();
     EXPECT_TRUE(view.findChild<QWidget*>(QStringLiteral("servicesProgress"))->isHidden());
+}
+
+TEST_F(ServicesListTest, Render_ListInspectorAndFormInLightAndDark)
+{
+    setListeners(8080, {4242});
+    m_store->setNotice(QStringLiteral("開始を要求しました。"));
+    refresh();
+    DesktopAppearance appearance;
+    VelmoraTheme::setAppearance(&appearance);
+    const QString dir = qEnvironmentVariable("VELMORA_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/ui-renders");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    {
+        AuroraBackground background;
+        auto* layout = new QVBoxLayout(&background);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* view = new ServicesView(*m_store, m_visibility, m_prompter, m_clock, nullptr);
+        view->refreshTimer().stop();
+        layout->addWidget(view);
+        view->findChild<QCheckBox*>(QStringLiteral("servicesShowHiddenToggle"))->setChecked(true);
+        background.resize(900, 620);
+        background.show();
+        ServiceInspectorDialog inspector(*m_store, m_visibility, m_clock, m_prompter, m_web, m_home.path());
+        inspector.logTimer().stop();
+        inspector.show();
+        ServiceFormDialog form(*m_store, std::nullopt, m_home.path(), m_prompter);
+        form.show();
+        ASSERT_TRUE(settle());
+        for (AppearanceMode mode : {AppearanceMode::Light, AppearanceMode::Dark}) {
+            const QString suffix = mode == AppearanceMode::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+            appearance.setOverride(mode);
+            view->sync();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(background.grab().toImage().save(dir + QStringLiteral("/services-list-") + suffix + QStringLiteral(".png")));
+            EXPECT_TRUE(inspector.grab().toImage().save(dir + QStringLiteral("/services-inspector-") + suffix + QStringLiteral(".png")));
+            EXPECT_TRUE(form.grab().toImage().save(dir + QStringLiteral("/services-form-") + suffix + QStringLiteral(".png")));
+            // The row's texts take the appearance's colours when painted.
+            QLabel* name = view->rowWidget(m_web.id)->findChild<QLabel*>(QStringLiteral("serviceRowName"));
+            EXPECT_EQ(name->palette().color(QPalette::WindowText), VelmoraTheme::color(ThemeColor::TextPrimary, mode));
+        }
+    }
+    VelmoraTheme::setAppearance(nullptr);
 }
 
 } // namespace
