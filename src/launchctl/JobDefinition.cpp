@@ -17,10 +17,15 @@ std::optional<long long> wholeNumber(const Plist* value)
     if (value->kind == Plist::Kind::Integer) {
         return value->integer;
     }
-    if (!std::isfinite(n) || n != std::floor(n) || std::fabs(n) > 1e15) {
+    if (!std::isfinite(n) || std::fabs(n) > 1e15) {
         return std::nullopt;
     }
-    return static_cast<long long>(n);
+    // Integral test by conversion rather than floor(): the program stays free of libm.
+    const auto whole = static_cast<long long>(n);
+    if (static_cast<double>(whole) != n) {
+        return std::nullopt;
+    }
+    return whole;
 }
 
 bool matches(const std::optional<int>& field, int value)

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
+#include <string_view>
 #include <thread>
 
 #include <dirent.h>
@@ -48,6 +48,32 @@ const char usage[] =
     "Usage: launchctl print gui/<uid>/<label> | print-disabled gui/<uid> | enable|disable|kickstart|bootout "
     "gui/<uid>/<label> | bootstrap gui/<uid> <absolute plist path>\n";
 
+/** Writes all of `text` to `fd`. Plain write(2): iostreams would pull the locale machinery into every
+ *  supervisor, which is this same binary and lives for days. */
+void writeAll(int fd, std::string_view text)
+{
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+void printOut(std::string_view text)
+{
+    writeAll(STDOUT_FILENO, text);
+}
+
+void printErr(std::string_view text)
+{
+    writeAll(STDERR_FILENO, text);
+}
+
 struct Target
 {
     std::string domain;
@@ -57,9 +83,9 @@ struct Target
 int usageError(const std::string& detail = {})
 {
     if (!detail.empty()) {
-        std::cerr << detail << "\n";
+        printErr(detail + "\n");
     }
-    std::cerr << usage;
+    printErr(usage);
     return exitUsage;
 }
 
@@ -165,7 +191,7 @@ public:
                 return bootout(state, target);
             }
         } catch (const StateError& error) {
-            std::cerr << "launchctl " << verb << ": " << error.message << "\n";
+            printErr("launchctl " + verb + ": " + error.message + "\n");
             return exitFailure;
         }
         return usageError("Unrecognized subcommand: " + verb);
@@ -174,7 +200,7 @@ public:
 private:
     static int noDomain(const std::string& domain)
     {
-        std::cerr << "Could not find domain for port identifier: " << domain << "\n";
+        printErr("Could not find domain for port identifier: " + domain + "\n");
         return exitNoDomain;
     }
 
@@ -199,7 +225,7 @@ private:
 
     static int notLoaded(const Target& target)
     {
-        std::cerr << "Could not find service \"" << target.label << "\" in domain for port\n";
+        printErr("Could not find service \"" + target.label + "\" in domain for port\n");
         return exitNotFound;
     }
 
@@ -242,7 +268,7 @@ private:
             out += "\t\t" + escapeValue(argument) + "\n";
         }
         out += "\t}\n}\n";
-        std::cout << out;
+        printOut(out);
         return exitOk;
     }
 
@@ -259,7 +285,7 @@ private:
             out += "\t\"" + escapeValue(label) + "\" => " + (disabled ? "disabled" : "enabled") + "\n";
         }
         out += "}\n";
-        std::cout << out;
+        printOut(out);
         return exitOk;
     }
 
@@ -303,7 +329,7 @@ private:
         StateLock lock(state);
         const std::optional<JobRecord> record = state.liveRecord(target.label);
         if (!record) {
-            std::cerr << "Boot-out failed: 3: No such process\n";
+            printErr("Boot-out failed: 3: No such process\n");
             return exitNoSuchProcess;
         }
         // The live record proves the supervisor still holds its lock, so the pid is still its own.
@@ -321,7 +347,7 @@ private:
     static int invalid(bool quiet, const std::string& path, const std::string& reason)
     {
         if (!quiet) {
-            std::cerr << "Bootstrap failed: 5: Input/output error: " << escapeValue(path) << ": " << reason << "\n";
+            printErr("Bootstrap failed: 5: Input/output error: " + escapeValue(path) + ": " + reason + "\n");
         } else {
             files::appendDiagnostic("login: " + path + ": " + reason);
         }
@@ -357,13 +383,13 @@ private:
             StateLock lock(state);
             if (state.liveRecord(job->label)) {
                 if (!quiet) {
-                    std::cerr << "Bootstrap failed: 37: Operation already in progress\n";
+                    printErr("Bootstrap failed: 37: Operation already in progress\n");
                 }
                 return exitAlreadyLoaded;
             }
             if (effectivelyDisabled(state, *job)) {
                 if (!quiet) {
-                    std::cerr << "Bootstrap failed: 119: Service is disabled\n";
+                    printErr("Bootstrap failed: 119: Service is disabled\n");
                 }
                 return exitDisabled;
             }
@@ -480,7 +506,7 @@ private:
         LaunchdState state;
         const char* home = std::getenv("HOME");
         if (home == nullptr || *home != '/') {
-            std::cerr << "launchctl __login: HOME is not set\n";
+            printErr("launchctl __login: HOME is not set\n");
             return exitFailure;
         }
         const std::string folder = std::string(home) + "/Library/LaunchAgents";

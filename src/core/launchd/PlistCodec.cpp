@@ -2,11 +2,17 @@
 
 #include "core/launchd/Utf8Repair.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <set>
+
+#include <locale.h>
 
 namespace velmora {
 
@@ -113,10 +119,15 @@ std::string formatDate(double seconds)
     if (!std::isfinite(seconds) || std::fabs(seconds) > 1e12) {
         seconds = 0;
     }
-    const std::time_t unix = static_cast<std::time_t>(std::floor(seconds)) + referenceEpoch;
+    // floor() by conversion: the launchctl program links this file and stays free of libm.
+    auto whole = static_cast<std::time_t>(seconds);
+    if (static_cast<double>(whole) > seconds) {
+        --whole;
+    }
+    const std::time_t unix = whole + referenceEpoch;
     std::tm utc{};
     gmtime_r(&unix, &utc);
-    char buffer[32];
+    char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900, utc.tm_mon + 1,
                   utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
     return buffer;
@@ -167,6 +178,88 @@ std::int64_t parseInteger(std::string_view raw)
     return static_cast<std::int64_t>(magnitude);
 }
 
+/** The C locale for number texts: the application sets the user's locale, whose decimal point may be a comma. */
+locale_t cLocale()
+{
+    static const locale_t locale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool equalsFolded(std::string_view text, std::string_view lower)
+{
+    return text.size() == lower.size() && std::equal(text.begin(), text.end(), lower.begin(), [](char a, char b) {
+               return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+           });
+}
+
+/** The whole text as a decimal real: "-"?, digits with an optional point and exponent, or inf, infinity,
+ *  nan, nan(chars) in any case. strtod_l in the C locale rather than std::from_chars, whose libstdc++
+ *  implementation needs libm's rounding-mode calls; the grammar check keeps out what strtod alone would
+ *  also take (hex, blanks, a second sign). Overflow and underflow to zero are refused. */
+std::optional<double> decimalReal(std::string_view text)
+{
+    std::string_view body = text;
+    if (!body.empty() && body.front() == '-') {
+        body.remove_prefix(1);
+    }
+    bool valid = false;
+    if (equalsFolded(body, "inf") || equalsFolded(body, "infinity") || equalsFolded(body, "nan")) {
+        valid = true;
+    } else if (body.size() >= 5 && equalsFolded(body.substr(0, 4), "nan(") && body.back() == ')') {
+        const std::string_view inner = body.substr(4, body.size() - 5);
+        valid = std::all_of(inner.begin(), inner.end(), [](char c) {
+            return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        });
+    } else {
+        std::size_t i = 0;
+        std::size_t digits = 0;
+        while (i < body.size() && isDigit(body[i])) {
+            ++i;
+            ++digits;
+        }
+        if (i < body.size() && body[i] == '.') {
+            ++i;
+            while (i < body.size() && isDigit(body[i])) {
+                ++i;
+                ++digits;
+            }
+        }
+        valid = digits > 0;
+        if (valid && i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
+            ++i;
+            if (i < body.size() && (body[i] == '+' || body[i] == '-')) {
+                ++i;
+            }
+            const std::size_t exponentStart = i;
+            while (i < body.size() && isDigit(body[i])) {
+                ++i;
+            }
+            valid = i > exponentStart;
+        }
+        valid = valid && i == body.size();
+    }
+    if (!valid) {
+        return std::nullopt;
+    }
+    const locale_t c = cLocale();
+    if (c == static_cast<locale_t>(nullptr)) {
+        return std::nullopt;
+    }
+    const std::string copy(text);
+    char* end = nullptr;
+    errno = 0;
+    const double value = ::strtod_l(copy.c_str(), &end, c);
+    if (end != copy.c_str() + copy.size() || (errno == ERANGE && (std::isinf(value) || value == 0))) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 double parseReal(std::string_view raw)
 {
     const std::string_view text = trimXmlSpace(raw);
@@ -179,16 +272,15 @@ double parseReal(std::string_view raw)
     if (text == "-inf") {
         return -INFINITY;
     }
-    double value = 0;
-    const char* begin = text.data();
-    if (!text.empty() && text.front() == '+') {
-        ++begin;
+    std::string_view number = text;
+    if (!number.empty() && number.front() == '+') {
+        number.remove_prefix(1);
     }
-    const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+    const std::optional<double> value = decimalReal(number);
+    if (text.empty() || !value) {
         fail("invalid <real>: " + std::string(raw.substr(0, 40)));
     }
-    return value;
+    return *value;
 }
 
 // ---- XML reader -----------------------------------------------------------------------------------
@@ -756,6 +848,81 @@ void escapeInto(std::string& out, std::string_view text)
     }
 }
 
+/** A decimal d.ddd × 10^exponent, as printf's %e writes it (no sign). */
+struct Decimal
+{
+    std::string digits;
+    int exponent = 0;
+};
+
+Decimal splitScientific(std::string_view text)
+{
+    Decimal decimal;
+    const std::size_t e = text.find('e');
+    for (const char ch : text.substr(0, e)) {
+        if (isDigit(ch)) {
+            decimal.digits += ch;
+        }
+    }
+    decimal.exponent = e == std::string_view::npos ? 0 : std::atoi(std::string(text.substr(e + 1)).c_str());
+    return decimal;
+}
+
+std::string scientificText(const Decimal& decimal)
+{
+    char exponent[16];
+    std::snprintf(exponent, sizeof exponent, "e%c%02d", decimal.exponent < 0 ? '-' : '+', std::abs(decimal.exponent));
+    return decimal.digits.substr(0, 1) + (decimal.digits.size() > 1 ? "." + decimal.digits.substr(1) : std::string())
+           + exponent;
+}
+
+/** The decimal with as many digits one unit of the last digit above or below. */
+Decimal adjacent(Decimal decimal, bool up)
+{
+    std::string& d = decimal.digits;
+    std::size_t i = d.size();
+    while (i > 0) {
+        --i;
+        if (up ? d[i] != '9' : d[i] != '0') {
+            d[i] = static_cast<char>(d[i] + (up ? 1 : -1));
+            break;
+        }
+        d[i] = up ? '0' : '9';
+        if (i == 0) {
+            // 9.99 up is 1.00 × 10 more; 1.00 down (reached only through a leading zero) is 9.99 × 10 less.
+            d = up ? "1" + d.substr(0, d.size() - 1) : d;
+            decimal.exponent += up ? 1 : 0;
+        }
+    }
+    if (!up && d.front() == '0') {
+        d = d.substr(1) + "9";
+        decimal.exponent -= 1;
+    }
+    return decimal;
+}
+
+/** The fewest digits that read back as exactly `magnitude`, the nearest of them where two qualify. */
+Decimal shortestDigits(double magnitude, locale_t c)
+{
+    char buffer[48];
+    Decimal nearest;
+    for (int precision = 0; precision <= 16; ++precision) {
+        std::snprintf(buffer, sizeof buffer, "%.*e", precision, magnitude);
+        nearest = splitScientific(buffer);
+        const double back = ::strtod_l(scientificText(nearest).c_str(), nullptr, c);
+        if (back == magnitude) {
+            return nearest;
+        }
+        // Next to a power of two the interval that reads back is lopsided: the nearest decimal of this
+        // length can miss it while the one on the other side of the value still falls inside.
+        const Decimal other = adjacent(nearest, back < magnitude);
+        if (::strtod_l(scientificText(other).c_str(), nullptr, c) == magnitude) {
+            return other;
+        }
+    }
+    return nearest;
+}
+
 std::string formatReal(double value)
 {
     if (std::isnan(value)) {
@@ -764,10 +931,34 @@ std::string formatReal(double value)
     if (std::isinf(value)) {
         return value < 0 ? "-inf" : "+inf";
     }
-    char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    (void)error;
-    return std::string(buffer, end);
+    // std::to_chars's shortest form, built on libc because libstdc++'s to_chars drags libm into the
+    // launchctl program: the shortest digits that read back exactly, written fixed or scientific,
+    // whichever is shorter (fixed on a tie). The C locale holds for the call, whatever the caller set.
+    const locale_t c = cLocale();
+    if (c == static_cast<locale_t>(nullptr)) {
+        char buffer[48];
+        std::snprintf(buffer, sizeof buffer, "%.17g", value);
+        return buffer;
+    }
+    const locale_t previous = ::uselocale(c);
+    const Decimal decimal = shortestDigits(std::fabs(value), c);
+    const auto count = static_cast<int>(decimal.digits.size());
+    std::string fixed;
+    if (decimal.exponent < 0) {
+        fixed = "0." + std::string(static_cast<std::size_t>(-decimal.exponent - 1), '0') + decimal.digits;
+    } else if (decimal.exponent + 1 >= count) {
+        // A whole number is written with its exact digits, not the shortest ones padded with zeros.
+        char buffer[400];
+        std::snprintf(buffer, sizeof buffer, "%.0f", std::fabs(value));
+        fixed = buffer;
+    } else {
+        const auto point = static_cast<std::size_t>(decimal.exponent + 1);
+        fixed = decimal.digits.substr(0, point) + "." + decimal.digits.substr(point);
+    }
+    ::uselocale(previous);
+    const std::string science = scientificText(decimal);
+    const std::string sign = std::signbit(value) ? "-" : "";
+    return sign + (fixed.size() <= science.size() ? fixed : science);
 }
 
 void writeValue(std::string& out, const Plist& value, int depth)

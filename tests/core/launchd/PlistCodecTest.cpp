@@ -3,6 +3,12 @@
 
 #include <QByteArray>
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace velmora {
@@ -75,6 +81,58 @@ TEST(PlistCodec, Writer_IsDeterministicAndRoundTrips)
     EXPECT_NE(written.find("<key>B</key>"), std::string::npos);
     EXPECT_LT(written.find("<key>B</key>"), written.find("<key>A</key>"));
     EXPECT_NE(written.find("\t<key>B</key>\n\t<string>line&#13;\nnext &amp; \"q\"</string>\n"), std::string::npos);
+}
+
+// The standard library's shortest form and decimal reader are the reference for <real>: the codec builds
+// them on libc (to keep libm out of the launchctl program), so they must agree, powers of two included,
+// where the shortest digits are not the nearest ones.
+TEST(PlistCodec, Reals_MatchTheStandardShortestFormAndReader)
+{
+    const auto written = [](double value) {
+        const std::string xml = writePlistXml(Plist::realValue(value));
+        const std::size_t begin = xml.find("<real>") + 6;
+        return xml.substr(begin, xml.find("</real>") - begin);
+    };
+    const auto shortest = [](double value) {
+        char buffer[64];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        return std::string(buffer, result.ptr);
+    };
+    std::vector<double> values = {0.0, -0.0, 0.1, 60.0, 100.0, 1.5, -2.25, 0.001, 0.0001, 1e15, 1e16, 1e21,
+                                  1e22, 1e23, 123456789012345678.0, 9007199254740993.0, 7.291122019556398e-304,
+                                  std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
+                                  std::numeric_limits<double>::denorm_min()};
+    for (int exponent = -1074; exponent <= 1023; exponent += 7) {
+        const double power = std::ldexp(1.0, exponent);
+        values.insert(values.end(), {power, std::nextafter(power, 0.0), -std::nextafter(power, HUGE_VAL)});
+    }
+    for (const double value : values) {
+        const std::string text = written(value);
+        EXPECT_EQ(text, shortest(value)) << value;
+        const Plist back = readPlist(wrap("<real>" + text + "</real>"));
+        EXPECT_EQ(std::memcmp(&back.real, &value, sizeof value), 0) << text;
+    }
+    EXPECT_EQ(written(std::nan("")), "nan");
+    EXPECT_EQ(written(-HUGE_VAL), "-inf");
+
+    const std::string texts[] = {"1.5", "-0.5", "+2", ".5", "5.", "1e3", "1E-3", "007", "Infinity", "-INF",
+                                 "NaN", "nan(x_1)", "4.9e-324", "1e-320", "0x10", "0x1p3", "\v1", "1e", "1e+",
+                                 "1_0", "--1", "+-1", "1e999", "1e-999", "nan(", "inf inity", ".", "-", "e5"};
+    for (const std::string& text : texts) {
+        std::string_view number = text;
+        if (number.front() == '+') {
+            number.remove_prefix(1);
+        }
+        double expected = 0;
+        const auto result = std::from_chars(number.data(), number.data() + number.size(), expected);
+        const bool valid = result.ec == std::errc() && result.ptr == number.data() + number.size();
+        if (!valid) {
+            EXPECT_THROW(readPlist(wrap("<real>" + text + "</real>")), PlistError) << text;
+            continue;
+        }
+        const Plist plist = readPlist(wrap("<real>" + text + "</real>"));
+        EXPECT_TRUE(std::isnan(expected) ? std::isnan(plist.real) : plist.real == expected) << text;
+    }
 }
 
 TEST(PlistCodec, BadInput_IsRefusedWithAReason)
