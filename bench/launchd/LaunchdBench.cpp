@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -17,6 +18,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <initializer_list>
 #include <thread>
 
 #include <unistd.h>
@@ -48,7 +51,8 @@ struct Bench
     static int launchctl(const QStringList& arguments)
     {
         QProcess process;
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Only exit codes count here; the not-found lines of the stop polls would bury the table.
+        process.setStandardErrorFile(QProcess::nullDevice());
         process.start(QStringLiteral(VELMORA_LAUNCHCTL_PATH), arguments);
         process.waitForFinished(-1);
         return process.exitCode();
@@ -105,7 +109,24 @@ void BM_LaunchctlBootstrapToPid(benchmark::State& state)
 }
 BENCHMARK(BM_LaunchctlBootstrapToPid)->Unit(benchmark::kMillisecond)->Iterations(100);
 
-/** Resident memory of one idle supervisor, read from /proc once it has settled. */
+/** Kibibytes of the named fields ("VmRSS:", "Pss:", ...) of a /proc file, summed. */
+double procKiB(const QString& path, std::initializer_list<const char*> fields)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    double total = 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        for (const char* field : fields) {
+            if (line.startsWith(field)) {
+                total += line.mid(static_cast<qsizetype>(std::strlen(field))).trimmed().split(' ').first().toDouble();
+            }
+        }
+    }
+    return total;
+}
+
+/** Memory of one idle supervisor, read from /proc once it has settled: the resident set (libc's shared
+ *  pages included), its proportional share and the pages that are its own. */
 void BM_IdleSupervisorRss(benchmark::State& state)
 {
     const QString plist = bench->home.filePath(QStringLiteral("idle.plist"));
@@ -113,25 +134,59 @@ void BM_IdleSupervisorRss(benchmark::State& state)
     QFile record(bench->home.filePath(QStringLiteral("run/velmora-launchd/jobs/bench.idle.json")));
     record.open(QIODevice::ReadOnly);
     const QByteArray json = record.readAll();
-    const qsizetype at = json.indexOf("\"supervisor\":") + 13;
-    const QByteArray pid = json.mid(at, json.indexOf(',', at) - at);
+    qsizetype end = json.indexOf("\"supervisor\":") + 13;
+    const qsizetype at = end;
+    while (end < json.size() && json.at(end) >= '0' && json.at(end) <= '9') {
+        ++end;
+    }
+    const QString proc = QStringLiteral("/proc/") + QString::fromLatin1(json.mid(at, end - at));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     double rssKiB = 0;
+    double pssKiB = 0;
+    double privateKiB = 0;
     for (auto _ : state) {
-        QFile status(QStringLiteral("/proc/") + QString::fromLatin1(pid) + QStringLiteral("/status"));
-        status.open(QIODevice::ReadOnly);
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:")) {
-                rssKiB = line.mid(6).trimmed().split(' ').first().toDouble();
-            }
-        }
+        rssKiB = procKiB(proc + QStringLiteral("/status"), {"VmRSS:"});
+        pssKiB = procKiB(proc + QStringLiteral("/smaps_rollup"), {"Pss:"});
+        privateKiB = procKiB(proc + QStringLiteral("/smaps_rollup"), {"Private_Clean:", "Private_Dirty:"});
     }
     state.counters["rss_KiB"] = rssKiB;
+    state.counters["pss_KiB"] = pssKiB;
+    state.counters["private_KiB"] = privateKiB;
     Bench::bootoutAndWait(QStringLiteral("bench.idle"));
 }
 BENCHMARK(BM_IdleSupervisorRss)->Iterations(1);
 
-/** 50 registered services, half with a port, none loaded: one refresh, and the main thread's longest gap. */
+/**
+ * Spins the main thread's event loop with a 1 ms timer until `done` holds and returns the longest gap
+ * between two ticks: what a window would feel as a stall.
+ */
+template <typename Done>
+double longestGapMs(Done done)
+{
+    double longest = 0;
+    QEventLoop loop;
+    QElapsedTimer gap;
+    gap.start();
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
+        longest = std::max(longest, static_cast<double>(gap.nsecsElapsed()) / 1e6);
+        gap.restart();
+        if (done()) {
+            loop.quit();
+        }
+    });
+    ticker.start();
+    loop.exec();
+    return longest;
+}
+
+/**
+ * 50 registered services, half with a port, none loaded: one refresh, and the main thread's longest gap.
+ * The same spin without a refresh, for as long as one took, gives the gap the machine itself causes (a
+ * loaded machine preempts the main thread too), so the two read side by side.
+ */
 void BM_StoreRefresh50(benchmark::State& state)
 {
     const ServiceManager manager = ServiceManager::standard(*bench->database, bench->home.path(),
@@ -151,28 +206,24 @@ void BM_StoreRefresh50(benchmark::State& state)
     }
     ServiceStore store(manager, nullptr);
     double longestStallMs = 0;
+    double longestIdleGapMs = 0;
     for (auto _ : state) {
-        QElapsedTimer gap;
-        gap.start();
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        ticker.setInterval(1);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longestStallMs = std::max(longestStallMs, static_cast<double>(gap.nsecsElapsed()) / 1e6);
-            gap.restart();
-        });
-        ticker.start();
-        QEventLoop loop;
+        QElapsedTimer wall;
+        wall.start();
         QFuture<void> done = store.refresh();
-        while (!done.isFinished()) {
-            loop.processEvents(QEventLoop::AllEvents, 5);
-        }
-        ticker.stop();
+        longestStallMs = std::max(longestStallMs, longestGapMs([&] { return done.isFinished(); }));
+        const qint64 took = wall.elapsed();
         if (store.statuses().size() != 50) {
             state.SkipWithError("not every status arrived");
         }
+        state.PauseTiming();
+        QElapsedTimer idle;
+        idle.start();
+        longestIdleGapMs = std::max(longestIdleGapMs, longestGapMs([&] { return idle.elapsed() >= took; }));
+        state.ResumeTiming();
     }
     state.counters["longest_main_thread_stall_ms"] = longestStallMs;
+    state.counters["longest_idle_gap_ms"] = longestIdleGapMs;
 }
 BENCHMARK(BM_StoreRefresh50)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -39,7 +39,7 @@ void checkCalendarEntry(const Plist& entry)
     } fields[] = {{"Minute", 0, 59}, {"Hour", 0, 23}, {"Day", 1, 31}, {"Weekday", 0, 7}, {"Month", 1, 12}};
     for (const auto& [key, value] : entry.entries) {
         const auto* field = std::find_if(std::begin(fields), std::end(fields),
-                                         [&](const auto& f) { return key == f.key; });
+                                         [&name = key](const auto& f) { return name == f.key; });
         if (field == std::end(fields)) {
             throw ServiceError(message);
         }
