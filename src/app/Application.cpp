@@ -17,6 +17,8 @@
 #include "storage/DatabaseService.h"
 #include "ui/editor/JobFormDialog.h"
 #include "ui/joblist/JobListPane.h"
+#include "ui/jobdetail/AutomationInspectorView.h"
+#include "ui/jobdetail/JobInspectorView.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/MainWindowView.h"
 #include "ui/mainwindow/ToastView.h"
@@ -137,6 +139,26 @@ void Application::openMainWindow()
         return new SettingsView({m_settings, *m_jobStore, m_updateChecker, m_notificationService, m_layers.loginItem,
                                  *m_layers.workspace, *m_layers.prompter, m_layers.database.dbPath(), {}},
                                 parent);
+    };
+    views.jobInspector = [this](const CronJob& job, const QDateTime& now, MainWindowView::JobInspectorActions actions,
+                                QWidget* parent) -> QWidget* {
+        return new JobInspectorView(job, now, *m_jobStore, RunReader::from(m_runHistory), m_layers.clock,
+                                    *m_layers.prompter, {actions.close, actions.edit, actions.remove}, parent);
+    };
+    views.updateJobInspector = [](QWidget* inspector, const CronJob& job, const QDateTime& now) {
+        if (auto* view = qobject_cast<JobInspectorView*>(inspector)) {
+            view->update(job, now);
+        }
+    };
+    views.automationInspector = [this](const CodexAutomation& automation, const QDateTime& now,
+                                       MainWindowView::AutomationInspectorActions actions, QWidget* parent) -> QWidget* {
+        return new AutomationInspectorView(automation, now, m_layers.clock.timeZone(), *m_layers.workspace,
+                                           {actions.close, actions.toggle}, parent);
+    };
+    views.updateAutomationInspector = [](QWidget* inspector, const CodexAutomation& automation, const QDateTime& now) {
+        if (auto* view = qobject_cast<AutomationInspectorView*>(inspector)) {
+            view->update(automation, now);
+        }
     };
     MainWindowView::Dependencies dependencies{
         m_layers.clock,

@@ -1,0 +1,132 @@
+#include "ui/jobdetail/DetailParts.h"
+
+#include "ui/kit/Surfaces.h"
+#include "ui/kit/SymbolProvider.h"
+#include "ui/kit/VelmoraLabel.h"
+#include "ui/kit/VelmoraTheme.h"
+
+#include <QLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+class SymbolWidget : public QWidget
+{
+public:
+    SymbolWidget(QString name, qreal size, ThemeColor role)
+        : m_name(std::move(name))
+        , m_role(role)
+    {
+        const int side = qRound(SymbolProvider::boxSize(size));
+        setFixedSize(side, side);
+        setProperty("symbol", m_name);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        SymbolProvider::paint(painter, QRectF(rect()), m_name, VelmoraTheme::color(m_role, this), FontWeight::Semibold);
+    }
+
+private:
+    QString m_name;
+    ThemeColor m_role;
+};
+
+class Hairline : public QWidget
+{
+public:
+    Hairline(Qt::Orientation orientation, int length)
+    {
+        if (orientation == Qt::Horizontal) {
+            setFixedHeight(1);
+            setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        } else {
+            setFixedSize(1, length);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), VelmoraTheme::border(this));
+    }
+};
+
+class GlassBar : public QWidget
+{
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        Surfaces::glassBar(painter, QRectF(rect()), VelmoraTheme::glassTint(this), this);
+    }
+};
+
+} // namespace
+
+VelmoraLabel* DetailParts::label(const QString& text, qreal size, ThemeColor role, FontWeight weight, bool mono)
+{
+    auto* result = new VelmoraLabel(text, role);
+    result->setFont(mono ? VelmoraTheme::mono(size, weight) : VelmoraTheme::ui(size, weight));
+    return result;
+}
+
+VelmoraLabel* DetailParts::caption(const QString& text)
+{
+    VelmoraLabel* result = label(text.toUpper(), 11, ThemeColor::TextTertiary, FontWeight::Semibold);
+    QFont font = result->font();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    result->setFont(font);
+    return result;
+}
+
+QWidget* DetailParts::symbol(const QString& name, qreal size, ThemeColor role)
+{
+    return new SymbolWidget(name, size, role);
+}
+
+QWidget* DetailParts::hairline(Qt::Orientation orientation, int length)
+{
+    return new Hairline(orientation, length);
+}
+
+QWidget* DetailParts::glassBar()
+{
+    return new GlassBar;
+}
+
+QWidget* DetailParts::statRow(const QString& caption, const QString& value, bool mono, const QString& valueName)
+{
+    auto* block = new QWidget;
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addWidget(DetailParts::caption(caption));
+    VelmoraLabel* shown = label(value, 14.5, ThemeColor::TextPrimary, mono ? FontWeight::Medium : FontWeight::Semibold,
+                                mono);
+    shown->setObjectName(valueName);
+    column->addWidget(shown);
+    block->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return block;
+}
+
+void DetailParts::clear(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        } else if (QLayout* inner = item->layout()) {
+            clear(inner);
+        }
+        delete item;
+    }
+}
+
+} // namespace velmora

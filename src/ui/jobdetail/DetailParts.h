@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/present/theme/ThemePalette.h"
+#include "ui/kit/VelmoraFont.h"
+
+#include <QString>
+
+class QLayout;
+class QWidget;
+
+namespace velmora {
+
+class VelmoraLabel;
+
+/** The small pieces the detail sheets share: texts, symbols, rules, bars and stat blocks. */
+class DetailParts
+{
+public:
+    static VelmoraLabel* label(const QString& text, qreal size, ThemeColor role, FontWeight weight = FontWeight::Regular,
+                               bool mono = false);
+    /** An upper-cased caption (11 semibold, tracking 0.5, `textTertiary`). */
+    static VelmoraLabel* caption(const QString& text);
+    static QWidget* symbol(const QString& name, qreal size, ThemeColor role);
+    /** A one-pixel `border` rule across the width, or upright of `length` pixels. */
+    static QWidget* hairline(Qt::Orientation orientation = Qt::Horizontal, int length = 0);
+    /** A widget painting the flat glass bar tinted `glassTint` behind its children. */
+    static QWidget* glassBar();
+    /** A caption over a value of 14.5: mono medium, or semibold. The value label is named `valueName`. */
+    static QWidget* statRow(const QString& caption, const QString& value, bool mono, const QString& valueName);
+    /** Removes and deletes every item of `layout`, widgets included. */
+    static void clear(QLayout* layout);
+};
+
+} // namespace velmora

@@ -1,0 +1,68 @@
+#include "ui/jobdetail/DetailRowButton.h"
+
+#include "ui/kit/VelmoraTheme.h"
+
+#include <QContextMenuEvent>
+#include <QLayout>
+#include <QMenu>
+#include <QPainter>
+
+namespace velmora {
+
+DetailRowButton::DetailRowButton(QWidget* parent)
+    : QAbstractButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+QMenu* DetailRowButton::menu()
+{
+    if (!m_menu) {
+        m_menu = new QMenu(this);
+    }
+    return m_menu;
+}
+
+QSize DetailRowButton::sizeHint() const
+{
+    return layout() ? layout()->sizeHint() : QSize(0, 0);
+}
+
+QSize DetailRowButton::minimumSizeHint() const
+{
+    return layout() ? layout()->minimumSize() : QSize(0, 0);
+}
+
+void DetailRowButton::paintEvent(QPaintEvent*)
+{
+    if (!m_hovered && !isDown()) {
+        return;
+    }
+    QPainter painter(this);
+    painter.fillRect(rect(), VelmoraTheme::withOpacity(VelmoraTheme::textPrimary(this), isDown() ? 0.07 : 0.035));
+}
+
+void DetailRowButton::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (m_menu) {
+        m_menu->popup(event->globalPos());
+    }
+}
+
+void DetailRowButton::enterEvent(QEnterEvent* event)
+{
+    QAbstractButton::enterEvent(event);
+    m_hovered = true;
+    update();
+}
+
+void DetailRowButton::leaveEvent(QEvent* event)
+{
+    QAbstractButton::leaveEvent(event);
+    m_hovered = false;
+    update();
+}
+
+} // namespace velmora

@@ -1,0 +1,239 @@
+#include "JobDetailFixture.h"
+
+#include "ui/jobdetail/LogDetailDialog.h"
+#include "ui/kit/VelmoraBadge.h"
+#include "ui/kit/VelmoraHeaderIcon.h"
+#include "ui/kit/VelmoraLabel.h"
+#include "ui/kit/VelmoraLogViewer.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace velmora {
+namespace {
+
+QString labelText(QWidget* root, const QString& name)
+{
+    test::flushLayout();
+    const QList<VelmoraLabel*> found = root->findChildren<VelmoraLabel*>(name);
+    return found.size() == 1 ? found.first()->text() : u"<%1 × %2>"_s.arg(name).arg(found.size());
+}
+
+class LogDetailTest : public test::JobDetailFixture
+{
+protected:
+    /** The sheet for a run as the history hands it over: a summary without output. */
+    std::unique_ptr<LogDetailDialog> sheetFor(const ExecutionLog& run, RunReader reader)
+    {
+        ExecutionLog summary = run;
+        summary.stdout.reset();
+        summary.stderr.reset();
+        return std::make_unique<LogDetailDialog>(summary, u"夜間バックアップ"_s, clock, std::move(reader));
+    }
+
+    /** Counts the record reads that go to the database. */
+    RunReader countingReader()
+    {
+        RunReader real = RunReader::from(history);
+        return RunReader{real.runsOfJob, [this, real](const QString& id, QObject* context,
+                                                      RunReader::Done<std::optional<ExecutionLog>> done) {
+                             ++reads;
+                             real.runLog(id, context, std::move(done));
+                         }};
+    }
+
+    int reads = 0;
+    using M = test::ManualRunReader;
+};
+
+TEST_F(LogDetailTest, ARunningJobsOutputGrowsFromTheDatabaseUntilItEnds)
+{
+    const CronJob job = saveJob();
+    ExecutionLog run = saveRun(job, at(10, 11, 59), std::nullopt, std::nullopt, u"line 1\n"_s);
+    auto sheet = sheetFor(run, countingReader());
+    sheet->show();
+    EXPECT_TRUE(sheet->refreshTimer()->isActive());
+    EXPECT_EQ(sheet->refreshTimer()->interval(), 2000);
+    settleReads();
+    LogDetailModel& model = sheet->model();
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(sheet->viewer()->text(), u"line 1\n"_s);
+    EXPECT_EQ(model.updatedAt(), clock.now());
+    EXPECT_EQ(labelText(sheet.get(), u"runState"_s), u"実行中…"_s);
+    EXPECT_EQ(sheet->findChild<VelmoraHeaderIcon*>(u"statusGlyph"_s)->symbol(), u"clock"_s);
+    EXPECT_TRUE(sheet->findChildren<VelmoraLabel*>(u"runDuration"_s).isEmpty());
+
+    // The job writes more; the next tick shows it.
+    run.stdout = u"line 1\nline 2\n"_s;
+    database->saveLog(run);
+    clock.advanceSecs(2);
+    sheet->onRefreshTick();
+    EXPECT_TRUE(model.viewerLoading());
+    settleReads();
+    EXPECT_EQ(sheet->viewer()->text(), u"line 1\nline 2\n"_s);
+    EXPECT_EQ(model.updatedAt(), clock.now());
+
+    // Live off: the next tick reads nothing; on again, it reads.
+    sheet->viewer()->setLive(false);
+    model.setLive(false);
+    sheet->onRefreshTick();
+    settleReads();
+    EXPECT_EQ(reads, 2);
+    model.setLive(true);
+
+    // The run ends with a failure: the header changes, the stream stays, the reads stop.
+    run.finishedAt = run.startedAt.addSecs(90);
+    run.exitCode = 2;
+    run.stderr = u"boom\n"_s;
+    database->saveLog(run);
+    sheet->onRefreshTick();
+    settleReads();
+    EXPECT_EQ(reads, 3);
+    EXPECT_EQ(labelText(sheet.get(), u"runState"_s), u"終了コード 2"_s);
+    EXPECT_EQ(sheet->findChild<VelmoraLabel*>(u"runState"_s)->role(), ThemeColor::Danger);
+    EXPECT_EQ(labelText(sheet.get(), u"runDuration"_s), u"1m 30s"_s);
+    EXPECT_EQ(sheet->findChild<VelmoraHeaderIcon*>(u"statusGlyph"_s)->symbol(), u"xmark"_s);
+    EXPECT_EQ(model.selectedTab(), LogStream::Stdout) << "a refresh never switches the stream";
+    sheet->onRefreshTick();
+    settleReads();
+    EXPECT_EQ(reads, 3);
+
+    // Closing stops the clock.
+    sheet->reject();
+    EXPECT_FALSE(sheet->refreshTimer()->isActive());
+}
+
+TEST_F(LogDetailTest, AFailedRunOpensOnStderrAndStreamsRawTextAndCopyFollowTheViewer)
+{
+    const CronJob job = saveJob();
+    const QString ansi = u"\x1b[31mred\x1b[0m text\n"_s;
+    const ExecutionLog run = saveRun(job, at(10, 11, 0), 12.34, 137, u"out\n"_s, ansi,
+                                     ExecutionLog::ExecutionTrigger::Cli);
+    auto sheet = sheetFor(run, RunReader::from(history));
+    EXPECT_EQ(sheet->size(), QSize(744, 576));
+    EXPECT_EQ(sheet->model().selectedTab(), LogStream::Stdout) << "a summary opens on stdout";
+    sheet->show();
+    settleReads();
+    VelmoraLogViewer* viewer = sheet->viewer();
+    EXPECT_EQ(sheet->model().selectedTab(), LogStream::Stderr);
+    EXPECT_EQ(viewer->stream(), LogStream::Stderr);
+    EXPECT_EQ(viewer->output(), u"red text\n"_s) << "readable by default";
+    viewer->setRaw(true);
+    EXPECT_EQ(viewer->output(), ansi);
+    viewer->setRaw(false);
+    EXPECT_EQ(labelText(sheet.get(), u"runDuration"_s), u"12.3s"_s);
+    EXPECT_EQ(labelText(sheet.get(), u"runDate"_s), u"2026-03-10 11:00:00"_s);
+    EXPECT_EQ(sheet->findChild<VelmoraBadge*>(u"triggerBadge"_s)->text(), u"cli"_s);
+
+    // The user picks stdout through the viewer; a forced reload keeps it.
+    emit viewer->streamChanged(LogStream::Stdout);
+    EXPECT_EQ(sheet->model().selectedTab(), LogStream::Stdout);
+    EXPECT_EQ(viewer->text(), u"out\n"_s);
+    emit viewer->refreshRequested();
+    settleReads();
+    EXPECT_EQ(sheet->model().selectedTab(), LogStream::Stdout);
+
+    viewer->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"out\n"_s);
+}
+
+TEST_F(LogDetailTest, LoadsAndRefreshesRaceAsTheyShould)
+{
+    ExecutionLog running = ExecutionLog::create(u"R"_s, u"J"_s, ExecutionLog::ExecutionTrigger::Scheduled, at(10, 11, 0));
+    auto sheet = sheetFor(running, manual.reader());
+    LogDetailModel& model = sheet->model();
+    sheet->show();
+    ASSERT_EQ(manual.logs.size(), 1);
+    EXPECT_TRUE(model.isLoadingOutput());
+
+    // A tick during the load starts a refresh; another tick meanwhile starts nothing.
+    sheet->onRefreshTick();
+    sheet->onRefreshTick();
+    ASSERT_EQ(manual.logs.size(), 2);
+    // A forced load cancels the load, not the refresh.
+    model.loadOutputIfNeeded(true);
+    ASSERT_EQ(manual.logs.size(), 3);
+
+    ExecutionLog v1 = running;
+    v1.stdout = u"one"_s;
+    ExecutionLog v2 = running;
+    v2.stdout = u"one two"_s;
+    M::answer(manual.logs[0], M::value(std::optional<ExecutionLog>(running)));
+    EXPECT_TRUE(model.isLoadingOutput()) << "a cancelled load touches nothing";
+    EXPECT_FALSE(model.loadedLog());
+    M::answer(manual.logs[1], M::value(std::optional<ExecutionLog>(v1)));
+    EXPECT_EQ(model.currentOutput(), u"one"_s);
+    EXPECT_FALSE(model.refreshInFlight());
+    M::answer(manual.logs[2], M::failure<std::optional<ExecutionLog>>("database is locked"));
+    EXPECT_EQ(model.outputError(), u"出力を読み込めませんでした：database is locked"_s);
+    EXPECT_EQ(model.currentOutput(), u"one"_s) << "the output read last stays";
+
+    // A refresh clears the error; one that finds the run gone says so, at every tick.
+    clock.advanceSecs(2);
+    sheet->onRefreshTick();
+    M::answer(manual.logs[3], M::value(std::optional<ExecutionLog>(v2)));
+    EXPECT_EQ(model.outputError(), std::nullopt);
+    EXPECT_EQ(model.updatedAt(), clock.now());
+    sheet->onRefreshTick();
+    M::answer(manual.logs[4], M::value(std::optional<ExecutionLog>()));
+    EXPECT_EQ(model.outputError(), u"この実行ログはもう利用できません。"_s);
+    sheet->onRefreshTick();
+    M::answer(manual.logs[5], M::failure<std::optional<ExecutionLog>>("disk I/O error"));
+    EXPECT_EQ(model.outputError(), u"出力を更新できませんでした：disk I/O error"_s);
+    EXPECT_EQ(sheet->viewer()->text(), u"one two"_s);
+
+    // Closing with both reads out: neither publishes.
+    sheet->onRefreshTick();
+    model.loadOutputIfNeeded(true);
+    sheet->reject();
+    ExecutionLog finished = v2;
+    finished.exitCode = 0;
+    M::answer(manual.logs[6], M::value(std::optional<ExecutionLog>(finished)));
+    M::answer(manual.logs[7], M::value(std::optional<ExecutionLog>(finished)));
+    EXPECT_TRUE(model.isUnfinished());
+
+    // After destruction an answer reaches nothing at all.
+    auto gone = sheetFor(running, manual.reader());
+    gone->show();
+    gone.reset();
+    M::answer(manual.logs[8], M::value(std::optional<ExecutionLog>(finished)));
+}
+
+TEST_F(LogDetailTest, ARecordHandedOverWithOutputIsShownWithoutARead)
+{
+    ExecutionLog full = ExecutionLog::create(u"R"_s, u"J"_s, ExecutionLog::ExecutionTrigger::Manual, at(10, 11, 0));
+    full.finishedAt = full.startedAt.addMSecs(400);
+    full.exitCode = 1;
+    full.stdout = QString();
+    full.stderr = u"failed"_s;
+    LogDetailDialog sheet(full, u"x"_s, clock, manual.reader());
+    sheet.show();
+    EXPECT_TRUE(manual.logs.isEmpty());
+    EXPECT_EQ(sheet.model().selectedTab(), LogStream::Stderr);
+    EXPECT_EQ(sheet.model().updatedAt(), clock.now());
+    EXPECT_EQ(labelText(&sheet, u"runDuration"_s), u"<1s"_s);
+    sheet.onRefreshTick();
+    EXPECT_TRUE(manual.logs.isEmpty()) << "a finished run is not re-read";
+}
+
+TEST_F(LogDetailTest, OneMegabyteOfOutputWithEscapesAndInvalidBytes)
+{
+    const CronJob job = saveJob();
+    QString big;
+    big.reserve(1 << 20);
+    while (big.size() < (1 << 20)) {
+        big += u"\x1b[1;32mok\x1b[0m line with \uFFFD replaced byte\n"_s;
+    }
+    const ExecutionLog run = saveRun(job, at(10, 11, 0), 3, 0, big);
+    auto sheet = sheetFor(run, RunReader::from(history));
+    sheet->show();
+    settleReads();
+    EXPECT_EQ(sheet->model().currentOutput().size(), big.size());
+    EXPECT_FALSE(sheet->viewer()->output().contains(u"\x1b"_s));
+}
+
+} // namespace
+} // namespace velmora
