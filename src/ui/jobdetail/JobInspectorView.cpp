@@ -150,6 +150,11 @@ JobInspectorView::JobInspectorView(const CronJob& job, const QDateTime& now, Job
     connect(m_model, &JobInspectorModel::selectedLogChanged, this, &JobInspectorView::presentLogSheet);
 }
 
+LogDetailDialog* JobInspectorView::logSheet() const
+{
+    return m_logSheet;
+}
+
 void JobInspectorView::update(const CronJob& job, const QDateTime& now)
 {
     m_model->setJob(job);

@@ -42,7 +42,7 @@ public:
     JobInspectorModel& model() { return *m_model; }
     QTimer* refreshTimer() const { return m_timer; }
     /** The open run log sheet, if any. */
-    LogDetailDialog* logSheet() const { return m_logSheet; }
+    LogDetailDialog* logSheet() const;
     /** The statistics group's body; null while no run is loaded. */
     QWidget* statisticsBody() const { return m_statsBody; }
     DetailPlainButton* statisticsToggle() const { return m_statsToggle; }

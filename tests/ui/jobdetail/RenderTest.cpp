@@ -1,0 +1,112 @@
+#include "JobDetailFixture.h"
+
+#include "core/present/theme/AppearanceMode.h"
+#include "ui/jobdetail/AutomationInspectorView.h"
+#include "ui/jobdetail/DetailDot.h"
+#include "ui/jobdetail/DetailPlainButton.h"
+#include "ui/jobdetail/JobInspectorView.h"
+#include "ui/jobdetail/LogDetailDialog.h"
+#include "ui/kit/AuroraBackground.h"
+#include "ui/kit/VelmoraTheme.h"
+
+#include <QDir>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace velmora {
+namespace {
+
+class RenderTest : public test::JobDetailFixture
+{
+protected:
+    static QString folder()
+    {
+        const QString dir = qEnvironmentVariable("VELMORA_BINARY_DIR", QDir::tempPath()) + u"/ui-renders"_s;
+        QDir().mkpath(dir);
+        return dir;
+    }
+
+    /** The pixel at the centre of `widget` as its window paints it. */
+    static QColor centre(QWidget* window, QWidget* widget, const QImage& image)
+    {
+        const QPoint point = widget->mapTo(window, widget->rect().center());
+        return image.pixelColor(point * image.devicePixelRatio());
+    }
+};
+
+TEST_F(RenderTest, SheetsInLightAndDark)
+{
+    const CronJob job = saveJob(u"rsync -a ~/src /backup && echo done"_s, true, CronJob::JobType::Command,
+                                std::nullopt, home.path());
+    for (int i = 0; i < 6; ++i) {
+        saveRun(job, at(10, 11, 0).addSecs(-3600 * 5 * i), 2 + i * 7.5, i == 1 ? 2 : 0, u"ok\n"_s, {},
+                i == 0 ? ExecutionLog::ExecutionTrigger::Manual : ExecutionLog::ExecutionTrigger::Scheduled);
+    }
+    const ExecutionLog failed = saveRun(job, at(10, 11, 30), 75, 2, u"\x1b[1mcopying\x1b[0m 12 files\n"_s,
+                                        u"rsync: permission denied (13)\n"_s);
+    for (const AppearanceMode mode : {AppearanceMode::Light, AppearanceMode::Dark}) {
+        const QString suffix = mode == AppearanceMode::Dark ? u"dark"_s : u"light"_s;
+        SCOPED_TRACE(suffix.toStdString());
+
+        AuroraBackground host;
+        VelmoraTheme::forceAppearance(&host, mode);
+        auto* layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* view = new JobInspectorView(job, clock.now(), store, RunReader::from(history), clock, prompter, {});
+        layout->addWidget(view);
+        host.resize(720, 800);
+        host.show();
+        settleReads();
+        view->statisticsToggle()->click();
+        test::flushLayout();
+        const QImage inspector = host.grab().toImage();
+        EXPECT_TRUE(inspector.save(folder() + u"/jobdetail-inspector-"_s + suffix + u".png"_s));
+        // The failed run's dot is painted in the danger colour of this appearance.
+        DetailDot* failedDot = nullptr;
+        for (DetailDot* dot : view->findChildren<DetailDot*>(u"runDot"_s)) {
+            if (dot->isVisibleTo(view) && dot->role() == ThemeColor::Danger) {
+                failedDot = dot;
+            }
+        }
+        ASSERT_TRUE(failedDot);
+        EXPECT_EQ(centre(&host, failedDot, inspector).rgb(), VelmoraTheme::color(ThemeColor::Danger, mode).rgb());
+
+        LogDetailDialog sheet(failed, job.name, clock, RunReader::from(history));
+        VelmoraTheme::forceAppearance(&sheet, mode);
+        sheet.show();
+        settleReads();
+        test::flushLayout();
+        EXPECT_TRUE(sheet.grab().save(folder() + u"/jobdetail-runlog-"_s + suffix + u".png"_s));
+        sheet.reject();
+
+        CodexAutomation automation;
+        automation.id = u"daily-report"_s;
+        automation.kind = u"cron"_s;
+        automation.name = u"日次レポート"_s;
+        automation.prompt = u"昨日の変更を要約して、気になる点を3つ挙げてください。"_s;
+        automation.status = u"ACTIVE"_s;
+        automation.rrule = u"FREQ=DAILY;BYHOUR=18;BYMINUTE=0"_s;
+        automation.model = u"gpt-5"_s;
+        automation.cwds = {u"/home/user/projects/velmora"_s};
+        automation.updatedAtMS = at(9, 18, 0).toMSecsSinceEpoch();
+        automation.filePath = home.filePath(u"codex/automations/daily-report/automation.toml"_s);
+        automation.runs = {{at(8, 18, 0), CodexAutomationRunOutcome::Success, u"thread-a"_s, u"3 files changed"_s},
+                           {at(9, 18, 0), CodexAutomationRunOutcome::Failure, u"/home/user/.codex/run-2026-03-09"_s, {}},
+                           {at(10, 9, 0), CodexAutomationRunOutcome::PendingReview, u"thread-b"_s, {}}};
+        workspace.schemeHandlers = {u"codex"_s};
+        AuroraBackground automationHost;
+        VelmoraTheme::forceAppearance(&automationHost, mode);
+        auto* automationLayout = new QVBoxLayout(&automationHost);
+        automationLayout->setContentsMargins(0, 0, 0, 0);
+        automationLayout->addWidget(
+            new AutomationInspectorView(automation, clock.now(), clock.timeZone(), workspace, {}));
+        automationHost.resize(720, 1100);
+        automationHost.show();
+        test::flushLayout();
+        EXPECT_TRUE(automationHost.grab().save(folder() + u"/jobdetail-automation-"_s + suffix + u".png"_s));
+    }
+}
+
+} // namespace
+} // namespace velmora
