@@ -18,6 +18,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -102,7 +104,7 @@ void BM_RunnerTrueJob(benchmark::State& state)
         benchmark::DoNotOptimize(runOnce(runner, job));
     }
 }
-BENCHMARK(BM_RunnerTrueJob)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_RunnerTrueJob)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
 void BM_BareLoginZshTrue(benchmark::State& state)
 {
@@ -110,7 +112,60 @@ void BM_BareLoginZshTrue(benchmark::State& state)
         runShell({QStringLiteral("-l"), QStringLiteral("-c"), QStringLiteral("true")});
     }
 }
-BENCHMARK(BM_BareLoginZshTrue)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_BareLoginZshTrue)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0.0 : (n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0);
+}
+
+// The runner and a bare login shell in turn, run by run, so a drift of the machine's speed hits both alike:
+// the reported time is the runner's wall time from admission to the stored record; the counters give both
+// medians and the median of the per-pair ratios, which is the figure to quote.
+void BM_RunnerVsBareShellPaired(benchmark::State& state)
+{
+    JobRunner runner(*bench().database, bench().clock, bench().notifications, [] { return false; });
+    const CronJob job = bench().job(QStringLiteral("true"), QStringLiteral("true"));
+    const QStringList bare{QStringLiteral("-l"), QStringLiteral("-c"), QStringLiteral("true")};
+    runOnce(runner, job);
+    runShell(bare);
+    std::vector<double> ours;
+    std::vector<double> theirs;
+    std::vector<double> ratios;
+    bool runnerFirst = true;
+    for (auto _ : state) {
+        double runnerSeconds = 0;
+        double bareSeconds = 0;
+        const auto timeRunner = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(runOnce(runner, job));
+            runnerSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+        const auto timeBare = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            runShell(bare);
+            bareSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+        if (runnerFirst) {
+            timeRunner();
+            timeBare();
+        } else {
+            timeBare();
+            timeRunner();
+        }
+        runnerFirst = !runnerFirst;
+        state.SetIterationTime(runnerSeconds);
+        ours.push_back(runnerSeconds * 1e3);
+        theirs.push_back(bareSeconds * 1e3);
+        ratios.push_back(runnerSeconds / bareSeconds);
+    }
+    state.counters["runner_median_ms"] = median(ours);
+    state.counters["bare_median_ms"] = median(theirs);
+    state.counters["ratio_median"] = median(ratios);
+}
+BENCHMARK(BM_RunnerVsBareShellPaired)->Unit(benchmark::kMillisecond)->Iterations(400)->UseManualTime();
 
 void BM_RunnerCapture50MiB(benchmark::State& state)
 {

@@ -139,7 +139,7 @@ public:
         for (const RecordColumn<Record>& c : m_columns) {
             m_names.append(c.name);
         }
-        m_upsertSql = detail::upsertStatement(m_name, m_names);
+        m_upsertSql = detail::upsertStatement(m_name, m_names).toUtf8();
     }
 
     const QString& name() const { return m_name; }
@@ -161,11 +161,12 @@ public:
      */
     void upsert(Connection& connection, const Record& record) const
     {
-        Statement statement = connection.prepare(m_upsertSql);
+        // Kept prepared: compiling this statement costs more than saving a record with it.
+        const Connection::CachedStatement statement = connection.cached(m_upsertSql);
         for (int i = 0; i < m_columns.size(); ++i) {
-            m_columns[i].bind(statement, i + 1, record);
+            m_columns[i].bind(*statement, i + 1, record);
         }
-        statement.step();
+        statement->step();
     }
 
     /** Decodes every remaining row; the first row that does not decode fails the whole read. */
@@ -217,7 +218,7 @@ private:
     QString m_name;
     QList<RecordColumn<Record>> m_columns;
     QStringList m_names;
-    QString m_upsertSql;
+    QByteArray m_upsertSql;
 };
 
 } // namespace velmora

@@ -20,10 +20,14 @@ const QString defaultLocale = QStringLiteral("ja_JP.UTF-8");
 
 QString currentUserName()
 {
-    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_name) {
-        return QString::fromLocal8Bit(entry->pw_name);
-    }
-    return QString();
+    // The user of a running process does not change; the password database is asked once.
+    static const QString name = [] {
+        if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_name) {
+            return QString::fromLocal8Bit(entry->pw_name);
+        }
+        return QString();
+    }();
+    return name;
 }
 
 QString inheritedOrDefault(const char* name)
@@ -33,11 +37,13 @@ QString inheritedOrDefault(const char* name)
 
 } // namespace
 
-JobProcess::JobProcess(QString effectiveCommand, QString workingDirectory, const RunLimits& limits, QObject* parent)
+JobProcess::JobProcess(QString effectiveCommand, QString workingDirectory, QProcessEnvironment environment,
+                       const RunLimits& limits, QObject* parent)
     : QObject(parent)
     , m_process(new QProcess(this))
     , m_command(std::move(effectiveCommand))
     , m_workingDirectory(std::move(workingDirectory))
+    , m_environment(std::move(environment))
     , m_limits(limits)
     , m_collector(limits.maxBytesPerStream)
 {
@@ -80,7 +86,7 @@ void JobProcess::start()
 {
     m_process->setProgram(shellPath);
     m_process->setArguments(shellArguments(m_command));
-    m_process->setProcessEnvironment(jobEnvironment());
+    m_process->setProcessEnvironment(m_environment);
     m_process->setWorkingDirectory(m_workingDirectory);
     m_process->setStandardInputFile(QProcess::nullDevice());
     // Its own session makes the run the leader of a new process group, so the limit reaches everything
@@ -147,8 +153,8 @@ void JobProcess::onFinished(int exitCode, QProcess::ExitStatus)
     result.stderrBytes = m_collector.stderrBytes();
     result.stdoutCut = m_collector.stdoutCut();
     result.stderrCut = m_collector.stderrCut();
-    QMetaObject::invokeMethod(
-        this, [this, result] { emit finished(result); }, Qt::QueuedConnection);
+    // Reported from QProcess's own later pass, never from inside start(): no further hop is needed.
+    emit finished(result);
 }
 
 void JobProcess::onError(QProcess::ProcessError error)

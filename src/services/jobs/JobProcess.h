@@ -26,8 +26,9 @@ class JobProcess : public QObject
     Q_OBJECT
 
 public:
-    JobProcess(QString effectiveCommand, QString workingDirectory, const RunLimits& limits,
-               QObject* parent = nullptr);
+    /** `environment` is the whole environment of the run, as jobEnvironment() makes it. */
+    JobProcess(QString effectiveCommand, QString workingDirectory, QProcessEnvironment environment,
+               const RunLimits& limits, QObject* parent = nullptr);
     ~JobProcess() override;
 
     void start();
@@ -53,6 +54,7 @@ private:
     QProcess* m_process;
     QString m_command;
     QString m_workingDirectory;
+    QProcessEnvironment m_environment;
     RunLimits m_limits;
     PipeCollector m_collector;
     ProcessCompletionState m_completion;

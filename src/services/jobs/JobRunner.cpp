@@ -5,7 +5,6 @@
 #include "services/jobs/JobProcess.h"
 #include "services/jobs/JobStoreLog.h"
 #include "services/jobs/NotificationService.h"
-#include "services/shell/BackgroundTask.h"
 #include "services/shell/PreciseTimer.h"
 #include "storage/DatabaseService.h"
 #include "storage/sql/DatabaseError.h"
@@ -59,6 +58,8 @@ JobRunner::JobRunner(DatabaseService& database, Clock& clock, NotificationServic
     , m_makeTimer(makeTimer ? std::move(makeTimer) : TimerFactory([] { return std::make_unique<PreciseTimer>(); }))
     , m_saveRetryTimer(m_makeTimer())
     , m_saveRetryDelay(limits.saveRetryFirst)
+    , m_jobEnvironment(JobProcess::jobEnvironment())
+    , m_homePath(QDir::homePath())
 {
 }
 
@@ -156,7 +157,7 @@ void JobRunner::admit(Request request)
     m_active.insert(runId, run);
 
     const bool hasFolder = job.workingDirectory && !job.workingDirectory->isEmpty();
-    const QString folder = hasFolder ? *job.workingDirectory : QDir::homePath();
+    const QString folder = hasFolder ? *job.workingDirectory : m_homePath;
     if (hasFolder && !QFileInfo(folder).isDir()) {
         // Running in some other folder than the one the user chose could do harm: record a failure instead.
         qCWarning(jobStoreLog).noquote()
@@ -169,7 +170,7 @@ void JobRunner::admit(Request request)
         return;
     }
 
-    auto* process = new JobProcess(job.effectiveCommand(), folder, m_limits, this);
+    auto* process = new JobProcess(job.effectiveCommand(), folder, m_jobEnvironment, m_limits, this);
     run->process = process;
     connect(process, &JobProcess::finished, this,
             [this, runId](const JobProcessResult& result) { onProcessFinished(runId, result); });
@@ -190,7 +191,7 @@ void JobRunner::onProcessFinished(const QString& runId, const JobProcessResult& 
     // Behind a record still waiting to be saved, this one waits too, so records land in the order runs end.
     DatabaseService* database = m_unsaved.empty() ? &m_database : nullptr;
 
-    BackgroundTask::run(
+    m_writer.post(
         this,
         [context, result, finishedAt, maxGraphemes, database] {
             BuiltRecord built{RunRecordBuilder::build(context, result, finishedAt, maxGraphemes),
@@ -281,7 +282,7 @@ void JobRunner::saveFirstUnsaved()
     m_savingUnsaved = true;
     const UnsavedRecord record = m_unsaved.front();
     DatabaseService* database = &m_database;
-    BackgroundTask::run(
+    m_writer.post(
         this, [database, record] { return trySave(*database, record.log, record.jobName); },
         [this](const Outcome<SaveOutcome>& outcome) {
             m_savingUnsaved = false;
@@ -319,7 +320,8 @@ void JobRunner::finish(const QString& runId, const Result& result)
     }
     run->releasePlace();
     run->releasePlace = nullptr;
-    deliver(run->request, result);
+    // Already a later pass than run(): the caller is answered without another trip through the loop.
+    deliverNow(run->request, result);
 }
 
 void JobRunner::deliver(const Request& request, const Result& result)
@@ -335,6 +337,13 @@ void JobRunner::deliver(const Request& request, const Result& result)
             }
         },
         Qt::QueuedConnection);
+}
+
+void JobRunner::deliverNow(const Request& request, const Result& result)
+{
+    if (request.done && (!request.hasContext || request.context)) {
+        request.done(result);
+    }
 }
 
 void JobRunner::incrementRunning(const QString& jobId)

@@ -5,10 +5,12 @@
 #include "services/jobs/ExecutionError.h"
 #include "services/jobs/RunLimits.h"
 #include "services/jobs/RunRecordBuilder.h"
+#include "services/shell/SerialWorker.h"
 
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <chrono>
@@ -32,7 +34,7 @@ class NotificationService;
  * two runs at once with the others re-checking for a free place), starts its process, and turns the
  * ended process into a run record that is saved and returned. A process the system refuses to start is
  * recorded as a failed run. A failed manual run is notified at once. Owns the count of runs in progress
- * per job. Lives on the main thread; decoding and saving happen on a worker.
+ * per job. Lives on the main thread; decoding and saving happen on one writer thread of its own.
  *
  * A record the database refuses for now (locked by another process, full) is kept and saved again after a
  * growing wait until it is saved or the application quits; later records queue behind it, so every job's
@@ -126,7 +128,9 @@ private:
     void scheduleSaveRetry();
     void saveFirstUnsaved();
     void finish(const QString& runId, const Result& result);
+    /** Hands the result over on a later pass; for answers given inside run(). */
     void deliver(const Request& request, const Result& result);
+    static void deliverNow(const Request& request, const Result& result);
     void incrementRunning(const QString& jobId);
     void decrementRunning(const QString& jobId);
 
@@ -144,6 +148,11 @@ private:
     std::chrono::milliseconds m_saveRetryDelay;
     bool m_saveRetryArmed = false;
     bool m_savingUnsaved = false;
+    // The runs' environment, made once: nothing in it changes while the application runs.
+    QProcessEnvironment m_jobEnvironment;
+    QString m_homePath;
+    // Last member: destroyed (and joined) first, while everything its tasks hand results to still exists.
+    SerialWorker m_writer;
 };
 
 } // namespace velmora

@@ -6,7 +6,36 @@
 
 #include <sqlite3.h>
 
+#include <unordered_map>
+
 namespace velmora {
+
+struct Connection::StatementCache
+{
+    struct Entry
+    {
+        Statement statement;
+        bool leased = false;
+    };
+    std::unordered_map<QByteArray, std::unique_ptr<Entry>> entries;
+};
+
+namespace {
+
+sqlite3_stmt* prepareOne(sqlite3* db, const QByteArray& text, unsigned flags)
+{
+    sqlite3_stmt* raw = nullptr;
+    const int rc = sqlite3_prepare_v3(db, text.constData(), static_cast<int>(text.size()), flags, &raw, nullptr);
+    if (rc != SQLITE_OK) {
+        throw DatabaseError(rc & 0xff, QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    if (!raw) {
+        throw DatabaseError(SQLITE_MISUSE, QStringLiteral("No statement in SQL text"));
+    }
+    return raw;
+}
+
+} // namespace
 
 Connection Connection::open(const QString& path, Mode mode, int busyTimeoutMs)
 {
@@ -42,6 +71,7 @@ Connection::Connection(sqlite3* db)
 
 Connection::Connection(Connection&& other) noexcept
     : m_db(std::exchange(other.m_db, nullptr))
+    , m_cache(std::move(other.m_cache))
 {
 }
 
@@ -50,6 +80,7 @@ Connection& Connection::operator=(Connection&& other) noexcept
     if (this != &other) {
         close();
         m_db = std::exchange(other.m_db, nullptr);
+        m_cache = std::move(other.m_cache);
     }
     return *this;
 }
@@ -61,6 +92,7 @@ Connection::~Connection()
 
 void Connection::close() noexcept
 {
+    m_cache.reset(); // statements first: a connection closes cleanly only once they are finalized
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -91,16 +123,57 @@ void Connection::execute(const QString& sql)
 
 Statement Connection::prepare(const QString& sql)
 {
-    const QByteArray text = sql.toUtf8();
-    sqlite3_stmt* raw = nullptr;
-    const int rc = sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &raw, nullptr);
-    if (rc != SQLITE_OK) {
-        throwError(rc);
+    return Statement(prepareOne(m_db, sql.toUtf8(), 0));
+}
+
+Connection::CachedStatement Connection::cached(const QByteArray& sql)
+{
+    if (!m_cache) {
+        m_cache = std::make_unique<StatementCache>();
     }
-    if (!raw) {
-        throw DatabaseError(SQLITE_MISUSE, QStringLiteral("No statement in SQL text"));
+    auto found = m_cache->entries.find(sql);
+    if (found == m_cache->entries.end()) {
+        auto entry = std::make_unique<StatementCache::Entry>(
+            StatementCache::Entry{Statement(prepareOne(m_db, sql, SQLITE_PREPARE_PERSISTENT)), false});
+        found = m_cache->entries.emplace(sql, std::move(entry)).first;
     }
-    return Statement(raw);
+    StatementCache::Entry& entry = *found->second;
+    if (entry.leased) {
+        return CachedStatement(nullptr, nullptr, std::make_unique<Statement>(prepareOne(m_db, sql, 0)));
+    }
+    entry.leased = true;
+    return CachedStatement(&entry.statement, &entry.leased, nullptr);
+}
+
+void Connection::executeCached(const QByteArray& sql)
+{
+    const CachedStatement statement = cached(sql);
+    while (statement->step()) {
+    }
+}
+
+Connection::CachedStatement::CachedStatement(Statement* statement, bool* leased, std::unique_ptr<Statement> own)
+    : m_statement(own ? own.get() : statement)
+    , m_leased(leased)
+    , m_own(std::move(own))
+{
+}
+
+Connection::CachedStatement::CachedStatement(CachedStatement&& other) noexcept
+    : m_statement(std::exchange(other.m_statement, nullptr))
+    , m_leased(std::exchange(other.m_leased, nullptr))
+    , m_own(std::move(other.m_own))
+{
+}
+
+Connection::CachedStatement::~CachedStatement()
+{
+    if (m_leased) {
+        // Releases the bound copies (a run's output can be megabytes) and any lock a half-read query holds.
+        m_statement->reset();
+        m_statement->clearBindings();
+        *m_leased = false;
+    }
 }
 
 qint64 Connection::changes() const

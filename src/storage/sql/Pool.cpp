@@ -40,10 +40,14 @@ Pool::Pool(const QString& path, Options options)
     m_options.readerCount = std::max(1, m_options.readerCount);
     sqlite3_update_hook(m_writer.handle(), &Pool::onUpdate, this);
     sqlite3_rollback_hook(m_writer.handle(), &Pool::onRollback, this);
+    // Replaces SQLite's automatic checkpoint, which runs inside the commit that crosses the threshold.
+    sqlite3_wal_hook(m_writer.handle(), &Pool::onWalCommit, this);
 }
 
 Pool::~Pool()
 {
+    stopCheckpointer();
+
     // A worker may still be finishing an operation it started (a run's record being saved, an observation
     // re-reading after a commit): let it hand its connection back before the connections close.
     const std::lock_guard writer(m_writerMutex);
@@ -117,10 +121,10 @@ void Pool::runRead(const std::function<void(Connection&)>& body)
 {
     ReaderLease lease{*this, acquireReader()};
     Connection& connection = lease.connection;
-    connection.execute(QStringLiteral("BEGIN"));
+    connection.executeCached(QByteArrayLiteral("BEGIN"));
     try {
         body(connection);
-        connection.execute(QStringLiteral("COMMIT"));
+        connection.executeCached(QByteArrayLiteral("COMMIT"));
     } catch (...) {
         rollbackQuietly(connection);
         throw;
@@ -155,10 +159,10 @@ void Pool::runWrite(const std::function<void(Connection&)>& body)
 
     // IMMEDIATE takes the write lock up front, so waiting for another writer goes through the busy
     // time-out instead of failing at once when a deferred transaction upgrades.
-    m_writer.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    m_writer.executeCached(QByteArrayLiteral("BEGIN IMMEDIATE"));
     try {
         body(m_writer);
-        m_writer.execute(QStringLiteral("COMMIT"));
+        m_writer.executeCached(QByteArrayLiteral("COMMIT"));
     } catch (...) {
         rollbackQuietly(m_writer);
         m_changedTables.clear();
@@ -220,6 +224,78 @@ void Pool::removeObserver(const PoolObserver* observer)
 void Pool::onUpdate(void* self, int /*operation*/, const char* /*database*/, const char* table, long long /*rowId*/)
 {
     static_cast<Pool*>(self)->m_changedTables.insert(PoolObserver::tableKey(table));
+}
+
+int Pool::onWalCommit(void* self, sqlite3* /*db*/, const char* /*database*/, int frames)
+{
+    auto* pool = static_cast<Pool*>(self);
+    if (frames < pool->m_options.checkpointFrames) {
+        return SQLITE_OK;
+    }
+    {
+        const std::lock_guard lock(pool->m_checkpointMutex);
+        pool->m_lastCommit = std::chrono::steady_clock::now();
+        pool->m_checkpointWanted = true;
+        if (!pool->m_checkpointer.joinable() && !pool->m_stopping) {
+            pool->m_checkpointer = std::thread([pool] { pool->checkpointLoop(); });
+        }
+    }
+    pool->m_checkpointWake.notify_one();
+    return SQLITE_OK;
+}
+
+void Pool::checkpointLoop()
+{
+    std::optional<Connection> connection;
+    std::unique_lock lock(m_checkpointMutex);
+    while (true) {
+        m_checkpointWake.wait(lock, [this] { return m_checkpointWanted || m_stopping; });
+        if (m_stopping) {
+            return;
+        }
+        // Waits for a pause in the writes, so the copying competes with none of them.
+        const auto latest = std::chrono::steady_clock::now() + m_options.checkpointLatest;
+        while (!m_stopping) {
+            const auto quietAt = std::min(m_lastCommit + m_options.checkpointQuiet, latest);
+            if (std::chrono::steady_clock::now() >= quietAt) {
+                break;
+            }
+            m_checkpointWake.wait_until(lock, quietAt);
+        }
+        if (m_stopping) {
+            return;
+        }
+        m_checkpointWanted = false;
+        lock.unlock();
+        try {
+            if (!connection) {
+                connection.emplace(openConnection(false));
+            }
+            int logFrames = 0;
+            int copiedFrames = 0;
+            // Passive: it takes no lock a reader or the writer waits for; what a reader still needs stays.
+            const int rc = sqlite3_wal_checkpoint_v2(connection->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE,
+                                                     &logFrames, &copiedFrames);
+            if (rc == SQLITE_OK && logFrames >= 0 && copiedFrames == logFrames) {
+                ++m_checkpointsDone;
+            }
+        } catch (const DatabaseError&) {
+            // The next commit past the threshold asks again; until then the log only grows.
+        }
+        lock.lock();
+    }
+}
+
+void Pool::stopCheckpointer()
+{
+    {
+        const std::lock_guard lock(m_checkpointMutex);
+        m_stopping = true;
+    }
+    m_checkpointWake.notify_one();
+    if (m_checkpointer.joinable()) {
+        m_checkpointer.join();
+    }
 }
 
 void Pool::onRollback(void* self)

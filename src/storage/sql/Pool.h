@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -15,6 +16,8 @@
 #include <thread>
 #include <type_traits>
 #include <vector>
+
+struct sqlite3;
 
 namespace velmora {
 
@@ -40,6 +43,11 @@ public:
  * BEGIN IMMEDIATE…COMMIT on the writer, rolled back when the function throws. Every connection uses WAL,
  * synchronous NORMAL, foreign keys and the busy time-out. After each committed write the pool tells its
  * observers which tables changed (cascaded deletes included).
+ *
+ * Commits never copy the write-ahead log back into the file themselves: once the log holds
+ * `checkpointFrames` pages, a thread of the pool does a passive checkpoint on a connection of its own after
+ * writes have paused for `checkpointQuiet` (or after `checkpointLatest` when they never do), so no write
+ * waits for one.
  */
 class Pool
 {
@@ -48,6 +56,9 @@ public:
     {
         int readerCount = 4;
         int busyTimeoutMs = 5000;
+        int checkpointFrames = 1000;
+        std::chrono::milliseconds checkpointQuiet{250};
+        std::chrono::milliseconds checkpointLatest{5000};
     };
 
     /** Opens (and creates) the file; throws DatabaseError when it cannot be opened as a database. */
@@ -91,6 +102,9 @@ public:
     void addObserver(const std::shared_ptr<PoolObserver>& observer, const std::function<void()>& whileLocked);
     void removeObserver(const PoolObserver* observer);
 
+    /** Checkpoints the pool's thread has completed (all of the log copied back), for tests and benchmarks. */
+    quint64 checkpointsDone() const { return m_checkpointsDone.load(); }
+
 private:
     struct ReaderLease;
 
@@ -131,6 +145,9 @@ private:
 
     static void onUpdate(void* self, int operation, const char* database, const char* table, long long rowId);
     static void onRollback(void* self);
+    static int onWalCommit(void* self, sqlite3* db, const char* database, int frames);
+    void checkpointLoop();
+    void stopCheckpointer();
 
     QString m_path;
     Options m_options;
@@ -147,6 +164,14 @@ private:
 
     std::mutex m_observerMutex;
     std::vector<std::shared_ptr<PoolObserver>> m_observers;
+
+    std::mutex m_checkpointMutex;
+    std::condition_variable m_checkpointWake;
+    std::thread m_checkpointer;
+    std::chrono::steady_clock::time_point m_lastCommit{};
+    bool m_checkpointWanted = false;
+    bool m_stopping = false;
+    std::atomic<quint64> m_checkpointsDone{0};
 };
 
 } // namespace velmora

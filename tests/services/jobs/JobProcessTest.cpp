@@ -28,7 +28,7 @@ struct Outcome
 Outcome runToEnd(const QString& command, const RunLimits& limits = {}, const QString& folder = QDir::homePath(),
                  int timeoutMs = 20000)
 {
-    JobProcess process(command, folder, limits);
+    JobProcess process(command, folder, JobProcess::jobEnvironment(), limits);
     Outcome outcome;
     QObject::connect(&process, &JobProcess::finished, &process,
                      [&](const JobProcessResult& result) { outcome.result = result; });

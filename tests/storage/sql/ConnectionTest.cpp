@@ -214,3 +214,73 @@ TEST_F(ConnectionTest, RowReaderDecodesStrictly)
         EXPECT_TRUE(error.message().contains(u"colour"));
     }
 }
+
+TEST_F(ConnectionTest, CachedStatementsComeCleanAndFollowSchemaChanges)
+{
+    Connection c = open();
+    c.execute(QStringLiteral("CREATE TABLE t (a, b DEFAULT 'unset')"));
+    const QByteArray insert = "INSERT INTO t (a) VALUES (?)";
+    const QByteArray select = "SELECT * FROM t ORDER BY rowid";
+    {
+        const auto statement = c.cached(insert);
+        statement->bind(1, QStringLiteral("first"));
+        statement->step();
+    }
+    {
+        // The lease ended with its bindings cleared: nothing of the first record leaks into the second.
+        const auto statement = c.cached(insert);
+        statement->step();
+    }
+    {
+        const auto rows = c.cached(select);
+        ASSERT_TRUE(rows->step());
+        EXPECT_EQ(rows->textAt(0), QStringLiteral("first"));
+        ASSERT_TRUE(rows->step());
+        EXPECT_TRUE(rows->isNull(0));
+        // A nested use of the same text gets a statement of its own instead of restarting this one.
+        const auto nested = c.cached(select);
+        ASSERT_TRUE(nested->step());
+        EXPECT_EQ(nested->textAt(0), QStringLiteral("first"));
+        EXPECT_FALSE(rows->step());
+    }
+
+    // Another connection changes the schema; the kept statements are prepared again, with the new column.
+    {
+        Connection other = open();
+        other.execute(QStringLiteral("ALTER TABLE t ADD COLUMN c DEFAULT 7"));
+    }
+    {
+        const auto statement = c.cached(insert);
+        statement->bind(1, QStringLiteral("third"));
+        statement->step();
+    }
+    const auto rows = c.cached(select);
+    int count = 0;
+    while (rows->step()) {
+        ++count;
+        EXPECT_EQ(rows->columnCount(), 3);
+        EXPECT_EQ(rows->int64At(2), 7);
+    }
+    EXPECT_EQ(count, 3);
+}
+
+TEST_F(ConnectionTest, CachedStatementsMoveWithTheConnectionAndFailLikePreparedOnes)
+{
+    Connection first = open();
+    first.executeCached("CREATE TABLE t (x UNIQUE)");
+    first.executeCached("INSERT INTO t VALUES (1)");
+    Connection moved = std::move(first);
+    moved.executeCached("INSERT INTO t VALUES (2)");
+    try {
+        moved.executeCached("INSERT INTO t VALUES (1)");
+        ADD_FAILURE() << "no error";
+    } catch (const DatabaseError& error) {
+        EXPECT_EQ(error.resultCode(), SQLITE_CONSTRAINT);
+    }
+    // The statement that failed is ready for its next use.
+    moved.executeCached("DELETE FROM t WHERE x = 1");
+    moved.executeCached("INSERT INTO t VALUES (1)");
+    Statement count = moved.prepare(QStringLiteral("SELECT COUNT(*) FROM t"));
+    ASSERT_TRUE(count.step());
+    EXPECT_EQ(count.int64At(0), 2);
+}

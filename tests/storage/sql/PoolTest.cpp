@@ -1,9 +1,11 @@
 #include "storage/sql/DatabaseError.h"
 #include "storage/sql/Pool.h"
 
+#include "support/SignalWait.h"
 #include "support/TempHome.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -243,4 +245,45 @@ TEST_F(PoolTest, FilesThatAreNoDatabaseFailToOpen)
     }
     // The corrupt file is left as it was.
     EXPECT_EQ(test::readFile(m_dir.filePath(QStringLiteral("corrupt"))), QByteArray(8192, 'x'));
+}
+
+TEST_F(PoolTest, CheckpointsHappenOffTheCommitOnceTheLogIsLong)
+{
+    Pool::Options options;
+    options.checkpointFrames = 8;
+    options.checkpointQuiet = std::chrono::milliseconds(0);
+    Pool pool(dbPath(), options);
+    pool.write([](Connection& c) { c.execute(QStringLiteral("CREATE TABLE t (x BLOB)")); });
+    const qint64 fileBefore = QFileInfo(dbPath()).size();
+    EXPECT_EQ(pool.checkpointsDone(), 0U);
+    for (int i = 0; i < 4; ++i) {
+        pool.write([](Connection& c) {
+            Statement insert = c.prepare(QStringLiteral("INSERT INTO t VALUES (zeroblob(16384))"));
+            insert.step();
+        });
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return pool.checkpointsDone() >= 1; }, 20000));
+    // The rows reached the database file itself, not only the log.
+    EXPECT_GT(QFileInfo(dbPath()).size(), fileBefore + 4 * 16384);
+    EXPECT_EQ(count(pool), 4);
+}
+
+TEST_F(PoolTest, CommitsNeverCopyTheLogBackAndClosingKeepsEverything)
+{
+    Pool::Options options;
+    options.checkpointFrames = 8;
+    options.checkpointQuiet = std::chrono::hours(1); // writes never pause long enough here
+    options.checkpointLatest = std::chrono::hours(1);
+    {
+        Pool pool(dbPath(), options);
+        pool.write([](Connection& c) { c.execute(QStringLiteral("CREATE TABLE t (x BLOB)")); });
+        const qint64 fileBefore = QFileInfo(dbPath()).size();
+        for (int i = 0; i < 20; ++i) {
+            pool.write([](Connection& c) { c.execute(QStringLiteral("INSERT INTO t VALUES (zeroblob(16384))")); });
+        }
+        EXPECT_EQ(QFileInfo(dbPath()).size(), fileBefore);
+        EXPECT_EQ(pool.checkpointsDone(), 0U);
+    } // the waiting checkpointer does not hold up closing
+    Pool reopened(dbPath());
+    EXPECT_EQ(count(reopened), 20);
 }
