@@ -6,6 +6,7 @@
 #include <limits>
 #include <bit>
 #include <cstdlib>
+#include <vector>
 
 namespace velmora {
 
@@ -13,56 +14,106 @@ namespace {
 
 constexpr qint64 msPerMinute = 60'000;
 constexpr qint64 msPerDay = 86'400'000;
-constexpr qint64 unixEpochJulianDay = 2'440'588;
 // Zone offsets stay within about -12 h and +14 h, so sampling this far outside a day's wall-clock span sees every
 // offset that applies to some instant of that day.
 constexpr qint64 offsetReachMs = 16 * 3'600'000;
 // Far beyond any date a schedule cares about, and far enough from the 64-bit limits for the arithmetic below.
 constexpr qint64 wallLimitMs = qint64(1) << 61;
 
-/** A local day's midnight, written as milliseconds as if the wall clock were UTC. */
-std::optional<qint64> wallMsOfDay(const QDate& day)
+/** A calendar day of the proleptic Gregorian calendar, years counted astronomically (the year before 1 is 0). */
+struct CivilDay
 {
-    qint64 ms = 0;
-    if (__builtin_mul_overflow(day.toJulianDay() - unixEpochJulianDay, msPerDay, &ms) || std::abs(ms) > wallLimitMs) {
-        return std::nullopt;
+    qint64 year = 0;
+    int month = 0;
+    int day = 0;
+};
+
+// Plain integer calendar arithmetic: a search visits many days, and a date object per day would cost more than
+// the search itself. Days are counted from 1970-01-01.
+CivilDay civilFromDays(qint64 days)
+{
+    days += 719'468;
+    const qint64 era = (days >= 0 ? days : days - 146'096) / 146'097;
+    const qint64 dayOfEra = days - era * 146'097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36'524 - dayOfEra / 146'096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 monthFromMarch = (5 * dayOfYear + 2) / 153;
+    const int day = int(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
+    const int month = int(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
+    return {yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
+/** 0 is Sunday. */
+int weekdayOfDays(qint64 days)
+{
+    return int(days >= -4 ? (days + 4) % 7 : (days + 5) % 7 + 6);
+}
+
+int daysInMonth(qint64 year, int month)
+{
+    if (month == 2) {
+        const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+        return leap ? 29 : 28;
     }
-    return ms;
+    return (month == 4 || month == 6 || month == 9 || month == 11) ? 30 : 31;
+}
+
+qint64 floorDiv(qint64 value, qint64 divisor)
+{
+    return value >= 0 ? value / divisor : -((-value - 1) / divisor) - 1;
 }
 
 /**
- * A zone's offset at an instant, through a small per-thread cache of the spans between its transitions. Qt works
- * out offsets past a zone's last listed transition from the zone's rule text at every call, which would cost more
- * than the whole search; one span covers months, so a search needs few look-ups of its own. (The span comes from
- * the transitions next to the instant: Qt's list of transitions over a range is wrong across early 2038.)
+ * A zone's offset at an instant, through a per-thread cache of the spans between the zone's transitions, kept
+ * sorted per zone. Qt works out offsets past a zone's last listed transition from the zone's rule text at every
+ * call, which would cost more than the whole search; with the spans kept, a search (and the next search over
+ * the same years) looks the zone up only for spans it has not met yet. (The span comes from the transitions
+ * next to the instant: Qt's list of transitions over a range is wrong across early 2038.)
  */
-class OffsetCache
+class ZoneOffsets
 {
 public:
-    qint64 offsetMs(const QTimeZone& zone, qint64 instantMs)
+    /** The cache of this thread for `zone`; valid until the thread asks for more zones than it keeps. */
+    static ZoneOffsets& of(const QTimeZone& zone)
     {
-        for (const Span& span : m_spans) {
-            if (instantMs >= span.fromMs && instantMs < span.toMs && span.zone == zone) {
-                return span.offsetMs;
+        thread_local std::array<ZoneOffsets, 4> zones;
+        thread_local std::size_t nextSlot = 0;
+        for (ZoneOffsets& entry : zones) {
+            if (entry.m_used && entry.m_zone == zone) {
+                return entry;
             }
         }
-        const QDateTime at = QDateTime::fromMSecsSinceEpoch(instantMs, Qt::UTC);
-        Span span{zone, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
-                  qint64(zone.offsetFromUtc(at)) * 1000};
-        if (zone.hasTransitions()) {
-            // A transition exactly at the instant already applies to it.
-            const QTimeZone::OffsetData previous = zone.previousTransition(at.addMSecs(1));
-            const QTimeZone::OffsetData next = zone.nextTransition(at);
-            if (previous.atUtc.isValid()) {
-                span.fromMs = previous.atUtc.toMSecsSinceEpoch();
-            }
-            if (next.atUtc.isValid()) {
-                span.toMs = next.atUtc.toMSecsSinceEpoch();
-            }
+        ZoneOffsets& entry = zones[nextSlot];
+        nextSlot = (nextSlot + 1) % zones.size();
+        entry.m_zone = zone;
+        entry.m_used = true;
+        entry.m_spans.clear();
+        entry.m_last = 0;
+        return entry;
+    }
+
+    qint64 offsetMs(qint64 instantMs)
+    {
+        if (m_last < m_spans.size() && m_spans[m_last].contains(instantMs)) {
+            return m_spans[m_last].offsetMs;
         }
-        if (span.fromMs <= instantMs && instantMs < span.toMs) {
-            m_spans[m_nextSlot] = span;
-            m_nextSlot = (m_nextSlot + 1) % m_spans.size();
+        const auto after = std::upper_bound(m_spans.begin(), m_spans.end(), instantMs,
+                                            [](qint64 ms, const Span& span) { return ms < span.fromMs; });
+        if (after != m_spans.begin() && std::prev(after)->contains(instantMs)) {
+            m_last = std::size_t(std::prev(after) - m_spans.begin());
+            return std::prev(after)->offsetMs;
+        }
+        const Span span = lookUp(instantMs);
+        const bool fits = span.contains(instantMs) && (after == m_spans.end() || span.toMs <= after->fromMs)
+            && (after == m_spans.begin() || std::prev(after)->toMs <= span.fromMs);
+        if (fits) {
+            if (m_spans.size() >= maxSpans) {
+                m_spans.clear(); // a bound on memory for searches that roam far; refilled as needed
+                m_spans.push_back(span);
+                m_last = 0;
+            } else {
+                m_last = std::size_t(m_spans.insert(after, span) - m_spans.begin());
+            }
         }
         return span.offsetMs;
     }
@@ -70,31 +121,49 @@ public:
 private:
     struct Span
     {
-        QTimeZone zone;
-        qint64 fromMs = 0; // empty until filled
+        qint64 fromMs = 0;
         qint64 toMs = 0;
         qint64 offsetMs = 0;
-    };
-    std::array<Span, 16> m_spans;
-    std::size_t m_nextSlot = 0;
-};
 
-qint64 offsetMsAt(const QTimeZone& zone, qint64 instantMs)
-{
-    thread_local OffsetCache cache;
-    return cache.offsetMs(zone, instantMs);
-}
+        bool contains(qint64 ms) const { return ms >= fromMs && ms < toMs; }
+    };
+    static constexpr std::size_t maxSpans = 1024;
+
+    Span lookUp(qint64 instantMs) const
+    {
+        const QDateTime at = QDateTime::fromMSecsSinceEpoch(instantMs, Qt::UTC);
+        Span span{std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
+                  qint64(m_zone.offsetFromUtc(at)) * 1000};
+        if (m_zone.hasTransitions()) {
+            // A transition exactly at the instant already applies to it.
+            const QTimeZone::OffsetData previous = m_zone.previousTransition(at.addMSecs(1));
+            const QTimeZone::OffsetData next = m_zone.nextTransition(at);
+            if (previous.atUtc.isValid()) {
+                span.fromMs = previous.atUtc.toMSecsSinceEpoch();
+            }
+            if (next.atUtc.isValid()) {
+                span.toMs = next.atUtc.toMSecsSinceEpoch();
+            }
+        }
+        return span;
+    }
+
+    QTimeZone m_zone;
+    bool m_used = false;
+    std::vector<Span> m_spans; // sorted, not overlapping
+    std::size_t m_last = 0;
+};
 
 /**
  * The earliest instant whose wall time in the zone is the given one, trying each offset that applies on that
  * day and keeping only an instant that reads back to the same wall time (its own offset is the one tried). A
  * wall time inside a daylight-saving gap has none; one in a repeated hour counts once, at its first occurrence.
  */
-std::optional<qint64> firstInstantOf(const QTimeZone& zone, qint64 wallMs, qint64 largerOffset, qint64 smallerOffset)
+std::optional<qint64> firstInstantOf(ZoneOffsets& zone, qint64 wallMs, qint64 largerOffset, qint64 smallerOffset)
 {
     for (const qint64 offset : {largerOffset, smallerOffset}) {
         const qint64 ms = wallMs - offset;
-        if (offsetMsAt(zone, ms) == offset) {
+        if (zone.offsetMs(ms) == offset) {
             return ms;
         }
         if (largerOffset == smallerOffset) {
@@ -147,40 +216,40 @@ std::optional<QDateTime> CronParser::Parsed::nextDate(const QDateTime& after, co
     if (std::abs(shiftedMs) > wallLimitMs) {
         return std::nullopt;
     }
+    ZoneOffsets& offsets = ZoneOffsets::of(zone);
     // The start is the next minute cut on the instant itself; rebuilding it from wall-clock fields could land on
     // the other pass of a repeated hour, up to an hour before `after`. Wall-clock fields come from arithmetic on
     // the zone's offset, not from a date-time object per step.
-    const qint64 shiftedWallMs = shiftedMs + offsetMsAt(zone, shiftedMs);
-    const qint64 dayIndex = shiftedWallMs >= 0 ? shiftedWallMs / msPerDay : -((-shiftedWallMs - 1) / msPerDay) - 1;
-    const qint64 msOfDay = shiftedWallMs - dayIndex * msPerDay;
-    const QDate firstDay = QDate::fromJulianDay(unixEpochJulianDay + dayIndex);
-    if (!firstDay.isValid()) {
-        return std::nullopt;
-    }
+    const qint64 shiftedWallMs = shiftedMs + offsets.offsetMs(shiftedMs);
+    const qint64 firstDayIndex = floorDiv(shiftedWallMs, msPerDay);
+    const qint64 msOfDay = shiftedWallMs - firstDayIndex * msPerDay;
     const qint64 startMs = shiftedMs - msOfDay % msPerMinute;
-    const auto firstDayWallMs = wallMsOfDay(firstDay);
-    if (!firstDayWallMs) {
+    const qint64 firstDayWallMs = firstDayIndex * msPerDay;
+    if (std::abs(firstDayWallMs) > wallLimitMs) {
         return std::nullopt;
     }
-    const qint64 startWallMs = *firstDayWallMs + (msOfDay / msPerMinute) * msPerMinute;
+    const qint64 startWallMs = firstDayWallMs + (msOfDay / msPerMinute) * msPerMinute;
 
-    const qint64 firstJulianDay = firstDay.toJulianDay();
     for (qint64 offset = 0; offset <= 366;) {
-        const QDate day = QDate::fromJulianDay(firstJulianDay + offset);
-        int year = 0;
-        int month = 0;
-        int dayOfMonth = 0;
-        day.getDate(&year, &month, &dayOfMonth);
-        if (!months.contains(month)) {
-            offset += day.daysInMonth() - dayOfMonth + 1; // the rest of this month cannot match either
+        const qint64 dayIndex = firstDayIndex + offset;
+        const CivilDay day = civilFromDays(dayIndex);
+        const int monthLength = daysInMonth(day.year, day.month);
+        if (!months.contains(day.month)) {
+            offset += monthLength - day.day + 1; // the rest of this month cannot match either
             continue;
         }
-        if (!dayQualifies(dayOfMonth, day.dayOfWeek() % 7)) {
-            ++offset;
+        const int weekday = weekdayOfDays(dayIndex);
+        if (!dayQualifies(day.day, weekday)) {
+            // On to the next day of this month that qualifies, or to the next month.
+            int ahead = 1;
+            while (day.day + ahead <= monthLength && !dayQualifies(day.day + ahead, (weekday + ahead) % 7)) {
+                ++ahead;
+            }
+            offset += ahead;
             continue;
         }
 
-        const qint64 dayWallMs = *firstDayWallMs + offset * msPerDay;
+        const qint64 dayWallMs = firstDayWallMs + offset * msPerDay;
         // A wall time before the start's on the first day first occurred before the start (the clock reached it
         // on the way), so it needs no look-up.
         const qint64 floorWallMs = offset == 0 ? startWallMs : dayWallMs;
@@ -202,13 +271,13 @@ std::optional<QDateTime> CronParser::Parsed::nextDate(const QDateTime& after, co
                     continue;
                 }
                 if (!offsetsKnown) {
-                    const qint64 offsetBefore = offsetMsAt(zone, dayWallMs - offsetReachMs);
-                    const qint64 offsetAfter = offsetMsAt(zone, dayWallMs + msPerDay + offsetReachMs);
+                    const qint64 offsetBefore = offsets.offsetMs(dayWallMs - offsetReachMs);
+                    const qint64 offsetAfter = offsets.offsetMs(dayWallMs + msPerDay + offsetReachMs);
                     largerOffset = std::max(offsetBefore, offsetAfter);
                     smallerOffset = std::min(offsetBefore, offsetAfter);
                     offsetsKnown = true;
                 }
-                const std::optional<qint64> candidate = firstInstantOf(zone, wallMs, largerOffset, smallerOffset);
+                const std::optional<qint64> candidate = firstInstantOf(offsets, wallMs, largerOffset, smallerOffset);
                 if (!candidate || *candidate < startMs) {
                     continue;
                 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <mutex>
 #include <string_view>
+#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
@@ -95,12 +96,22 @@ std::optional<qint64> parseValue(QStringView text, NameTable names)
     return names(text);
 }
 
+qsizetype find(QStringView text, char16_t c, qsizetype from = 0)
+{
+    for (qsizetype i = from; i < text.size(); ++i) {
+        if (text[i].unicode() == c) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 std::optional<CronParser::ValueSet> expandField(QStringView field, int min, int max, NameTable names)
 {
-    CronParser::ValueSet result;
+    quint64 bits = 0;
     qsizetype pieceStart = 0;
     while (pieceStart <= field.size()) {
-        qsizetype pieceEnd = field.indexOf(u',', pieceStart);
+        qsizetype pieceEnd = find(field, u',', pieceStart);
         if (pieceEnd < 0) {
             pieceEnd = field.size();
         }
@@ -112,7 +123,7 @@ std::optional<CronParser::ValueSet> expandField(QStringView field, int min, int 
 
         qint64 step = 1;
         QStringView rangePart = piece;
-        if (const qsizetype slash = piece.indexOf(u'/'); slash >= 0) {
+        if (const qsizetype slash = find(piece, u'/'); slash >= 0) {
             const auto parsedStep = parseStrictInt64(piece.sliced(slash + 1));
             if (!parsedStep || *parsedStep <= 0) {
                 return std::nullopt;
@@ -123,8 +134,8 @@ std::optional<CronParser::ValueSet> expandField(QStringView field, int min, int 
 
         qint64 low = min;
         qint64 high = max;
-        if (rangePart != u"*") {
-            if (const qsizetype dash = rangePart.indexOf(u'-'); dash >= 0) {
+        if (rangePart.size() != 1 || rangePart.front() != u'*') {
+            if (const qsizetype dash = find(rangePart, u'-'); dash >= 0) {
                 const auto parsedLow = parseValue(rangePart.first(dash), names);
                 const auto parsedHigh = parseValue(rangePart.sliced(dash + 1), names);
                 if (!parsedLow || !parsedHigh) {
@@ -147,17 +158,22 @@ std::optional<CronParser::ValueSet> expandField(QStringView field, int min, int 
             return std::nullopt; // a reversed range is a mistake, never a wrap-around
         }
         // Bounds are at most 0..63 here, so high - value cannot overflow while step may be huge.
+        if (step == 1) {
+            const quint64 upTo = high >= 63 ? ~quint64(0) : (quint64(1) << (high + 1)) - 1;
+            bits |= upTo & ~((quint64(1) << low) - 1);
+            continue;
+        }
         for (qint64 value = low;; value += step) {
-            result.insert(int(value));
+            bits |= quint64(1) << value;
             if (step > high - value) {
                 break;
             }
         }
     }
-    if (result.isEmpty()) {
+    if (bits == 0) {
         return std::nullopt;
     }
-    return result;
+    return CronParser::ValueSet::fromBits(bits);
 }
 
 /** Splits at runs of white space. Keeps the first five fields and returns how many there are. */
@@ -184,28 +200,44 @@ qsizetype splitFields(QStringView text, std::array<QStringView, 5>& fields)
     return count;
 }
 
-std::optional<QString> aliasExpansion(QStringView trimmed)
+/** The five-field text an alias stands for, or nothing when the text is no alias. */
+const QString* aliasExpansion(QStringView trimmed)
 {
     // Every alias starts with "@", and no other character lower-cases to it.
     if (trimmed.isEmpty() || trimmed.front() != u'@') {
-        return std::nullopt;
+        return nullptr;
     }
-    const QString lowered = trimmed.toString().toLower();
-    if (const auto index = lookUp(aliases, lowered)) {
-        const std::u16string_view expansion = aliasExpansions[std::size_t(*index)];
-        return QString::fromUtf16(expansion.data(), qsizetype(expansion.size()));
+    static const std::array<QString, aliasExpansions.size()> expansions = [] {
+        std::array<QString, aliasExpansions.size()> texts;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            texts[i] = QString::fromUtf16(aliasExpansions[i].data(), qsizetype(aliasExpansions[i].size()));
+        }
+        return texts;
+    }();
+    if (const auto index = lookUpLowered(aliases, trimmed)) {
+        return &expansions[std::size_t(*index)];
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 /** The one process-wide memo. The lock guards the maps only; producers always run without it. */
 struct CronMemo
 {
-    static constexpr qsizetype capacity = 256;
+    static constexpr std::size_t capacity = 256;
+
+    // Standard maps: emptying one keeps its bucket table, so neither refilling nor emptying allocates it again.
+    using ParseResults = std::unordered_map<QString, std::optional<CronParser::Parsed>>;
+    using Descriptions = std::unordered_map<QString, QString>;
 
     std::mutex lock;
-    QHash<QString, std::optional<CronParser::Parsed>> parseResults;
-    QHash<QString, QString> descriptions;
+    ParseResults parseResults;
+    Descriptions descriptions;
+
+    CronMemo()
+    {
+        parseResults.reserve(capacity);
+        descriptions.reserve(capacity);
+    }
 
     static CronMemo& instance()
     {
@@ -218,8 +250,8 @@ struct CronMemo
     {
         {
             const std::lock_guard guard(lock);
-            if (const auto it = map.constFind(key); it != map.cend()) {
-                return *it;
+            if (const auto it = map.find(key); it != map.end()) {
+                return it->second;
             }
         }
         typename Map::mapped_type value = make();
@@ -229,7 +261,7 @@ struct CronMemo
         if (map.size() >= capacity) {
             map.clear();
         }
-        map.insert(key, value);
+        map.emplace(key, value);
         return value;
     }
 };
@@ -250,19 +282,6 @@ CronParser::ValueSet CronParser::ValueSet::range(int low, int high)
         set.insert(value);
     }
     return set;
-}
-
-void CronParser::ValueSet::insert(int value)
-{
-    Q_ASSERT(value >= 0 && value < 64);
-    m_bits |= quint64(1) << value;
-}
-
-void CronParser::ValueSet::remove(int value)
-{
-    if (value >= 0 && value < 64) {
-        m_bits &= ~(quint64(1) << value);
-    }
 }
 
 QList<int> CronParser::ValueSet::values() const
@@ -304,7 +323,7 @@ std::optional<CronParser::Parsed> CronParser::parse(const QString& text)
 std::optional<CronParser::Parsed> CronParser::parseUncached(const QString& text)
 {
     const QStringView trimmed = QStringView(text).trimmed();
-    if (const auto expansion = aliasExpansion(trimmed)) {
+    if (const QString* expansion = aliasExpansion(trimmed)) {
         return parse(*expansion);
     }
 
@@ -337,7 +356,7 @@ std::optional<CronParser::Parsed> CronParser::parseUncached(const QString& text)
         weekdays->remove(7);
         weekdays->insert(0);
     }
-    parsed.raw = trimmed.toString();
+    parsed.raw = trimmed.size() == text.size() ? text : trimmed.toString();
     parsed.minutes = *minutes;
     parsed.hours = *hours;
     parsed.days = *days;
@@ -390,7 +409,7 @@ CronParser::MemoSizes CronParser::memoSizes()
 {
     CronMemo& memo = CronMemo::instance();
     const std::lock_guard guard(memo.lock);
-    return {memo.parseResults.size(), memo.descriptions.size()};
+    return {qsizetype(memo.parseResults.size()), qsizetype(memo.descriptions.size())};
 }
 
 void CronParser::clearMemo()

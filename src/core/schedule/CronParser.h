@@ -29,9 +29,25 @@ public:
         /** Every value from low to high inclusive. */
         static ValueSet range(int low, int high);
 
+        static constexpr ValueSet fromBits(quint64 bits)
+        {
+            ValueSet set;
+            set.m_bits = bits;
+            return set;
+        }
+
         bool contains(int value) const { return value >= 0 && value < 64 && ((m_bits >> value) & 1U) != 0; }
-        void insert(int value);
-        void remove(int value);
+        void insert(int value)
+        {
+            Q_ASSERT(value >= 0 && value < 64);
+            m_bits |= quint64(1) << value;
+        }
+        void remove(int value)
+        {
+            if (value >= 0 && value < 64) {
+                m_bits &= ~(quint64(1) << value);
+            }
+        }
         int count() const { return std::popcount(m_bits); }
         bool isEmpty() const { return m_bits == 0; }
         /** The smallest value; only meaningful when the set is not empty. */

@@ -308,3 +308,41 @@ INSTANTIATE_TEST_SUITE_P(Zones, CronNextRun, ::testing::ValuesIn(zoneTable),
                          [](const ::testing::TestParamInfo<ZoneDates>& row) {
                              return QString::fromLatin1(row.param.zone).replace(u'/', u'_').toStdString();
                          });
+
+TEST(CronNextRunCalendar, YearlyAndLeapDayRunsFollowTheCalendarAcrossCenturiesInEveryKindOfZone)
+{
+    const std::vector<QTimeZone> zones{QTimeZone::utc(), QTimeZone(5 * 3600 + 1800), QTimeZone("Europe/Berlin"),
+                                       QTimeZone("America/New_York"), QTimeZone("Australia/Lord_Howe")};
+    const auto yearly = CronParser::parse(u"@yearly"_s);
+    const auto leapDay = CronParser::parse(u"0 0 29 2 *"_s);
+    const auto lastEvening = CronParser::parse(u"45 23 31 12 *"_s);
+    ASSERT_TRUE(yearly && leapDay && lastEvening);
+    for (const QTimeZone& zone : zones) {
+        ASSERT_TRUE(zone.isValid());
+        SCOPED_TRACE(zone.id().toStdString());
+        // Successive runs, each from the one before: every new year and last evening from 2090 to 2115, past
+        // the zones' listed transitions and across 2100, which is no leap year.
+        std::optional<QDateTime> newYear = wall("2090-06-01 00:00", zone);
+        std::optional<QDateTime> evening = newYear;
+        for (int year = 2091; year <= 2115; ++year) {
+            newYear = yearly->nextDate(*newYear, zone);
+            ASSERT_TRUE(newYear);
+            EXPECT_EQ(*newYear, QDateTime(QDate(year, 1, 1), QTime(0, 0), zone)) << shown(newYear);
+            EXPECT_EQ(newYear->offsetFromUtc(), zone.offsetFromUtc(*newYear));
+            evening = lastEvening->nextDate(*evening, zone);
+            ASSERT_TRUE(evening);
+            EXPECT_EQ(*evening, QDateTime(QDate(year - 1, 12, 31), QTime(23, 45), zone)) << shown(evening);
+        }
+        // From each 1 March, 29 February comes within the search window only when the next year has one.
+        for (int year = 2094; year <= 2105; ++year) {
+            SCOPED_TRACE(year);
+            const auto found = leapDay->nextDate(QDateTime(QDate(year, 3, 1), QTime(0, 0), zone), zone);
+            if (QDate::isLeapYear(year + 1)) {
+                ASSERT_TRUE(found);
+                EXPECT_EQ(*found, QDateTime(QDate(year + 1, 2, 29), QTime(0, 0), zone)) << shown(found);
+            } else {
+                EXPECT_FALSE(found) << shown(found);
+            }
+        }
+    }
+}
