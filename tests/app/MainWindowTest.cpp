@@ -158,6 +158,51 @@ TEST_F(MainWindowTest, Close_HidesAndReportsButKeepsTheWindow)
     EXPECT_TRUE(test::waitUntil([&] { return settings.stringValue(u"VelmoraMainWindow"_s).has_value(); }));
 }
 
+TEST_F(MainWindowTest, Close_ReleasesTheNativeWindowAndShowingAgainRebuildsIt)
+{
+    auto window = makeWindow();
+    auto* label = qobject_cast<QLabel*>(window->centralWidget());
+    ASSERT_TRUE(label);
+    QSignalSpy onScreen(window.get(), &MainWindow::onScreenChanged);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    label->setText(u"changed while open"_s);
+    window->resize(900, 640);
+    const QSize size = window->size();
+
+    EXPECT_TRUE(window->close());
+    ASSERT_TRUE(test::waitUntil([&] { return window->windowHandle() == nullptr; }));
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        window->bringToFront();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_TRUE(test::waitUntil([&] { return onScreen.last().first().toBool(); }));
+        EXPECT_EQ(window->centralWidget(), label);
+        EXPECT_EQ(label->text(), u"changed while open"_s);
+        EXPECT_EQ(window->size(), size);
+        const QImage image = window->grab().toImage();
+        EXPECT_EQ(image.size(), size * image.devicePixelRatio());
+        EXPECT_TRUE(window->close());
+        EXPECT_FALSE(onScreen.last().first().toBool());
+        ASSERT_TRUE(test::waitUntil([&] { return window->windowHandle() == nullptr; }));
+    }
+}
+
+TEST_F(MainWindowTest, Close_KeepsTheNativeWindowWhileOneOfItsDialogsIsOpen)
+{
+    auto window = makeWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* dialog = new QWidget(window.get(), Qt::Dialog);
+    dialog->show();
+    EXPECT_TRUE(window->close());
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_NE(window->windowHandle(), nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+}
+
 TEST_F(MainWindowTest, Background_IsPaintedInTheCurrentAppearance)
 {
     auto window = makeWindow();

@@ -76,7 +76,6 @@ UpdateChecker::UpdateChecker(QUrl serverUrl, QString currentVersion, const Clock
     , m_serverUrl(std::move(serverUrl))
     , m_currentVersion(currentVersion.isEmpty() ? QStringLiteral("0.0.0") : std::move(currentVersion))
     , m_clock(clock)
-    , m_network(new QNetworkAccessManager(this))
 {
 }
 
@@ -144,6 +143,10 @@ void UpdateChecker::check()
     QNetworkRequest request(manifestUrl());
     request.setRawHeader("Accept", "application/json");
     request.setTransferTimeout(10000);
+    // Made for the check and let go after it, with its connections, caches and TLS state: a check is rare.
+    if (!m_network) {
+        m_network = new QNetworkAccessManager(this);
+    }
     QNetworkReply* reply = m_network->get(request);
     // Stop reading as soon as the body outgrows the limit; no valid answer is that large.
     auto oversize = std::make_shared<bool>(false);
@@ -156,6 +159,10 @@ void UpdateChecker::check()
     connect(reply, &QNetworkReply::finished, this, [this, reply, oversize] {
         reply->deleteLater();
         finish(reply, *oversize);
+        if (!m_checking && m_network) {
+            m_network->deleteLater();
+            m_network = nullptr;
+        }
     });
 }
 

@@ -1,6 +1,7 @@
 #include "ui/mainwindow/MainWindow.h"
 
 #include "core/present/window/WindowPlacement.h"
+#include "platform/MemoryRelease.h"
 #include "platform/WindowActivation.h"
 #include "services/settings/SettingsFile.h"
 #include "ui/kit/VelmoraTheme.h"
@@ -132,7 +133,34 @@ void MainWindow::closeEvent(QCloseEvent* event)
     QMainWindow::closeEvent(event);
     if (event->isAccepted()) {
         emit closed();
+        // After the hide has run its course (the frame saved, the last events delivered).
+        QMetaObject::invokeMethod(this, &MainWindow::releaseNativeWindow, Qt::QueuedConnection);
     }
+}
+
+void MainWindow::releaseNativeWindow()
+{
+    // Closing already took the platform window down; the window object and the widget's back buffer remain.
+    if (isVisible() || !windowHandle()) {
+        return;
+    }
+    // A dialog of this window still on screen keeps it: its own native window points to this one.
+    const QList<QWidget*> children = findChildren<QWidget*>();
+    for (const QWidget* child : children) {
+        if (child->isWindow() && child->isVisible()) {
+            return;
+        }
+    }
+    saveFrame();
+    if (QWindow* window = windowHandle()) {
+        window->removeEventFilter(this);
+        disconnect(window, nullptr, this, nullptr);
+    }
+    m_watchingNativeWindow = false;
+    // A closed window keeps a back buffer the size of the window in shared memory. It goes with the window
+    // object; showing the window again makes new ones, and every widget keeps its state.
+    destroy(true, true);
+    releaseFreeMemory();
 }
 
 void MainWindow::moveEvent(QMoveEvent* event)

@@ -66,6 +66,7 @@ private:
     bool restoreFrame();
     void placeOnScreen();
     void watchNativeWindow();
+    void releaseNativeWindow();
     void reportOnScreen();
 
     SettingsFile& m_settings;
