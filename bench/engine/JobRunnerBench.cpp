@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <chrono>
+
+#include <sys/resource.h>
 #include <vector>
 
 namespace velmora {
@@ -121,9 +123,18 @@ double median(std::vector<double> values)
     return n == 0 ? 0.0 : (n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0);
 }
 
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // The runner and a bare login shell in turn, run by run, so a drift of the machine's speed hits both alike:
 // the reported time is the runner's wall time from admission to the stored record; the counters give both
-// medians and the median of the per-pair ratios, which is the figure to quote.
+// medians and the median of the per-pair ratios, which is the figure to quote. This process's own CPU time per
+// side (the shells' is not in it) shows the runner's bookkeeping apart from how loaded the machine is.
 void BM_RunnerVsBareShellPaired(benchmark::State& state)
 {
     JobRunner runner(*bench().database, bench().clock, bench().notifications, [] { return false; });
@@ -134,19 +145,25 @@ void BM_RunnerVsBareShellPaired(benchmark::State& state)
     std::vector<double> ours;
     std::vector<double> theirs;
     std::vector<double> ratios;
+    std::vector<double> runnerCpu;
+    std::vector<double> bareCpu;
     bool runnerFirst = true;
     for (auto _ : state) {
         double runnerSeconds = 0;
         double bareSeconds = 0;
         const auto timeRunner = [&] {
+            const double cpu = processCpuSeconds();
             const auto start = std::chrono::steady_clock::now();
             benchmark::DoNotOptimize(runOnce(runner, job));
             runnerSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            runnerCpu.push_back((processCpuSeconds() - cpu) * 1e6);
         };
         const auto timeBare = [&] {
+            const double cpu = processCpuSeconds();
             const auto start = std::chrono::steady_clock::now();
             runShell(bare);
             bareSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            bareCpu.push_back((processCpuSeconds() - cpu) * 1e6);
         };
         if (runnerFirst) {
             timeRunner();
@@ -164,6 +181,8 @@ void BM_RunnerVsBareShellPaired(benchmark::State& state)
     state.counters["runner_median_ms"] = median(ours);
     state.counters["bare_median_ms"] = median(theirs);
     state.counters["ratio_median"] = median(ratios);
+    state.counters["runner_own_cpu_us"] = median(runnerCpu);
+    state.counters["bare_own_cpu_us"] = median(bareCpu);
 }
 BENCHMARK(BM_RunnerVsBareShellPaired)->Unit(benchmark::kMillisecond)->Iterations(400)->UseManualTime();
 
