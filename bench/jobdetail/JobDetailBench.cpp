@@ -11,6 +11,7 @@
 #include "storage/DatabaseService.h"
 #include "storage/sql/Connection.h"
 #include "storage/sql/Statement.h"
+#include "ui/jobdetail/DetailPlainButton.h"
 #include "ui/jobdetail/JobInspectorView.h"
 #include "ui/jobdetail/LogDetailDialog.h"
 #include "ui/kit/VelmoraLogViewer.h"
@@ -130,6 +131,7 @@ void BM_OpenJobInspectorWithTenThousandRuns(benchmark::State& state)
     RunHistoryStore history(RunHistoryStore::reads(*f.database));
     DialogPrompter prompter;
     qint64 worstStall = 0;
+    qint64 firstStall = -1;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -151,8 +153,15 @@ void BM_OpenJobInspectorWithTenThousandRuns(benchmark::State& state)
         QCoreApplication::processEvents();
         const qint64 openPass = open.nsecsElapsed();
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        worstStall = std::max({worstStall, buildPass, longest, openPass});
+        // The first opening also loads fonts and symbols once for the process; it is reported apart.
+        const qint64 stall = std::max({buildPass, longest, openPass});
+        if (firstStall < 0) {
+            firstStall = stall;
+        } else {
+            worstStall = std::max(worstStall, stall);
+        }
     }
+    state.counters["first_open_pass_ms"] = double(firstStall) / 1e6;
     state.counters["max_main_thread_pass_ms"] = double(worstStall) / 1e6;
 }
 BENCHMARK(BM_OpenJobInspectorWithTenThousandRuns)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -163,6 +172,7 @@ void BM_OpenRunLogOfOneMebibyte(benchmark::State& state)
     SystemClock clock;
     RunHistoryStore history(RunHistoryStore::reads(*f.database));
     qint64 worstStall = 0;
+    qint64 firstStall = -1;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -177,8 +187,14 @@ void BM_OpenRunLogOfOneMebibyte(benchmark::State& state)
             return;
         }
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        worstStall = std::max({worstStall, buildPass, longest});
+        const qint64 stall = std::max(buildPass, longest);
+        if (firstStall < 0) {
+            firstStall = stall;
+        } else {
+            worstStall = std::max(worstStall, stall);
+        }
     }
+    state.counters["first_open_pass_ms"] = double(firstStall) / 1e6;
     state.counters["max_main_thread_pass_ms"] = double(worstStall) / 1e6;
 }
 BENCHMARK(BM_OpenRunLogOfOneMebibyte)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

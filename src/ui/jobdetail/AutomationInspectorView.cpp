@@ -1,6 +1,7 @@
 #include "ui/jobdetail/AutomationInspectorView.h"
 
 #include "core/text/VelmoraFormat.h"
+#include "ui/jobdetail/BoundedTextArea.h"
 #include "ui/jobdetail/DetailDot.h"
 #include "ui/jobdetail/DetailParts.h"
 #include "ui/jobdetail/DetailPlainButton.h"
@@ -40,25 +41,11 @@ DetailPlainButton* copyButton(const QString& name)
     return button;
 }
 
-/** A text box of bounded height that scrolls inside, its text selectable. */
-QScrollArea* boundedText(const QString& text, qreal size, ThemeColor role, int maxHeight, const QString& name)
+BoundedTextArea* boundedText(const QString& text, qreal size, ThemeColor role, int maxHeight, const QString& name)
 {
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setMaximumHeight(maxHeight);
-    scroll->viewport()->setAutoFillBackground(false);
-    VelmoraLabel* shown = DetailParts::label(text.isEmpty() ? u"-"_s : text, size, role, FontWeight::Regular, true);
-    shown->setObjectName(name);
-    shown->setWordWrap(true);
-    shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    shown->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-    scroll->setWidget(shown);
-    shown->setAutoFillBackground(false);
-    scroll->setMinimumHeight(std::min(maxHeight, shown->sizeHint().height() + 4));
-    return scroll;
+    auto* area = new BoundedTextArea(text, u"-"_s, size, role, maxHeight, true);
+    area->label()->setObjectName(name);
+    return area;
 }
 
 QHBoxLayout* rowWithCaption(const QString& caption)

@@ -15,6 +15,9 @@ DetailRowButton::DetailRowButton(QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // A button gives its children the button-text role; the labels in the row keep their own colours.
+    setBackgroundRole(QPalette::Window);
+    setForegroundRole(QPalette::WindowText);
 }
 
 QMenu* DetailRowButton::menu()
@@ -33,6 +36,15 @@ QSize DetailRowButton::sizeHint() const
 QSize DetailRowButton::minimumSizeHint() const
 {
     return layout() ? layout()->minimumSize() : QSize(0, 0);
+}
+
+bool DetailRowButton::event(QEvent* event)
+{
+    // The size hints come from the layout inside; when that changes, the row's own container must hear it.
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+    }
+    return QAbstractButton::event(event);
 }
 
 void DetailRowButton::paintEvent(QPaintEvent*)

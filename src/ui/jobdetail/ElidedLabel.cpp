@@ -87,6 +87,12 @@ QSize ElidedLabel::minimumSizeHint() const
     return {0, metrics.lineSpacing() * lines + 1};
 }
 
+int ElidedLabel::heightForWidth(int width) const
+{
+    const int lines = int(fitted(m_full, font(), width - 2, m_maxLines).count(u'\n')) + 1;
+    return QFontMetrics(font()).lineSpacing() * lines + 1;
+}
+
 void ElidedLabel::resizeEvent(QResizeEvent* event)
 {
     VelmoraLabel::resizeEvent(event);
@@ -108,6 +114,10 @@ void ElidedLabel::refit()
         const bool linesChanged = shown.count(u'\n') != text().count(u'\n');
         setText(shown);
         if (linesChanged) {
+            // Containers that do not ask for height-for-width still make room for the second line.
+            if (m_maxLines > 1) {
+                setMinimumHeight(QFontMetrics(font()).lineSpacing() * int(shown.count(u'\n') + 1) + 1);
+            }
             updateGeometry();
         }
     }

@@ -4,6 +4,7 @@
 #include "core/schedule/CronParser.h"
 #include "core/text/VelmoraFormat.h"
 #include "platform/Clock.h"
+#include "ui/jobdetail/BoundedTextArea.h"
 #include "ui/jobdetail/DetailDot.h"
 #include "ui/jobdetail/DetailParts.h"
 #include "ui/jobdetail/DetailPlainButton.h"
@@ -282,22 +283,9 @@ QWidget* JobInspectorView::buildBodyCard()
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    auto* scroll = new QScrollArea;
+    auto* scroll = new BoundedTextArea(text, u"—"_s, 14, ThemeColor::TextPrimary, 144, true);
     scroll->setObjectName(u"bodyScroll"_s);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMaximumHeight(144);
-    scroll->viewport()->setAutoFillBackground(false);
-    VelmoraLabel* shown = DetailParts::label(text.isEmpty() ? u"—"_s : text, 14, ThemeColor::TextPrimary,
-                                             FontWeight::Regular, true);
-    shown->setObjectName(u"bodyText"_s);
-    shown->setWordWrap(true);
-    shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    shown->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-    scroll->setWidget(shown);
-    shown->setAutoFillBackground(false);
-    scroll->setMinimumHeight(std::min(144, shown->sizeHint().height() + 4));
+    scroll->label()->setObjectName(u"bodyText"_s);
     column->addWidget(scroll);
     if (job.workingDirectory && !job.workingDirectory->isEmpty()) {
         auto* folder = new QHBoxLayout;

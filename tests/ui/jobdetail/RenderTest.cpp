@@ -7,9 +7,13 @@
 #include "ui/jobdetail/JobInspectorView.h"
 #include "ui/jobdetail/LogDetailDialog.h"
 #include "ui/kit/AuroraBackground.h"
+#include "ui/kit/VelmoraLabel.h"
 #include "ui/kit/VelmoraTheme.h"
 
+#include <QApplication>
 #include <QDir>
+
+#include <cstdlib>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -25,6 +29,22 @@ protected:
         const QString dir = qEnvironmentVariable("VELMORA_BINARY_DIR", QDir::tempPath()) + u"/ui-renders"_s;
         QDir().mkpath(dir);
         return dir;
+    }
+
+    /** Whether some pixel of the widget's own rendering is close to `color`: a text drawn in it. */
+    static bool paintsIn(QWidget* widget, const QColor& color)
+    {
+        const QImage image = widget->grab().toImage();
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (std::abs(pixel.red() - color.red()) + std::abs(pixel.green() - color.green())
+                        + std::abs(pixel.blue() - color.blue()) < 40) {
+                    return true;
+                }
+            }
+        }
+        return false;
     }
 
     /** The pixel at the centre of `widget` as its window paints it. */
@@ -71,6 +91,10 @@ TEST_F(RenderTest, SheetsInLightAndDark)
         }
         ASSERT_TRUE(failedDot);
         EXPECT_EQ(centre(&host, failedDot, inspector).rgb(), VelmoraTheme::color(ThemeColor::Danger, mode).rgb());
+        // Its exit text too, although the row around it is a button.
+        auto* exit = failedDot->parentWidget()->parentWidget()->findChild<VelmoraLabel*>(u"runExit"_s);
+        ASSERT_TRUE(exit);
+        EXPECT_TRUE(paintsIn(exit, VelmoraTheme::color(ThemeColor::Danger, mode)));
 
         LogDetailDialog sheet(failed, job.name, clock, RunReader::from(history));
         VelmoraTheme::forceAppearance(&sheet, mode);
@@ -104,6 +128,11 @@ TEST_F(RenderTest, SheetsInLightAndDark)
         automationHost.resize(720, 1100);
         automationHost.show();
         test::flushLayout();
+        // A row that grows to a second line settles over a few passes, as on screen.
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+            test::flushLayout();
+        }
         EXPECT_TRUE(automationHost.grab().save(folder() + u"/jobdetail-automation-"_s + suffix + u".png"_s));
     }
 }
