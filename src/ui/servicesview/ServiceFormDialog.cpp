@@ -402,6 +402,8 @@ QWidget* ServiceFormDialog::buildBody()
     stack->addStretch(1);
 
     scroll->setWidget(content);
+    // setWidget() turns the background on; the fields stand on the sheet's glass.
+    content->setAutoFillBackground(false);
     return scroll;
 }
 

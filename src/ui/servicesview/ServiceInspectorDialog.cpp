@@ -130,6 +130,8 @@ ServiceInspectorDialog::ServiceInspectorDialog(ServiceStore& store, WindowVisibi
     m_logViewer = new VelmoraLogViewer;
     m_logViewer->setObjectName(QStringLiteral("serviceLogViewer"));
     m_logViewer->setLiveAvailable(true);
+    // The panel fills the card's height, placeholder or not.
+    m_logViewer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_logViewer->setNote(QStringLiteral("最新64 KiB · ライブ表示は5秒ごとに更新"));
     VelmoraCardOptions logOptions;
     logOptions.title = QStringLiteral("ログ");
@@ -141,6 +143,8 @@ ServiceInspectorDialog::ServiceInspectorDialog(ServiceStore& store, WindowVisibi
     stack->addWidget(buildRuntimeCard());
     stack->addStretch(1);
     m_scroll->setWidget(content);
+    // setWidget() turns the background on; the cards stand on the sheet's glass.
+    content->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
 
     connect(m_logViewer, &VelmoraLogViewer::streamChanged, m_model, &ServiceInspectorModel::setStream);

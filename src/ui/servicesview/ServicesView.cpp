@@ -113,6 +113,8 @@ ServicesView::ServicesView(ServiceStore& store, WindowVisibility& visibility, Pr
     m_rowsLayout->setSpacing(10);
     m_rowsLayout->addStretch(1);
     m_scroll->setWidget(rows);
+    // setWidget() turns the background on; the rows stand on the window's own background.
+    rows->setAutoFillBackground(false);
     m_body->addWidget(m_scroll);
     m_body->addWidget(buildEmptyState());
     column->addWidget(m_body, 1);
