@@ -23,6 +23,7 @@
 #include "ui/mainwindow/MainWindowView.h"
 #include "ui/mainwindow/ToastView.h"
 #include "ui/prompt/DialogPrompter.h"
+#include "ui/servicesview/ServicesView.h"
 #include "ui/settings/SettingsView.h"
 #include "platform/linux/DesktopWorkspace.h"
 #include "ui/tray/TrayController.h"
@@ -134,6 +135,10 @@ void Application::openMainWindow()
     MainWindowView::Views views;
     views.jobEditor = [this](const std::optional<CronJob>& editing, QWidget* parent) -> QDialog* {
         return new JobFormDialog(*m_jobStore, m_toasts, *m_layers.prompter, m_layers.clock, editing, parent);
+    };
+    views.servicesView = [this](ServiceStore& store, QWidget* parent) {
+        return new ServicesView(store, m_windowVisibility, *m_layers.prompter, m_layers.clock, &m_layers.databaseChange,
+                                parent);
     };
     views.settings = [this](QWidget* parent) -> QDialog* {
         return new SettingsView({m_settings, *m_jobStore, m_updateChecker, m_notificationService, m_layers.loginItem,

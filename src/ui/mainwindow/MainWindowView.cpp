@@ -16,6 +16,7 @@
 #include "ui/mainwindow/NextUpRibbon.h"
 #include "ui/mainwindow/PlaceholderSheet.h"
 #include "ui/mainwindow/PlaceholderView.h"
+#include "ui/servicesview/ServicesView.h"
 
 #include <QDialog>
 #include <QFocusEvent>
@@ -172,9 +173,28 @@ void MainWindowView::buildLayout()
     m_panes->setFocusPolicy(Qt::NoFocus);
     m_panes->addWidget(new PlaceholderView(QStringLiteral("概要"), QStringLiteral("ダッシュボード"), {}, m_panes));
     m_panes->addWidget(new PlaceholderView(QStringLiteral("ジョブ"), QStringLiteral("ジョブの一覧"), {}, m_panes));
-    m_panes->addWidget(new PlaceholderView(QStringLiteral("サービス"), QStringLiteral("サービスの一覧"), {}, m_panes));
+    // The services pane holds the services screen while its destination is shown, else the placeholder.
+    m_servicesHost = new QWidget(m_panes);
+    m_servicesHost->setObjectName(QStringLiteral("servicesPane"));
+    auto* servicesColumn = new QVBoxLayout(m_servicesHost);
+    servicesColumn->setContentsMargins(0, 0, 0, 0);
+    m_servicesPlaceholder =
+        new PlaceholderView(QStringLiteral("サービス"), QStringLiteral("サービスの一覧"), {}, m_servicesHost);
+    servicesColumn->addWidget(m_servicesPlaceholder);
+    m_panes->addWidget(m_servicesHost);
     column->addWidget(m_panes, 1);
     row->addWidget(main, 1);
+    connect(this, &MainWindowView::sidebarItemChanged, this, &MainWindowView::syncServicesPane);
+    connect(this, &MainWindowView::searchTextChanged, this, [this](const QString& text) {
+        if (m_servicesView) {
+            m_servicesView->setSearchText(text);
+        }
+    });
+    connect(this, &MainWindowView::showAddServiceChanged, this, [this](bool show) {
+        if (m_servicesView) {
+            m_servicesView->setShowAdd(show);
+        }
+    });
     connect(this, &MainWindowView::sidebarItemChanged, m_panes, [this](SidebarItem item) {
         m_panes->setCurrentIndex(item == SidebarItem::Overview ? 0 : item == SidebarItem::Services ? 2 : 1);
     });
@@ -238,6 +258,33 @@ void MainWindowView::ensureStores()
     m_routineStore = m_deps.makeRoutineStore();
     m_lastRoutines = listedRoutines(*m_routineStore, m_deps.clock.timeZone());
     connect(m_routineStore.get(), &ClaudeRoutineStore::changed, this, &MainWindowView::onRoutinesPublished);
+    syncServicesPane();
+}
+
+ServicesView* MainWindowView::servicesView() const
+{
+    return m_servicesView.data();
+}
+
+void MainWindowView::syncServicesPane()
+{
+    const bool wanted = m_sidebarItem == SidebarItem::Services && m_serviceStore && m_deps.views.servicesView;
+    if (wanted == !m_servicesView.isNull()) {
+        return;
+    }
+    if (!wanted) {
+        // Leaving the destination discards the screen with its sheets; the next visit starts fresh.
+        delete m_servicesView.data();
+        m_servicesPlaceholder->show();
+        setShowAddService(false);
+        return;
+    }
+    m_servicesView = m_deps.views.servicesView(*m_serviceStore, m_servicesHost);
+    m_servicesView->setSearchText(m_searchText);
+    connect(m_servicesView, &ServicesView::showAddChanged, this, &MainWindowView::setShowAddService);
+    m_servicesPlaceholder->hide();
+    m_servicesHost->layout()->addWidget(m_servicesView);
+    m_servicesView->setShowAdd(m_showAddService);
 }
 
 void MainWindowView::onJobsPublished()

@@ -34,6 +34,7 @@ class CodexAutomationStore;
 class JobStore;
 class NextUpRibbon;
 class RunHistoryStore;
+class ServicesView;
 class ServiceStore;
 class SettingsStore;
 class ToastCenter;
@@ -89,6 +90,8 @@ public:
             automationInspector;
         std::function<void(QWidget* inspector, const CodexAutomation& automation, const QDateTime& now)>
             updateAutomationInspector;
+        /** The services screen, built each time the services destination is entered and deleted when left. */
+        std::function<ServicesView*(ServiceStore& store, QWidget* parent)> servicesView;
     };
 
     /** Everything beyond the four shell references, filled by the composition root. */
@@ -194,6 +197,8 @@ public:
     NextUpRibbon* nextUpRibbon() const { return m_nextUp; }
     /** The stack the panes go into: the overview, the list destinations and the services, in that order. */
     QStackedWidget* paneStack() const { return m_panes; }
+    /** The services screen while the services destination is shown (and a builder exists), else null. */
+    ServicesView* servicesView() const;
     /** The open sheet, if any (the detail dialog, an editor or the settings). */
     QDialog* currentSheet() const { return m_sheet; }
     QWidget* detailContent() const { return m_detailContent; }
@@ -241,6 +246,7 @@ private:
     void refreshDetailContent();
     void showErrorAlert();
     void updateShortcuts();
+    void syncServicesPane();
     void takeFocusFromSearch();
 
     JobStore& m_jobStore;
@@ -291,6 +297,9 @@ private:
 
     QLineEdit* m_searchField = nullptr;
     QStackedWidget* m_panes = nullptr;
+    QWidget* m_servicesHost = nullptr;
+    QWidget* m_servicesPlaceholder = nullptr;
+    QPointer<ServicesView> m_servicesView;
     NextUpRibbon* m_nextUp = nullptr;
     QList<QShortcut*> m_navigationKeys;
 };

@@ -18,17 +18,20 @@
 #include "support/FakeLoginItem.h"
 #include "support/HomeDatabase.h"
 #include "support/RecordingNotifier.h"
+#include "support/RecordingPrompter.h"
 #include "support/SignalWait.h"
 #include "support/TempHome.h"
 #include "ui/mainwindow/MainWindowView.h"
 #include "ui/mainwindow/PlaceholderSheet.h"
 #include "ui/mainwindow/PlaceholderView.h"
+#include "ui/servicesview/ServicesView.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -191,6 +194,7 @@ protected:
             recorded.inspectors.append({widget, u"automation:"_s + automation.id, now, 0, {}, std::move(actions)});
             return widget;
         };
+        views.servicesView = servicesBuilder;
         MainWindowView::Dependencies dependencies{
             clock,
             toasts,
@@ -270,6 +274,8 @@ protected:
     HistoryGate gate;
     RecordedViews recorded;
     std::shared_ptr<FakeServiceRunner> serviceRunner = std::make_shared<FakeServiceRunner>();
+    /** The services screen's builder; none keeps the pane's placeholder. */
+    std::function<ServicesView*(ServiceStore&, QWidget*)> servicesBuilder;
     /** Refreshes the service store started (one still running swallows another). */
     int serviceRefreshes = 0;
     /** Nothing in the window asks for routine events: any request is a fault. */
@@ -484,6 +490,47 @@ TEST_F(MainWindowRootTest, Notifications_ReachTheirSheetOrPane)
 
     notifications.post(u"VelmoraAddJob"_s);
     EXPECT_EQ(recorded.editors.size(), 1);
+}
+
+TEST_F(MainWindowRootTest, ServicesPane_BuiltOnEntryDiscardedOnLeaveSharingSearchAndAddFlag)
+{
+    RecordingPrompter prompter;
+    servicesBuilder = [&](ServiceStore& services, QWidget* parent) {
+        return new ServicesView(services, visibility, prompter, clock, nullptr, parent);
+    };
+    MainWindowView& v = showView();
+    EXPECT_EQ(v.servicesView(), nullptr);
+    v.setSidebarItem(SidebarItem::Services);
+    v.setSearchText(u"web"_s);
+    ServicesView* first = v.servicesView();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(v.paneStack()->currentIndex(), 2);
+    EXPECT_TRUE(v.paneStack()->widget(2)->isAncestorOf(first));
+    EXPECT_EQ(&first->model().store(), v.serviceStore());
+    EXPECT_EQ(first->model().searchText(), u"web"_s);
+    v.setSearchText(u"api"_s);
+    EXPECT_EQ(first->model().searchText(), u"api"_s);
+
+    // The add flag goes both ways: the root opens the form, closing the form clears the root's flag.
+    v.setShowAddService(true);
+    EXPECT_TRUE(first->model().showAdd());
+    ASSERT_NE(first->currentSheet(), nullptr);
+    qobject_cast<QDialog*>(first->currentSheet())->reject();
+    EXPECT_FALSE(v.showAddService());
+    first->model().setShowAdd(true);
+    EXPECT_TRUE(v.showAddService());
+
+    // Leaving discards the screen and its sheet; coming back starts from the defaults.
+    first->model().setShowHidden(true);
+    QPointer<ServicesView> gone = first;
+    v.setSidebarItem(SidebarItem::Failing);
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_FALSE(v.showAddService());
+    v.setSidebarItem(SidebarItem::Services);
+    ASSERT_NE(v.servicesView(), nullptr);
+    EXPECT_FALSE(v.servicesView()->model().showHidden());
+    EXPECT_EQ(v.servicesView()->currentSheet(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !v.serviceStore()->refreshing() && !v.serviceStore()->busy(); }));
 }
 
 TEST_F(MainWindowRootTest, ErrorAlert_OpensOnAStoreErrorAndClosingClearsIt)
