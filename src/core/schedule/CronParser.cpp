@@ -317,14 +317,33 @@ QString CronParser::invalidDescriptionText()
 std::optional<CronParser::Parsed> CronParser::parse(const QString& text)
 {
     CronMemo& memo = CronMemo::instance();
-    return memo.memoised(memo.parseResults, text, [&text] { return parseUncached(text); });
+    const QString* expansion = aliasExpansion(QStringView(text).trimmed());
+    if (!expansion) {
+        return memo.memoised(memo.parseResults, text, [&text] { return parseUncached(text); });
+    }
+    {
+        const std::lock_guard guard(memo.lock);
+        if (const auto it = memo.parseResults.find(text); it != memo.parseResults.end()) {
+            return it->second;
+        }
+    }
+    // An alias is remembered together with its expansion, in one visit to the memo.
+    std::optional<Parsed> value = parseUncached(*expansion);
+    const std::lock_guard guard(memo.lock);
+    for (const QString* key : {expansion, &text}) {
+        if (memo.parseResults.size() >= CronMemo::capacity && !memo.parseResults.contains(*key)) {
+            memo.parseResults.clear();
+        }
+        memo.parseResults.insert_or_assign(*key, value);
+    }
+    return value;
 }
 
 std::optional<CronParser::Parsed> CronParser::parseUncached(const QString& text)
 {
     const QStringView trimmed = QStringView(text).trimmed();
     if (const QString* expansion = aliasExpansion(trimmed)) {
-        return parse(*expansion);
+        return parseUncached(*expansion);
     }
 
     std::array<QStringView, 5> fields;
