@@ -245,6 +245,19 @@ struct CronMemo
         return memo;
     }
 
+    /** Erasing a few entries one by one is cheaper than wiping the whole bucket table, as clear() does. */
+    template <typename Map>
+    static void empty(Map& map)
+    {
+        if (map.size() > 16) {
+            map.clear();
+            return;
+        }
+        for (auto it = map.begin(); it != map.end();) {
+            it = map.erase(it);
+        }
+    }
+
     template <typename Map, typename Make>
     typename Map::mapped_type memoised(Map& map, const QString& key, Make make)
     {
@@ -435,8 +448,8 @@ void CronParser::clearMemo()
 {
     CronMemo& memo = CronMemo::instance();
     const std::lock_guard guard(memo.lock);
-    memo.parseResults.clear();
-    memo.descriptions.clear();
+    CronMemo::empty(memo.parseResults);
+    CronMemo::empty(memo.descriptions);
 }
 
 } // namespace velmora
