@@ -1,7 +1,7 @@
 // Opening the job inspector of a job with 10,000 runs until every card is filled, and the run log sheet of a
-// run with 1 MiB of output until the output is on screen, offscreen. Each reports the wall time from the
-// request to the filled sheet and the longest single pass of the main thread's event loop in between
-// (building and showing the sheet count as one pass).
+// run with 1 MiB of output until the output is on screen and painted, offscreen. Each reports the wall time
+// from the request to the filled sheet and the longest single pass of the main thread's event loop in
+// between (building and showing the sheet count as one pass).
 
 #include "platform/Notifier.h"
 #include "platform/linux/SystemClock.h"
@@ -186,8 +186,13 @@ void BM_OpenRunLogOfOneMebibyte(benchmark::State& state)
             state.SkipWithError("the output never arrived");
             return;
         }
+        // The pass that paints the output is part of opening it.
+        QElapsedTimer paint;
+        paint.start();
+        QCoreApplication::processEvents();
+        const qint64 paintPass = paint.nsecsElapsed();
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        const qint64 stall = std::max(buildPass, longest);
+        const qint64 stall = std::max({buildPass, longest, paintPass});
         if (firstStall < 0) {
             firstStall = stall;
         } else {

@@ -10,6 +10,7 @@
 #include "services/shell/WindowVisibility.h"
 #include "storage/DatabaseService.h"
 #include "ui/prompt/Prompter.h"
+#include "ui/servicesview/ServiceFormDialog.h"
 #include "ui/servicesview/ServiceInspectorDialog.h"
 #include "ui/servicesview/ServiceRowWidget.h"
 #include "ui/servicesview/ServicesView.h"

@@ -94,14 +94,27 @@ qsizetype twoCharacterEscapeAt(QStringView s, qsizetype i)
 
 QString withoutControls(const QString& text)
 {
+    auto dropped = [](QChar c) { return c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r'; };
+    const QStringView all(text);
+    qsizetype i = 0;
+    while (i < all.size() && !dropped(all[i])) {
+        ++i;
+    }
+    if (i == all.size()) {
+        return text;
+    }
+    // Copy the runs between controls, not character by character: outputs run to megabytes.
     QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        if (c.unicode() >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r') {
-            out.append(c);
+    out.reserve(all.size());
+    qsizetype copiedUpTo = 0;
+    for (; i < all.size(); ++i) {
+        if (dropped(all[i])) {
+            out.append(all.sliced(copiedUpTo, i - copiedUpTo));
+            copiedUpTo = i + 1;
         }
     }
-    return out.size() == text.size() ? text : out;
+    out.append(all.sliced(copiedUpTo));
+    return out;
 }
 
 } // namespace

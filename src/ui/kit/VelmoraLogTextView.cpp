@@ -3,39 +3,212 @@
 #include "core/present/log/LogViewerText.h"
 #include "ui/kit/VelmoraTheme.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
-#include <QTextBlock>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 
 namespace velmora {
 
-VelmoraLogTextView::VelmoraLogTextView(QWidget* parent)
-    : QPlainTextEdit(parent)
+namespace {
+
+/** Distance between tab stops, as text layouts place them by default. */
+constexpr qreal kTabStop = 80;
+
+bool isLineBreak(char16_t c)
 {
+    return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029;
+}
+
+bool isPrintableAscii(char16_t c)
+{
+    return c >= 0x20 && c < 0x7f;
+}
+
+/** Characters that stay with the one before them: marks, joiners, variation selectors, skin tones, tags. */
+bool extendsCluster(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        break;
+    }
+    return c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0x1F3FB && c <= 0x1F3FF) ||
+           (c >= 0xE0020 && c <= 0xE007F) || (c >= 0xE0100 && c <= 0xE01EF);
+}
+
+bool isRegionalIndicator(char32_t c)
+{
+    return c >= 0x1F1E6 && c <= 0x1F1FF;
+}
+
+/** The code point at `i` and how many UTF-16 units it takes. */
+char32_t codePointAt(const QString& text, qsizetype i, qsizetype end, qsizetype* units)
+{
+    const char16_t c = text.at(i).unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < end && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+        *units = 2;
+        return QChar::surrogateToUcs4(c, text.at(i + 1).unicode());
+    }
+    *units = 1;
+    return c;
+}
+
+QString withLineFeeds(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (QChar& c : text) {
+        if (isLineBreak(c.unicode())) {
+            c = u'\n';
+        }
+    }
+    return text;
+}
+
+/** The view's text for assistive technology: the whole text, the selection, and ranges of it. */
+class LogTextAccessible final : public QAccessibleWidget, public QAccessibleTextInterface
+{
+public:
+    explicit LogTextAccessible(VelmoraLogTextView* view)
+        : QAccessibleWidget(view, QAccessible::EditableText)
+    {
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface) {
+            return static_cast<QAccessibleTextInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;
+        s.multiLine = true;
+        s.selectableText = true;
+        return s;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value) {
+            return view()->toPlainText();
+        }
+        return QAccessibleWidget::text(t);
+    }
+
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        if (selectionIndex == 0 && view()->hasSelection()) {
+            *startOffset = int(view()->selectionStart());
+            *endOffset = int(view()->selectionEnd());
+        }
+    }
+    int selectionCount() const override { return view()->hasSelection() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+    void removeSelection(int) override { view()->setSelection(0, 0); }
+    void setSelection(int, int startOffset, int endOffset) override { view()->setSelection(startOffset, endOffset); }
+    int cursorPosition() const override { return int(view()->selectionEnd()); }
+    void setCursorPosition(int position) override { view()->setSelection(position, position); }
+    QString text(int startOffset, int endOffset) const override
+    {
+        const QString& all = view()->toPlainText();
+        const qsizetype start = std::clamp<qsizetype>(startOffset, 0, all.size());
+        const qsizetype end = std::clamp<qsizetype>(endOffset, start, all.size());
+        return all.mid(start, end - start);
+    }
+    int characterCount() const override { return int(view()->toPlainText().size()); }
+    QRect characterRect(int offset) const override
+    {
+        QRect rect = view()->cursorRect(offset);
+        rect.setWidth(1);
+        return QRect(view()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        return int(view()->offsetAt(view()->viewport()->mapFromGlobal(point)));
+    }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = *endOffset = offset;
+        return QString();
+    }
+
+private:
+    VelmoraLogTextView* view() const { return static_cast<VelmoraLogTextView*>(widget()); }
+};
+
+QAccessibleInterface* logTextAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("velmora::VelmoraLogTextView") && object && object->isWidgetType()) {
+        return new LogTextAccessible(static_cast<VelmoraLogTextView*>(object));
+    }
+    return nullptr;
+}
+
+} // namespace
+
+VelmoraLogTextView::VelmoraLogTextView(QWidget* parent)
+    : QAbstractScrollArea(parent)
+{
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(logTextAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+
     setObjectName(QStringLiteral("logTextView"));
     setAccessibleName(QStringLiteral("ログ出力"));
-    setReadOnly(true);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    setUndoRedoEnabled(false);
     setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
     setFont(VelmoraTheme::mono(13.5));
     setViewportMargins(0, 0, 0, 0);
-    document()->setDocumentMargin(12);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
+    viewport()->setCursor(Qt::IBeamCursor);
     setAutoFillBackground(false);
 
+    m_autoScroll = new QTimer(this);
+    m_autoScroll->setInterval(50);
+    connect(m_autoScroll, &QTimer::timeout, this, &VelmoraLogTextView::autoScroll);
+
+    resetMetrics();
     styleScrollBars();
 
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &VelmoraLogTextView::didScroll);
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &VelmoraLogTextView::onRangeChanged);
 }
 
+VelmoraLogTextView::~VelmoraLogTextView() = default;
+
 void VelmoraLogTextView::changeEvent(QEvent* event)
 {
-    QPlainTextEdit::changeEvent(event);
+    QAbstractScrollArea::changeEvent(event);
     // The application palette changes with the appearance; the bars take the new colours with it.
     if (event->type() == QEvent::PaletteChange) {
         styleScrollBars();
+    } else if (event->type() == QEvent::FontChange) {
+        resetMetrics();
+        layoutFrom(0);
+        updateScrollBars();
     }
 }
 
@@ -63,62 +236,408 @@ void VelmoraLogTextView::styleScrollBars()
     }
 }
 
+void VelmoraLogTextView::resetMetrics()
+{
+    const QFontMetricsF metrics(font());
+    // Averaged over a run, as a run is drawn, so long lines and the cells under them stay aligned.
+    m_cell = metrics.horizontalAdvance(QString(64, u'0')) / 64.0;
+    if (m_cell <= 0) {
+        m_cell = 1;
+    }
+    m_lineHeight = std::max(1, int(std::ceil(metrics.height())));
+    m_ascent = metrics.ascent();
+    m_charAdvances.clear();
+    m_clusterAdvances.clear();
+    m_layoutWidth = -1;
+}
+
 void VelmoraLogTextView::apply(const QString& text, bool wraps, bool followsTail)
 {
     m_updating = true;
     m_followsTail = followsTail;
 
-    setLineWrapMode(wraps ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-    if (text != m_shown) {
-        setWordWrapMode(LogViewerText::hasLongUnbrokenRun(text) ? QTextOption::WrapAnywhere
-                                                                : QTextOption::WrapAtWordBoundaryOrAnywhere);
-    }
-    setHorizontalScrollBarPolicy(wraps ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-
-    const QTextCursor oldCursor = textCursor();
-    const LogSelection oldSelection{oldCursor.selectionStart(), oldCursor.selectionEnd() - oldCursor.selectionStart()};
+    const LogSelection oldSelection{selectionStart(), selectionEnd() - selectionStart()};
     const int oldVertical = verticalScrollBar()->value();
     const int oldHorizontal = horizontalScrollBar()->value();
+    const qsizetype oldTop = rowSegment(firstVisibleRow()).start;
 
-    if (text != m_shown) {
-        // Replacing resets the selection and the scroll position; both are restored below.
-        setPlainText(text);
-        m_shown = text;
-        const qsizetype length = document()->characterCount() - 1;
-        const LogSelection kept = LogViewerText::clampSelection(oldSelection, length);
-        QTextCursor cursor(document());
-        cursor.setPosition(int(kept.location));
-        cursor.setPosition(int(kept.location + kept.length), QTextCursor::KeepAnchor);
-        setTextCursor(cursor);
+    bool relayout = m_layoutWidth != availableWidth();
+    if (wraps != m_wraps) {
+        m_wraps = wraps;
+        setHorizontalScrollBarPolicy(wraps ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+        relayout = true;
     }
 
-    // Lay out every line now, so the scroll range is final before scrolling in it.
-    if (wraps) {
-        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-            document()->documentLayout()->blockBoundingRect(block);
+    if (text != m_text) {
+        // Live output only grows: index and measure from the old last line on. A CR at the old end may
+        // pair with a LF that follows it, so its line is measured again too.
+        const bool extends = !m_text.isEmpty() && text.size() > m_text.size() && text.startsWith(m_text);
+        qsizetype from = 0;
+        if (extends) {
+            from = lineCount() - 1;
+            if (m_text.endsWith(u'\r') && from > 0) {
+                --from;
+            }
+        }
+        m_text = text;
+        indexFrom(from);
+        if (!relayout) {
+            layoutFrom(from);
+        }
+        const LogSelection kept = LogViewerText::clampSelection(oldSelection, m_text.size());
+        if (kept.location != m_anchor || kept.location + kept.length != m_position) {
+            m_anchor = kept.location;
+            m_position = kept.location + kept.length;
+            emit selectionChanged();
         }
     }
+    if (relayout) {
+        layoutFrom(0);
+    }
+    updateScrollBars();
 
     if (followsTail && oldSelection.length == 0) {
         scrollToEnd();
+    } else if (relayout) {
+        // Rows moved: keep the first visible character at the top rather than the pixel offset.
+        scrollToRowOf(oldTop);
     } else {
         verticalScrollBar()->setValue(oldVertical);
         horizontalScrollBar()->setValue(oldHorizontal);
     }
+    viewport()->update();
     m_updating = false;
+}
+
+void VelmoraLogTextView::indexFrom(qsizetype line)
+{
+    m_lineStarts.resize(size_t(line) + 1);
+    const char16_t* chars = reinterpret_cast<const char16_t*>(m_text.constData());
+    const qsizetype size = m_text.size();
+    for (qsizetype i = m_lineStarts.back(); i < size; ++i) {
+        const char16_t c = chars[i];
+        if (c > u'\r' && c < 0x2028) {
+            continue;
+        }
+        if (c == u'\r' && i + 1 < size && chars[i + 1] == u'\n') {
+            ++i;
+            m_lineStarts.push_back(i + 1);
+        } else if (isLineBreak(c)) {
+            m_lineStarts.push_back(i + 1);
+        }
+    }
+}
+
+qsizetype VelmoraLogTextView::lineEnd(qsizetype line) const
+{
+    if (line + 1 >= lineCount()) {
+        return m_text.size();
+    }
+    const qsizetype next = m_lineStarts[size_t(line) + 1];
+    if (next >= 2 && m_text.at(next - 1) == u'\n' && m_text.at(next - 2) == u'\r' &&
+        next - 2 >= m_lineStarts[size_t(line)]) {
+        return next - 2;
+    }
+    return next - 1;
+}
+
+qreal VelmoraLogTextView::availableWidth() const
+{
+    // Measured as if the vertical bar were shown, so its coming and going never rewraps the text.
+    const int bar = verticalScrollBar()->sizeHint().width();
+    return std::max<qreal>(m_cell, contentsRect().width() - bar - 2 * margin);
+}
+
+void VelmoraLogTextView::layoutFrom(qsizetype line)
+{
+    line = std::clamp<qsizetype>(line, 0, lineCount() - 1);
+    if (line == 0) {
+        m_wrapBreaks.clear();
+        m_widestLine = 0;
+    } else {
+        for (auto it = m_wrapBreaks.begin(); it != m_wrapBreaks.end();) {
+            it = it.key() >= line ? m_wrapBreaks.erase(it) : std::next(it);
+        }
+    }
+    m_layoutWidth = availableWidth();
+    m_rowOfLine.resize(size_t(line) + 1);
+    for (qsizetype l = line; l < lineCount(); ++l) {
+        layoutLine(l);
+    }
+}
+
+void VelmoraLogTextView::layoutLine(qsizetype line)
+{
+    const qsizetype start = m_lineStarts[size_t(line)];
+    const qsizetype end = lineEnd(line);
+    const qreal width = m_layoutWidth;
+    // Most lines are plain ASCII that fit: one row, one cell per character.
+    if (!m_wraps || qreal(end - start) * m_cell <= width) {
+        const char16_t* plain = reinterpret_cast<const char16_t*>(m_text.constData());
+        bool simple = true;
+        for (qsizetype i = start; i < end; ++i) {
+            simple &= isPrintableAscii(plain[i]);
+        }
+        if (simple) {
+            if (!m_wraps) {
+                m_widestLine = std::max(m_widestLine, qreal(end - start) * m_cell);
+            }
+            m_rowOfLine.push_back(m_rowOfLine.back() + 1);
+            return;
+        }
+    }
+    std::vector<qsizetype> breaks;
+    qreal x = 0;
+    qsizetype rowStart = start;
+    // The last place a row may end: after blanks, and around wide (CJK) characters.
+    qsizetype lastBreak = -1;
+    qreal xAtBreak = 0;
+    const QChar* chars = m_text.constData();
+    for (qsizetype i = start; i < end;) {
+        const char16_t c = chars[i].unicode();
+        qsizetype length = 1;
+        qreal advance;
+        bool blank = false;
+        if (isPrintableAscii(c) && c != u' ') {
+            advance = m_cell;
+        } else if (c == u' ') {
+            advance = m_cell;
+            blank = true;
+        } else if (c == u'\t') {
+            advance = nextTabStop(x) - x;
+            blank = true;
+        } else {
+            advance = clusterAdvance(i, end, &length);
+            if (advance > 1.5 * m_cell && i > rowStart) {
+                lastBreak = i;
+                xAtBreak = x;
+            }
+        }
+        // Blanks hang past the edge; a row holds at least one character.
+        if (m_wraps && !blank && x + advance > width && i > rowStart) {
+            qsizetype breakAt = i;
+            if (lastBreak > rowStart) {
+                breakAt = lastBreak;
+                x -= xAtBreak;
+            } else {
+                x = 0;
+            }
+            breaks.push_back(breakAt);
+            rowStart = breakAt;
+            lastBreak = -1;
+        }
+        x += advance;
+        i += length;
+        if (blank || advance > 1.5 * m_cell) {
+            lastBreak = i;
+            xAtBreak = x;
+        }
+    }
+    const qsizetype rows = qsizetype(breaks.size()) + 1;
+    if (!breaks.empty()) {
+        m_wrapBreaks.insert(line, std::move(breaks));
+    }
+    if (!m_wraps) {
+        m_widestLine = std::max(m_widestLine, x);
+    }
+    m_rowOfLine.push_back(m_rowOfLine.back() + rows);
+}
+
+qreal VelmoraLogTextView::nextTabStop(qreal x) const
+{
+    return (std::floor(x / kTabStop + 1e-9) + 1) * kTabStop;
+}
+
+qreal VelmoraLogTextView::clusterAdvance(qsizetype i, qsizetype end, qsizetype* length) const
+{
+    const char16_t c = m_text.at(i).unicode();
+    if (isPrintableAscii(c)) {
+        *length = 1;
+        return m_cell;
+    }
+    // Controls take no room and are not drawn (escape sequences in raw output).
+    if (c < 0x20 || (c >= 0x7f && c < 0xa0)) {
+        *length = 1;
+        return 0;
+    }
+    // Nothing below U+0300 joins a character before it: a lone BMP character needs no cluster search.
+    if (!QChar::isSurrogate(c) && (i + 1 >= end || m_text.at(i + 1).unicode() < 0x300)) {
+        *length = 1;
+        return charAdvance(c);
+    }
+    qsizetype units = 0;
+    const char32_t base = codePointAt(m_text, i, end, &units);
+    qsizetype j = i + units;
+    bool paired = false;
+    while (j < end) {
+        qsizetype next = 0;
+        const char32_t d = codePointAt(m_text, j, end, &next);
+        if (extendsCluster(d)) {
+            j += next;
+            if (d == 0x200D && j < end) {
+                codePointAt(m_text, j, end, &next);
+                j += next;
+            }
+        } else if (!paired && isRegionalIndicator(base) && isRegionalIndicator(d)) {
+            j += next;
+            paired = true;
+        } else {
+            break;
+        }
+    }
+    *length = j - i;
+    if (j - i == 1) {
+        return charAdvance(c);
+    }
+    const QString cluster = m_text.mid(i, j - i);
+    auto found = m_clusterAdvances.constFind(cluster);
+    if (found == m_clusterAdvances.constEnd()) {
+        found = m_clusterAdvances.insert(cluster, QFontMetricsF(font()).horizontalAdvance(cluster));
+    }
+    return *found;
+}
+
+qreal VelmoraLogTextView::charAdvance(char16_t c) const
+{
+    auto found = m_charAdvances.constFind(c);
+    if (found == m_charAdvances.constEnd()) {
+        found = m_charAdvances.insert(c, QFontMetricsF(font()).horizontalAdvance(QChar(c)));
+    }
+    return *found;
+}
+
+qsizetype VelmoraLogTextView::rowCount() const
+{
+    return m_rowOfLine.back();
+}
+
+qsizetype VelmoraLogTextView::lineOfOffset(qsizetype offset) const
+{
+    const auto it = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), offset);
+    return std::max<qsizetype>(0, qsizetype(it - m_lineStarts.begin()) - 1);
+}
+
+qsizetype VelmoraLogTextView::lineOfRow(qsizetype row) const
+{
+    const auto last = m_rowOfLine.end() - 1;
+    const auto it = std::upper_bound(m_rowOfLine.begin(), last, row);
+    return std::clamp<qsizetype>(qsizetype(it - m_rowOfLine.begin()) - 1, 0, lineCount() - 1);
+}
+
+VelmoraLogTextView::Segment VelmoraLogTextView::rowSegment(qsizetype row) const
+{
+    const qsizetype line = lineOfRow(row);
+    Segment segment{m_lineStarts[size_t(line)], lineEnd(line)};
+    const auto breaks = m_wrapBreaks.constFind(line);
+    if (breaks != m_wrapBreaks.constEnd()) {
+        const qsizetype index = row - m_rowOfLine[size_t(line)];
+        const std::vector<qsizetype>& at = *breaks;
+        if (index > 0 && index <= qsizetype(at.size())) {
+            segment.start = at[size_t(index) - 1];
+        }
+        if (index < qsizetype(at.size())) {
+            segment.end = at[size_t(index)];
+        }
+    }
+    return segment;
+}
+
+qsizetype VelmoraLogTextView::rowOfOffset(qsizetype offset) const
+{
+    const qsizetype line = lineOfOffset(offset);
+    qsizetype row = m_rowOfLine[size_t(line)];
+    const auto breaks = m_wrapBreaks.constFind(line);
+    if (breaks != m_wrapBreaks.constEnd()) {
+        row += qsizetype(std::upper_bound(breaks->begin(), breaks->end(), offset) - breaks->begin());
+    }
+    return row;
+}
+
+qsizetype VelmoraLogTextView::firstVisibleRow() const
+{
+    return std::max(0, verticalScrollBar()->value() - margin) / m_lineHeight;
+}
+
+qreal VelmoraLogTextView::xOfOffset(Segment segment, qsizetype offset) const
+{
+    qreal x = 0;
+    for (qsizetype i = segment.start; i < segment.end && i < offset;) {
+        const char16_t c = m_text.at(i).unicode();
+        qsizetype length = 1;
+        const qreal advance = c == u'\t' ? nextTabStop(x) - x : clusterAdvance(i, segment.end, &length);
+        if (i + length > offset) {
+            break;
+        }
+        x += advance;
+        i += length;
+    }
+    return x;
+}
+
+qsizetype VelmoraLogTextView::offsetAtX(Segment segment, qreal x) const
+{
+    qreal at = 0;
+    for (qsizetype i = segment.start; i < segment.end;) {
+        const char16_t c = m_text.at(i).unicode();
+        qsizetype length = 1;
+        const qreal advance = c == u'\t' ? nextTabStop(at) - at : clusterAdvance(i, segment.end, &length);
+        if (x < at + advance / 2) {
+            return i;
+        }
+        at += advance;
+        i += length;
+    }
+    return segment.end;
+}
+
+void VelmoraLogTextView::updateScrollBars()
+{
+    const int viewportHeight = viewport()->height();
+    const qint64 contentHeight = qint64(rowCount()) * m_lineHeight + 2 * margin;
+    QScrollBar* vertical = verticalScrollBar();
+    vertical->setPageStep(viewportHeight);
+    vertical->setSingleStep(m_lineHeight);
+    vertical->setRange(0, int(std::clamp<qint64>(contentHeight - viewportHeight, 0, INT_MAX)));
+
+    QScrollBar* horizontal = horizontalScrollBar();
+    const int viewportWidth = viewport()->width();
+    horizontal->setPageStep(viewportWidth);
+    horizontal->setSingleStep(int(std::ceil(m_cell)) * 2);
+    const qreal contentWidth = m_wraps ? 0 : m_widestLine + 2 * margin;
+    horizontal->setRange(0, int(std::clamp<qreal>(std::ceil(contentWidth) - viewportWidth, 0, INT_MAX)));
+}
+
+void VelmoraLogTextView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    if (m_wraps && m_layoutWidth != availableWidth()) {
+        // Rewrapping moves every row; keep the first visible character at the top, or the end in view.
+        const qsizetype top = rowSegment(firstVisibleRow()).start;
+        const bool wasUpdating = m_updating;
+        m_updating = true;
+        layoutFrom(0);
+        updateScrollBars();
+        if (m_followsTail && !hasSelection()) {
+            scrollToEnd();
+        } else {
+            scrollToRowOf(top);
+        }
+        m_updating = wasUpdating;
+    } else {
+        updateScrollBars();
+    }
 }
 
 bool VelmoraLogTextView::isAtEnd() const
 {
-    // The scroll bar counts lines here; measure in pixels as the slack is given in pixels.
     const QScrollBar* bar = verticalScrollBar();
-    const double line = fontMetrics().lineSpacing();
     const double viewportHeight = viewport()->height();
-    return LogViewerText::isAtEnd(bar->value() * line + viewportHeight, bar->maximum() * line + viewportHeight);
+    return LogViewerText::isAtEnd(bar->value() + viewportHeight, bar->maximum() + viewportHeight);
 }
 
 void VelmoraLogTextView::didScroll()
 {
+    viewport()->update();
     if (m_updating) {
         return;
     }
@@ -134,8 +653,8 @@ void VelmoraLogTextView::onRangeChanged()
     if (m_updating) {
         return;
     }
-    // A range that grows after the update (late layout, a narrower view) keeps a followed tail in view.
-    if (m_followsTail && !textCursor().hasSelection()) {
+    // A range that grows after the update (a narrower view) keeps a followed tail in view.
+    if (m_followsTail && !hasSelection()) {
         m_updating = true;
         scrollToEnd();
         m_updating = false;
@@ -149,18 +668,312 @@ void VelmoraLogTextView::scrollToEnd()
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
-} // namespace velmora
-
-namespace velmora {
+void VelmoraLogTextView::scrollToRowOf(qsizetype offset)
+{
+    const qsizetype row = rowOfOffset(std::clamp<qsizetype>(offset, 0, m_text.size()));
+    verticalScrollBar()->setValue(row > 0 ? int(std::min<qint64>(margin + qint64(row) * m_lineHeight, INT_MAX)) : 0);
+}
 
 void VelmoraLogTextView::paintEvent(QPaintEvent* event)
 {
+    QPainter painter(viewport());
+    painter.setFont(font());
     // Resolved at paint time so an appearance switch recolours the text.
-    QPalette colours = palette();
-    colours.setColor(QPalette::Text, VelmoraTheme::textPrimary(this));
-    colours.setColor(QPalette::Base, Qt::transparent);
-    setPalette(colours);
-    QPlainTextEdit::paintEvent(event);
+    const QColor ink = VelmoraTheme::textPrimary(this);
+    const QColor highlight = palette().color(QPalette::Highlight);
+    const QColor highlightedInk = palette().color(QPalette::HighlightedText);
+
+    const QRect dirty = event->rect();
+    const int top = verticalScrollBar()->value();
+    const qreal left = margin - horizontalScrollBar()->value();
+    const qsizetype firstRow = std::max(0, top + dirty.top() - margin) / m_lineHeight;
+    const qsizetype lastRow = std::min<qsizetype>(rowCount() - 1, (top + dirty.bottom() - margin) / m_lineHeight);
+    const qsizetype selectionFrom = selectionStart();
+    const qsizetype selectionTo = selectionEnd();
+
+    for (qsizetype row = firstRow; row <= lastRow; ++row) {
+        const Segment segment = rowSegment(row);
+        const qreal rowTop = margin + row * qreal(m_lineHeight) - top;
+        const qreal baseline = rowTop + m_ascent;
+
+        // The selection behind the row, one cell past a line end it covers.
+        QRectF selected;
+        if (selectionFrom < selectionTo && selectionFrom <= segment.end && selectionTo > segment.start) {
+            const qreal x1 = xOfOffset(segment, std::max(selectionFrom, segment.start));
+            qreal x2 = xOfOffset(segment, std::min(selectionTo, segment.end));
+            const bool lineEnds = segment.end == lineEnd(lineOfOffset(segment.start));
+            if (selectionTo > segment.end && lineEnds) {
+                x2 += m_cell;
+            }
+            if (x2 > x1) {
+                selected = QRectF(left + x1, rowTop, x2 - x1, m_lineHeight);
+                painter.fillRect(selected, highlight);
+            }
+        }
+
+        // Draw runs of plain characters at once and other clusters one by one, skipping what lies
+        // outside the dirty area (a no-wrap row may be a megabyte long).
+        auto drawRow = [&](const QColor& colour) {
+            painter.setPen(colour);
+            qreal x = 0;
+            qsizetype runStart = -1;
+            qreal runX = 0;
+            auto flush = [&](qsizetype upTo) {
+                if (runStart >= 0) {
+                    painter.drawText(QPointF(left + runX, baseline), m_text.mid(runStart, upTo - runStart));
+                    runStart = -1;
+                }
+            };
+            qsizetype i = segment.start;
+            while (i < segment.end) {
+                const char16_t c = m_text.at(i).unicode();
+                qsizetype length = 1;
+                const qreal advance = c == u'\t' ? nextTabStop(x) - x : clusterAdvance(i, segment.end, &length);
+                const qreal screenX = left + x;
+                if (screenX > dirty.right() + 1) {
+                    break;
+                }
+                const bool visible = screenX + advance >= dirty.left() - 1;
+                if (isPrintableAscii(c) && visible) {
+                    if (runStart < 0) {
+                        runStart = i;
+                        runX = x;
+                    }
+                } else {
+                    flush(i);
+                    if (visible && advance > 0 && c != u'\t') {
+                        painter.drawText(QPointF(screenX, baseline), m_text.mid(i, length));
+                    }
+                }
+                x += advance;
+                i += length;
+            }
+            flush(i);
+        };
+        drawRow(ink);
+        if (!selected.isEmpty()) {
+            painter.save();
+            painter.setClipRect(selected);
+            drawRow(highlightedInk);
+            painter.restore();
+        }
+    }
+}
+
+QString VelmoraLogTextView::rowText(qsizetype row) const
+{
+    if (row < 0 || row >= rowCount()) {
+        return QString();
+    }
+    const Segment segment = rowSegment(row);
+    return m_text.mid(segment.start, segment.end - segment.start);
+}
+
+QStringList VelmoraLogTextView::visibleRows() const
+{
+    QStringList rows;
+    const int top = verticalScrollBar()->value();
+    const qsizetype first = firstVisibleRow();
+    const qsizetype last = std::min<qsizetype>(rowCount() - 1, (top + viewport()->height() - 1 - margin) / m_lineHeight);
+    for (qsizetype row = first; row <= last; ++row) {
+        rows.append(rowText(row));
+    }
+    return rows;
+}
+
+qsizetype VelmoraLogTextView::offsetAt(QPoint viewportPoint) const
+{
+    const int y = viewportPoint.y() + verticalScrollBar()->value() - margin;
+    if (y < 0) {
+        return 0;
+    }
+    const qsizetype row = y / m_lineHeight;
+    if (row >= rowCount()) {
+        return m_text.size();
+    }
+    const qreal x = viewportPoint.x() + horizontalScrollBar()->value() - margin;
+    return offsetAtX(rowSegment(row), x);
+}
+
+QRect VelmoraLogTextView::cursorRect(qsizetype offset) const
+{
+    offset = std::clamp<qsizetype>(offset, 0, m_text.size());
+    const qsizetype row = rowOfOffset(offset);
+    const qreal x = xOfOffset(rowSegment(row), offset);
+    return QRect(int(std::floor(margin + x - horizontalScrollBar()->value())),
+                 int(margin + row * m_lineHeight - verticalScrollBar()->value()), 0, m_lineHeight);
+}
+
+void VelmoraLogTextView::setSelection(qsizetype anchor, qsizetype position)
+{
+    anchor = std::clamp<qsizetype>(anchor, 0, m_text.size());
+    position = std::clamp<qsizetype>(position, 0, m_text.size());
+    if (anchor == m_anchor && position == m_position) {
+        return;
+    }
+    m_anchor = anchor;
+    m_position = position;
+    viewport()->update();
+    emit selectionChanged();
+    publishSelection();
+}
+
+void VelmoraLogTextView::publishSelection()
+{
+    if (QAccessible::isActive()) {
+        QAccessibleTextSelectionEvent event(this, int(selectionStart()), int(selectionEnd()));
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+QString VelmoraLogTextView::selectedText() const
+{
+    return withLineFeeds(m_text.mid(selectionStart(), selectionEnd() - selectionStart()));
+}
+
+void VelmoraLogTextView::selectAll()
+{
+    setSelection(0, m_text.size());
+}
+
+void VelmoraLogTextView::copy()
+{
+    if (hasSelection()) {
+        QGuiApplication::clipboard()->setText(selectedText());
+    }
+}
+
+void VelmoraLogTextView::setPositionFromMouse(QPoint viewportPoint)
+{
+    setSelection(m_anchor, offsetAt(viewportPoint));
+}
+
+void VelmoraLogTextView::autoScroll()
+{
+    const QRect area = viewport()->rect();
+    const QPoint point = m_lastMouse;
+    int dy = 0;
+    if (point.y() < area.top()) {
+        dy = point.y() - area.top();
+    } else if (point.y() > area.bottom()) {
+        dy = point.y() - area.bottom();
+    }
+    int dx = 0;
+    if (!m_wraps) {
+        if (point.x() < area.left()) {
+            dx = point.x() - area.left();
+        } else if (point.x() > area.right()) {
+            dx = point.x() - area.right();
+        }
+    }
+    if (dy == 0 && dx == 0) {
+        m_autoScroll->stop();
+        return;
+    }
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + dy);
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + dx);
+    setPositionFromMouse(point);
+}
+
+void VelmoraLogTextView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    const qsizetype offset = offsetAt(event->position().toPoint());
+    m_selecting = true;
+    m_lastMouse = event->position().toPoint();
+    if (event->modifiers() & Qt::ShiftModifier) {
+        setSelection(m_anchor, offset);
+    } else {
+        setSelection(offset, offset);
+    }
+}
+
+void VelmoraLogTextView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_selecting) {
+        return;
+    }
+    m_lastMouse = event->position().toPoint();
+    setPositionFromMouse(m_lastMouse);
+    if (!viewport()->rect().contains(m_lastMouse)) {
+        if (!m_autoScroll->isActive()) {
+            m_autoScroll->start();
+        }
+    } else {
+        m_autoScroll->stop();
+    }
+}
+
+void VelmoraLogTextView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_selecting) {
+        QAbstractScrollArea::mouseReleaseEvent(event);
+        return;
+    }
+    m_selecting = false;
+    m_autoScroll->stop();
+    // X11 convention: a mouse selection is also the primary selection, for a middle-click paste.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (hasSelection() && clipboard->supportsSelection()) {
+        clipboard->setText(selectedText(), QClipboard::Selection);
+    }
+}
+
+void VelmoraLogTextView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || m_text.isEmpty()) {
+        return;
+    }
+    const qsizetype offset = std::min(offsetAt(event->position().toPoint()), m_text.size() - 1);
+    const qsizetype line = lineOfOffset(offset);
+    const qsizetype from = m_lineStarts[size_t(line)];
+    const qsizetype to = lineEnd(line);
+    auto isWord = [&](qsizetype i) { return m_text.at(i).isLetterOrNumber() || m_text.at(i) == u'_'; };
+    if (offset >= to || !isWord(offset)) {
+        setSelection(offset, std::min(offset + 1, to));
+        return;
+    }
+    qsizetype start = offset;
+    while (start > from && isWord(start - 1)) {
+        --start;
+    }
+    qsizetype end = offset;
+    while (end < to && isWord(end)) {
+        ++end;
+    }
+    setSelection(start, end);
+}
+
+void VelmoraLogTextView::keyPressEvent(QKeyEvent* event)
+{
+    if (event == QKeySequence::Copy) {
+        copy();
+    } else if (event == QKeySequence::SelectAll) {
+        selectAll();
+    } else if (event == QKeySequence::MoveToStartOfDocument || event->key() == Qt::Key_Home) {
+        verticalScrollBar()->setValue(0);
+    } else if (event == QKeySequence::MoveToEndOfDocument || event->key() == Qt::Key_End) {
+        scrollToEnd();
+    } else {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void VelmoraLogTextView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    QAction* copyAction = menu.addAction(QStringLiteral("コピー"), this, &VelmoraLogTextView::copy);
+    copyAction->setShortcut(QKeySequence::Copy);
+    copyAction->setEnabled(hasSelection());
+    QAction* selectAllAction = menu.addAction(QStringLiteral("すべてを選択"), this, &VelmoraLogTextView::selectAll);
+    selectAllAction->setShortcut(QKeySequence::SelectAll);
+    selectAllAction->setEnabled(!m_text.isEmpty());
+    menu.exec(event->globalPos());
 }
 
 } // namespace velmora

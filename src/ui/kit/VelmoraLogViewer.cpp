@@ -172,6 +172,7 @@ VelmoraLogViewer::VelmoraLogViewer(QWidget* parent)
     m_noteLabel->setWordWrap(true);
     column->addWidget(m_noteLabel);
 
+    m_sizeText = LogPresentation::byteCount(m_text);
     recomputeOutput();
     refreshBody();
     refreshControls();
@@ -290,6 +291,7 @@ void VelmoraLogViewer::setText(const QString& text)
         return;
     }
     m_text = text;
+    m_sizeText = LogPresentation::byteCount(m_text);
     recomputeOutput();
     refreshBody();
     refreshControls();
@@ -425,6 +427,8 @@ void VelmoraLogViewer::refreshBody()
             refreshControls();
         });
         m_textView->show();
+        // Give the new view its size now, so the text is measured once, at the width it shows in.
+        m_bodyLayout->activate();
     }
     m_textView->apply(m_output, m_wrap, m_following);
 }
@@ -451,7 +455,7 @@ void VelmoraLogViewer::refreshControls()
     m_updatedLabel->setText(LogViewerText::updatedText(m_updatedAt, QLocale::system(), QTimeZone::systemTimeZone()));
     m_pausedLabel->setVisible(!m_live && m_liveAvailable);
     m_jumpButton->setVisible(!m_following && !m_output.isEmpty());
-    m_sizeLabel->setText(LogPresentation::byteCount(m_text));
+    m_sizeLabel->setText(m_sizeText);
     m_noteLabel->setVisible(!m_note.isEmpty());
     m_noteLabel->setText(m_note);
 }

@@ -96,6 +96,7 @@ private:
 
     LogStream m_stream = LogStream::Stdout;
     QString m_text;
+    QString m_sizeText;
     QString m_output;
     bool m_loading = false;
     std::optional<QString> m_error;

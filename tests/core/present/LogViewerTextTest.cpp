@@ -94,12 +94,3 @@ TEST(LogViewerText, UpdatedText_TimeWithSecondsAndNoZoneName)
         EXPECT_FALSE(text.endsWith(u' '));
     }
 }
-
-TEST(LogViewerText, LongUnbrokenRunsAreFound)
-{
-    EXPECT_FALSE(LogViewerText::hasLongUnbrokenRun(QString(), 3));
-    EXPECT_FALSE(LogViewerText::hasLongUnbrokenRun(QStringLiteral("abc def\nghi\tjkl"), 3));
-    EXPECT_TRUE(LogViewerText::hasLongUnbrokenRun(QStringLiteral("abc defg"), 3));
-    EXPECT_FALSE(LogViewerText::hasLongUnbrokenRun(QString(2000, u'x')));
-    EXPECT_TRUE(LogViewerText::hasLongUnbrokenRun(QStringLiteral("short ") + QString(2001, u'x')));
-}

@@ -42,19 +42,6 @@ QString LogViewerText::updatedText(const std::optional<QDateTime>& updatedAt, co
     return QStringLiteral("更新 ") + locale.toString(updatedAt->toTimeZone(zone).time(), timeWithSecondsFormat(locale));
 }
 
-bool LogViewerText::hasLongUnbrokenRun(const QString& text, qsizetype limit)
-{
-    qsizetype run = 0;
-    for (QChar c : text) {
-        if (c.isSpace()) {
-            run = 0;
-        } else if (++run > limit) {
-            return true;
-        }
-    }
-    return false;
-}
-
 QString LogViewerText::timeWithSecondsFormat(const QLocale& locale)
 {
     // The short format has no seconds and the long one adds a zone name: drop the zone tokens.

@@ -43,13 +43,6 @@ public:
     static QString updatedText(const std::optional<QDateTime>& updatedAt, const QLocale& locale,
                                const QTimeZone& zone);
 
-    /**
-     * Whether the text holds a run of more than `limit` characters without a blank or line break. Word
-     * wrapping such a run searches for break points at a cost that grows with the square of its length,
-     * so the view wraps anywhere instead.
-     */
-    static bool hasLongUnbrokenRun(const QString& text, qsizetype limit = 2000);
-
     /** The locale's time pattern with seconds and without a time-zone name. */
     static QString timeWithSecondsFormat(const QLocale& locale);
 };
