@@ -15,6 +15,7 @@
 #include "services/routines/SystemClaudeCredentialProvider.h"
 #include "services/jobs/VelmoraScheduler.h"
 #include "storage/DatabaseService.h"
+#include "ui/dashboard/DashboardPage.h"
 #include "ui/editor/JobFormDialog.h"
 #include "ui/joblist/JobListPane.h"
 #include "ui/jobdetail/AutomationInspectorView.h"
@@ -139,6 +140,16 @@ void Application::openMainWindow()
     views.servicesView = [this](ServiceStore& store, QWidget* parent) {
         return new ServicesView(store, m_windowVisibility, *m_layers.prompter, m_layers.clock, &m_layers.databaseChange,
                                 parent);
+    };
+    views.dashboard = [this](const DashboardInputs& inputs, QWidget* parent) -> QWidget* {
+        auto* page = new DashboardPage(m_layers.clock, m_layers.notifications, *m_layers.workspace, parent);
+        page->setInputs(inputs);
+        return page;
+    };
+    views.updateDashboard = [](QWidget* dashboard, const DashboardInputs& inputs) {
+        if (auto* page = qobject_cast<DashboardPage*>(dashboard)) {
+            page->setInputs(inputs);
+        }
     };
     views.settings = [this](QWidget* parent) -> QDialog* {
         return new SettingsView({m_settings, *m_jobStore, m_updateChecker, m_notificationService, m_layers.loginItem,

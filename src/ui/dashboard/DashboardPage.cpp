@@ -10,6 +10,7 @@
 #include "ui/dashboard/HeroCardView.h"
 #include "ui/dashboard/ScheduleOverviewPanel.h"
 #include "ui/dashboard/TopJobsCardView.h"
+#include "ui/mainwindow/NextUpRibbon.h"
 
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -53,6 +54,11 @@ DashboardPage::DashboardPage(Clock& clock, AppNotifications& notifications, Work
 
     m_hero = new HeroCardView(content);
     column->addWidget(m_hero);
+    m_nextUp = new NextUpRibbon(m_clock, content);
+    m_nextUp->setObjectName(u"dashboardNextUpRibbon"_s);
+    m_nextUp->setUsesMaterial(false);
+    connect(m_nextUp, &NextUpRibbon::entrySelected, this, &DashboardPage::openNextUpEntry);
+    column->addWidget(m_nextUp);
     m_firstRun = new FirstRunCardView(content);
     column->addWidget(m_firstRun);
     m_mosaicHost = new QWidget(content);
@@ -86,6 +92,7 @@ void DashboardPage::setInputs(const DashboardInputs& inputs)
     const DashboardModel::Evaluation& e = *m_evaluation;
 
     m_hero->setContent(e.heroStatus, e.heroTiles);
+    m_nextUp->setEntries(e.nextUp, e.data.now);
     showMosaic(e.showsMosaic);
     if (e.showsMosaic) {
         const auto open = [this](const CronJob& job) { openJob(job); };

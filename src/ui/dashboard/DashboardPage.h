@@ -16,6 +16,7 @@ class CodexAutomationCardView;
 class DurationAnomalyCardView;
 class FirstRunCardView;
 class HeroCardView;
+class NextUpRibbon;
 class ScheduleOverviewPanel;
 class TopJobsCardView;
 class Workspace;
@@ -46,6 +47,8 @@ public:
     void openNextUpEntry(const QString& rowID) const;
 
     HeroCardView* heroCard() const { return m_hero; }
+    /** The soonest runs under the hero card; hidden without entries. */
+    NextUpRibbon* nextUpRibbon() const { return m_nextUp; }
     FirstRunCardView* firstRunCard() const { return m_firstRun; }
     /** The card mosaic; hidden while no run is loaded. */
     QWidget* mosaic() const { return m_mosaic; }
@@ -63,6 +66,7 @@ private:
     std::shared_ptr<const DashboardModel::Evaluation> m_evaluation;
 
     HeroCardView* m_hero;
+    NextUpRibbon* m_nextUp;
     FirstRunCardView* m_firstRun;
     QWidget* m_mosaic;
     QWidget* m_mosaicHost;

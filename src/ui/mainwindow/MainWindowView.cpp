@@ -118,6 +118,7 @@ MainWindowView::MainWindowView(JobStore& jobStore, SettingsStore& settings, Wind
     connect(&m_clockTimer, &QTimer::timeout, this, [this] { onClockTick(m_deps.clock.now()); });
     m_clockTimer.start();
 
+    syncOverviewPane();
     recompute();
 }
 
@@ -171,7 +172,12 @@ void MainWindowView::buildLayout()
     m_panes = new QStackedWidget(main);
     m_panes->setObjectName(QStringLiteral("paneStack"));
     m_panes->setFocusPolicy(Qt::NoFocus);
-    m_panes->addWidget(new PlaceholderView(QStringLiteral("概要"), QStringLiteral("ダッシュボード"), {}, m_panes));
+    // The overview pane holds the dashboard while its destination is shown.
+    m_overviewHost = new QWidget(m_panes);
+    m_overviewHost->setObjectName(QStringLiteral("overviewPane"));
+    new QVBoxLayout(m_overviewHost);
+    m_overviewHost->layout()->setContentsMargins(0, 0, 0, 0);
+    m_panes->addWidget(m_overviewHost);
     m_panes->addWidget(new PlaceholderView(QStringLiteral("ジョブ"), QStringLiteral("ジョブの一覧"), {}, m_panes));
     // The services pane holds the services screen while its destination is shown, else the placeholder.
     m_servicesHost = new QWidget(m_panes);
@@ -185,6 +191,12 @@ void MainWindowView::buildLayout()
     column->addWidget(m_panes, 1);
     row->addWidget(main, 1);
     connect(this, &MainWindowView::sidebarItemChanged, this, &MainWindowView::syncServicesPane);
+    connect(this, &MainWindowView::sidebarItemChanged, this, &MainWindowView::syncOverviewPane);
+    connect(this, &MainWindowView::modelChanged, this, [this] {
+        if (m_dashboard && m_deps.views.dashboard && m_deps.views.updateDashboard) {
+            m_deps.views.updateDashboard(m_dashboard, dashboardInputs());
+        }
+    });
     connect(this, &MainWindowView::searchTextChanged, this, [this](const QString& text) {
         if (m_servicesView) {
             m_servicesView->setSearchText(text);
@@ -285,6 +297,59 @@ void MainWindowView::syncServicesPane()
     m_servicesPlaceholder->hide();
     m_servicesHost->layout()->addWidget(m_servicesView);
     m_servicesView->setShowAdd(m_showAddService);
+}
+
+void MainWindowView::syncOverviewPane()
+{
+    const bool wanted = m_sidebarItem == SidebarItem::Overview;
+    if (wanted == !m_dashboard.isNull()) {
+        return;
+    }
+    if (!wanted) {
+        // The dashboard's own rows switch the destination from inside its handlers: it goes at the next
+        // turn of the event loop, and its view state with it.
+        m_dashboard->hide();
+        m_dashboard->deleteLater();
+        m_dashboard.clear();
+        return;
+    }
+    const DashboardInputs inputs = dashboardInputs();
+    if (m_deps.views.dashboard) {
+        m_dashboard = m_deps.views.dashboard(inputs, m_overviewHost);
+    } else {
+        m_dashboard = new PlaceholderView(QStringLiteral("概要"), QStringLiteral("ダッシュボード"),
+                                          {QStringLiteral("now=") + inputs.now.toString(Qt::ISODateWithMs)},
+                                          m_overviewHost);
+    }
+    m_overviewHost->layout()->addWidget(m_dashboard);
+}
+
+DashboardInputs MainWindowView::dashboardInputs()
+{
+    DashboardInputs inputs;
+    inputs.jobs = m_jobStore.jobs();
+    inputs.logsByJob = m_logsByJob;
+    inputs.nextExecutionByJob = m_jobStore.nextExecutionByJob();
+    if (m_automationStore) {
+        inputs.codexAutomations = m_automationStore->automations();
+    }
+    if (m_routineStore) {
+        inputs.claudeRoutines = m_routineStore->routines();
+        inputs.claudeRunsByRoutine = m_routineStore->runsByRoutine();
+    }
+    inputs.now = m_clockTick;
+    inputs.claudeAgentCreditPlanName = label(m_settings.claudeAgentCreditPlan());
+    inputs.claudeAgentCreditLimitUSD = m_settings.claudeAgentCreditLimitUSD();
+    inputs.onOpenJob = [this](const CronJob& job) {
+        setSidebarItem(SidebarItem::AllJobs);
+        openDetail(QStringLiteral("job:") + job.id);
+    };
+    inputs.onOpenScheduledItem = [this](const QString& rowID) {
+        setSidebarItem(SidebarItem::Automations);
+        openDetail(rowID);
+    };
+    inputs.locale = QLocale();
+    return inputs;
 }
 
 void MainWindowView::onJobsPublished()

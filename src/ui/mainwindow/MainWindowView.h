@@ -5,6 +5,7 @@
 #include "core/model/ExecutionLog.h"
 #include "core/present/mainwindow/MainWindowModel.h"
 #include "services/shell/NewestWins.h"
+#include "ui/dashboard/DashboardInputs.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -92,6 +93,12 @@ public:
             updateAutomationInspector;
         /** The services screen, built each time the services destination is entered and deleted when left. */
         std::function<ServicesView*(ServiceStore& store, QWidget* parent)> servicesView;
+        /**
+         * The dashboard, built each time the overview is entered and deleted when left; while it stays,
+         * every evaluation of the root hands it the new inputs through `updateDashboard`.
+         */
+        std::function<QWidget*(const DashboardInputs& inputs, QWidget* parent)> dashboard;
+        std::function<void(QWidget* dashboard, const DashboardInputs& inputs)> updateDashboard;
     };
 
     /** Everything beyond the four shell references, filled by the composition root. */
@@ -199,6 +206,10 @@ public:
     QStackedWidget* paneStack() const { return m_panes; }
     /** The services screen while the services destination is shown (and a builder exists), else null. */
     ServicesView* servicesView() const;
+    /** The dashboard (or its placeholder) while the overview is shown, else null. */
+    QWidget* dashboard() const { return m_dashboard.data(); }
+    /** What the dashboard is handed now. */
+    DashboardInputs dashboardInputs();
     /** The open sheet, if any (the detail dialog, an editor or the settings). */
     QDialog* currentSheet() const { return m_sheet; }
     QWidget* detailContent() const { return m_detailContent; }
@@ -247,6 +258,7 @@ private:
     void showErrorAlert();
     void updateShortcuts();
     void syncServicesPane();
+    void syncOverviewPane();
     void takeFocusFromSearch();
 
     JobStore& m_jobStore;
@@ -299,6 +311,8 @@ private:
     QStackedWidget* m_panes = nullptr;
     QWidget* m_servicesHost = nullptr;
     QWidget* m_servicesPlaceholder = nullptr;
+    QWidget* m_overviewHost = nullptr;
+    QPointer<QWidget> m_dashboard;
     QPointer<ServicesView> m_servicesView;
     NextUpRibbon* m_nextUp = nullptr;
     QList<QShortcut*> m_navigationKeys;

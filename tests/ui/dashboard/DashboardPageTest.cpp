@@ -16,6 +16,8 @@
 #include "support/LocalDateTime.h"
 #include "support/RecordingWorkspace.h"
 #include "ui/kit/VelmoraTextButton.h"
+#include "ui/mainwindow/NextUpChip.h"
+#include "ui/mainwindow/NextUpRibbon.h"
 
 #include "DashboardSampleData.h"
 
@@ -27,6 +29,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 // Runs in Asia/Tokyo.
 namespace velmora {
@@ -94,6 +98,38 @@ TEST_F(DashboardPageTest, NoJobs_FirstRunCardPostsAddJob)
     ASSERT_NE(codex, nullptr);
     EXPECT_EQ(codex->header()->pillText(), u"有効 0件 · 0回実行 · 14日間"_s);
     EXPECT_GT(at(codex).y(), at(card).y());
+}
+
+TEST_F(DashboardPageTest, NextUpStrip_SitsUnderTheHeroAndOpensJobsAndAutomationsThroughTheirCallbacks)
+{
+    DashboardInputs inputs = test::sampleDashboardInputs(kNow);
+    const QString soonest = inputs.jobs.first().id;
+    const QDateTime due = inputs.nextExecutionByJob.value(soonest);
+    inputs.nextExecutionByJob = {{soonest, due}};
+    show(1100, withOpenJob(inputs));
+
+    NextUpRibbon* ribbon = page.nextUpRibbon();
+    ASSERT_TRUE(ribbon->isVisible());
+    EXPECT_GT(at(ribbon).y(), at(page.heroCard()).y());
+    EXPECT_LT(at(ribbon).y(), at(page.mosaic()).y());
+    const QList<NextUpChip*> chips = ribbon->chips();
+    ASSERT_GE(chips.size(), 2);
+    EXPECT_EQ(chips[0]->entry().id, u"job:"_s + soonest);
+    const auto automationChip = std::find_if(chips.begin(), chips.end(), [](const NextUpChip* chip) {
+        return chip->entry().id.startsWith(u"automation:"_s);
+    });
+    ASSERT_NE(automationChip, chips.end());
+
+    QTest::mouseClick(chips[0], Qt::LeftButton);
+    EXPECT_EQ(opened, QStringList{soonest});
+    QTest::mouseClick(*automationChip, Qt::LeftButton);
+    EXPECT_EQ(openedItems, QStringList{(*automationChip)->entry().id});
+
+    // Nothing due: the strip takes no room.
+    inputs.nextExecutionByJob.clear();
+    inputs.codexAutomations.clear();
+    page.setInputs(inputs);
+    EXPECT_FALSE(ribbon->isVisible());
 }
 
 TEST_F(DashboardPageTest, JobsWithoutRuns_FirstRunButtonOpensTheFirstJob)

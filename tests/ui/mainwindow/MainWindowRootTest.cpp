@@ -130,6 +130,12 @@ struct RecordedViews
     };
     QList<Inspector> inspectors;
     QList<std::optional<CronJob>> editors;
+    struct Dashboard
+    {
+        QPointer<QWidget> widget;
+        QList<DashboardInputs> inputs;
+    };
+    QList<Dashboard> dashboards;
 };
 
 CodexAutomation automation(const QString& id, const QString& rrule = QString())
@@ -195,6 +201,18 @@ protected:
             return widget;
         };
         views.servicesView = servicesBuilder;
+        views.dashboard = [this](const DashboardInputs& inputs, QWidget* parent) -> QWidget* {
+            auto* widget = new QWidget(parent);
+            recorded.dashboards.append({widget, {inputs}});
+            return widget;
+        };
+        views.updateDashboard = [this](QWidget* widget, const DashboardInputs& inputs) {
+            for (RecordedViews::Dashboard& dashboard : recorded.dashboards) {
+                if (dashboard.widget == widget) {
+                    dashboard.inputs.append(inputs);
+                }
+            }
+        };
         MainWindowView::Dependencies dependencies{
             clock,
             toasts,
@@ -531,6 +549,56 @@ TEST_F(MainWindowRootTest, ServicesPane_BuiltOnEntryDiscardedOnLeaveSharingSearc
     EXPECT_FALSE(v.servicesView()->model().showHidden());
     EXPECT_EQ(v.servicesView()->currentSheet(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return !v.serviceStore()->refreshing() && !v.serviceStore()->busy(); }));
+}
+
+TEST_F(MainWindowRootTest, Dashboard_BuiltOnEachEntryFedOnEachEvaluationAndItsCallbacksOpenTheItem)
+{
+    automationSource->automations = {automation(u"a1"_s, u"FREQ=DAILY;BYHOUR=9;BYMINUTE=0"_s)};
+    settings->setClaudeAgentCreditPlan(ClaudeAgentCreditPlan::Max20x);
+    MainWindowView& v = showView();
+    ASSERT_EQ(recorded.dashboards.size(), 1);
+    QPointer<QWidget> first = recorded.dashboards[0].widget;
+    EXPECT_EQ(v.dashboard(), first.data());
+    EXPECT_EQ(v.paneStack()->currentIndex(), 0);
+    EXPECT_TRUE(v.paneStack()->widget(0)->isAncestorOf(first));
+
+    const CronJob job = saveJob(u"nightly"_s);
+    waitForJobs(1);
+    ASSERT_TRUE(waitUntil([&] { return !v.automationStore()->automations().isEmpty(); }));
+    const QDateTime later = clock.now().addSecs(10);
+    v.onClockTick(later);
+    v.flush();
+    // A tick and new data go to the same dashboard.
+    ASSERT_EQ(recorded.dashboards.size(), 1);
+    const DashboardInputs& latest = recorded.dashboards[0].inputs.last();
+    EXPECT_EQ(latest.now, later);
+    ASSERT_EQ(latest.jobs.size(), 1);
+    EXPECT_EQ(latest.jobs[0].id, job.id);
+    EXPECT_TRUE(latest.nextExecutionByJob.contains(job.id));
+    ASSERT_EQ(latest.codexAutomations.size(), 1);
+    EXPECT_EQ(latest.claudeAgentCreditPlanName, label(ClaudeAgentCreditPlan::Max20x));
+    EXPECT_EQ(latest.claudeAgentCreditLimitUSD, settings->claudeAgentCreditLimitUSD());
+    EXPECT_TRUE(latest.claudeRoutines.isEmpty());
+
+    // Leaving drops it; entering again builds a new one from the defaults.
+    v.setSidebarItem(SidebarItem::Failing);
+    EXPECT_EQ(v.dashboard(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    v.setSidebarItem(SidebarItem::Overview);
+    ASSERT_EQ(recorded.dashboards.size(), 2);
+    EXPECT_EQ(v.dashboard(), recorded.dashboards[1].widget.data());
+
+    // Its callbacks: a job opens in the all-jobs list, anything else in the automations.
+    recorded.dashboards[1].inputs.last().onOpenScheduledItem(u"automation:a1"_s);
+    EXPECT_EQ(v.sidebarItem(), SidebarItem::Automations);
+    EXPECT_EQ(v.selectedItemID(), u"automation:a1"_s);
+    EXPECT_EQ(v.detailTarget(), u"automation:a1"_s);
+    v.setDetailTarget(std::nullopt);
+    v.setSidebarItem(SidebarItem::Overview);
+    recorded.dashboards.last().inputs.last().onOpenJob(job);
+    EXPECT_EQ(v.sidebarItem(), SidebarItem::AllJobs);
+    EXPECT_EQ(v.detailTarget(), u"job:"_s + job.id);
 }
 
 TEST_F(MainWindowRootTest, ErrorAlert_OpensOnAStoreErrorAndClosingClearsIt)

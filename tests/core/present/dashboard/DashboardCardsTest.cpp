@@ -543,5 +543,29 @@ TEST(DashboardModel, Evaluate_MosaicFromAnyLoadedRunAndFirstRunTexts)
     EXPECT_TRUE(DashboardModel::evaluate(f.data)->showsMosaic);
 }
 
+TEST(DashboardModel, Evaluate_AClockFarInTheFutureLeavesEveryWindowEmpty)
+{
+    // Runs of today seen from a clock thousands of years ahead: nothing falls in any window.
+    DashboardFixture f(kNow);
+    f.addJob(u"a"_s, u"backup"_s);
+    f.addSamples(u"a"_s, {1.0, 2.0, 90.0}, 0);
+    f.addRun(u"a"_s, 30, 2, 1.0);
+    f.addAutomation(u"daily"_s);
+    f.data.nextExecutionByJob.insert(u"a"_s, kNow.addSecs(300));
+    f.data.now = kNow.addYears(7000);
+    f.data.clockNow = f.data.now;
+
+    const auto evaluation = DashboardModel::evaluate(f.data);
+    EXPECT_TRUE(evaluation->showsMosaic);
+    EXPECT_TRUE(evaluation->metrics.runs24h.isEmpty());
+    EXPECT_EQ(evaluation->schedule.totalRuns, 0);
+    EXPECT_TRUE(evaluation->topJobs.entries.isEmpty());
+    // The job's published next run lies in the past of that clock: it is no next-up entry.
+    for (const NextUpEntry& entry : evaluation->nextUp) {
+        EXPECT_FALSE(entry.id.startsWith(u"job:"_s));
+    }
+    ASSERT_EQ(evaluation->codex.rows.size(), 1);
+}
+
 } // namespace
 } // namespace velmora

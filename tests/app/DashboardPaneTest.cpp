@@ -1,0 +1,52 @@
+#include "app/AppFixture.h"
+#include "services/jobs/JobStore.h"
+#include "support/SignalWait.h"
+#include "ui/dashboard/DashboardPage.h"
+#include "ui/jobdetail/JobInspectorView.h"
+#include "ui/mainwindow/MainWindow.h"
+#include "ui/mainwindow/MainWindowView.h"
+
+#include <QPointer>
+#include <QStackedWidget>
+
+namespace velmora::test {
+namespace {
+
+class DashboardPaneTest : public AppFixture
+{
+};
+
+TEST_F(DashboardPaneTest, TheOverviewShowsTheDashboardWhoseJobRowsOpenTheJobInTheList)
+{
+    const CronJob job = saveJob(u"Nightly"_s, u"0 12 * * *"_s);
+    ExecutionLog run = ExecutionLog::create(ExecutionLog::newId(), job.id, ExecutionLog::ExecutionTrigger::Manual,
+                                            clock.now().addSecs(-120));
+    run.finishedAt = clock.now().addSecs(-118);
+    run.exitCode = 0;
+    database->saveLog(run);
+    Application& app = startApplication();
+    ASSERT_TRUE(waitUntil([&] { return app.mainWindow() && app.mainWindow()->isVisible(); }));
+    auto& v = *qobject_cast<MainWindowView*>(app.mainWindow()->centralWidget());
+
+    QPointer<DashboardPage> page = qobject_cast<DashboardPage*>(v.dashboard());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(v.paneStack()->currentIndex(), 0);
+    EXPECT_TRUE(v.paneStack()->currentWidget()->isAncestorOf(page));
+    // The page follows the root: the job list and the loaded history reach it without a rebuild.
+    ASSERT_TRUE(waitUntil([&] {
+        return page->inputs().jobs.size() == 1 && page->inputs().logsByJob.value(job.id).size() == 1;
+    }));
+    ASSERT_NE(page->evaluation(), nullptr);
+
+    // A job row of the dashboard: the page goes with the overview, the list shows the job's sheet.
+    page->inputs().onOpenJob(job);
+    EXPECT_EQ(v.sidebarItem(), SidebarItem::AllJobs);
+    EXPECT_EQ(v.detailTarget(), u"job:"_s + job.id);
+    EXPECT_NE(qobject_cast<JobInspectorView*>(v.detailContent()), nullptr);
+    EXPECT_EQ(v.dashboard(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(page.isNull());
+}
+
+} // namespace
+} // namespace velmora::test
