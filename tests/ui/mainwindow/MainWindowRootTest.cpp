@@ -837,10 +837,10 @@ TEST_F(MainWindowRootTest, Focus_SearchFieldLosesTheInitialFocus)
     // The window hands its first focus to the search field while it comes up.
     v.searchField()->setFocus();
     v.activateWindow();
-    QTest::qWait(200);
-    EXPECT_TRUE(waitUntil([&] { return !v.searchField()->hasFocus(); }, 200));
+    EXPECT_TRUE(waitUntil([&] { return !v.searchField()->hasFocus(); }, 2000));
     EXPECT_FALSE(v.searchFocused());
-    // Later the user may put it there, and it stays.
+    // Past the last take-back (late on a loaded machine too) the user may put it there, and it stays.
+    QTest::qWait(MainWindowView::lateFocusClearMs * 4);
     v.searchField()->setFocus();
     QTest::qWait(200);
     EXPECT_TRUE(v.searchField()->hasFocus());
