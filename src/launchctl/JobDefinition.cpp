@@ -203,7 +203,11 @@ std::optional<std::time_t> nextCalendarFire(const std::vector<CalendarEntry>& en
         bool dayMatches = false;
         bool hourMatches = false;
         for (const CalendarEntry& e : entries) {
-            const bool day = matches(e.month, t.tm_mon + 1) && matches(e.day, t.tm_mday) && matches(e.weekday, t.tm_wday);
+            // As in crontab(5): with both a day of the month and a weekday given, either one qualifies.
+            const bool dayOrWeekday = e.day && e.weekday
+                                          ? matches(e.day, t.tm_mday) || matches(e.weekday, t.tm_wday)
+                                          : matches(e.day, t.tm_mday) && matches(e.weekday, t.tm_wday);
+            const bool day = matches(e.month, t.tm_mon + 1) && dayOrWeekday;
             dayMatches = dayMatches || day;
             if (day && matches(e.hour, t.tm_hour)) {
                 hourMatches = true;
