@@ -355,9 +355,12 @@ DashboardInputs MainWindowView::dashboardInputs()
 void MainWindowView::onJobsPublished()
 {
     // The store publishes on every read, also an unchanged list; the history follows only real changes.
+    // A hidden window reads it when it shows again.
     if (m_jobStore.jobs() != m_lastJobs) {
         m_lastJobs = m_jobStore.jobs();
-        refreshLogs();
+        if (m_visibility.isVisible()) {
+            refreshLogs();
+        }
     }
     scheduleRecompute();
 }
@@ -879,13 +882,17 @@ void MainWindowView::refreshLogs()
                 qCWarning(mainWindowViewLog, "Reading the run history failed: %s", qUtf8Printable(outcome.error));
             }
             // A failed read shows no runs rather than older ones.
-            QHash<QString, QList<ExecutionLog>> previous =
-                std::exchange(m_logsByJob, outcome.value.value_or(QHash<QString, QList<ExecutionLog>>{}));
-            // Freeing a whole history (100,000 runs) would hold up this thread for tens of milliseconds.
-            QThreadPool::globalInstance()->start([previous = std::move(previous)]() mutable { previous = {}; });
-            emit logsByJobChanged();
-            scheduleRecompute();
+            replaceHistory(outcome.value.value_or(QHash<QString, QList<ExecutionLog>>{}));
         });
+}
+
+void MainWindowView::replaceHistory(QHash<QString, QList<ExecutionLog>> logs)
+{
+    QHash<QString, QList<ExecutionLog>> previous = std::exchange(m_logsByJob, std::move(logs));
+    // Freeing a whole history (100,000 runs) would hold up this thread for tens of milliseconds.
+    QThreadPool::globalInstance()->start([previous = std::move(previous)]() mutable { previous = {}; });
+    emit logsByJobChanged();
+    scheduleRecompute();
 }
 
 void MainWindowView::onLogRefreshTick()
@@ -908,6 +915,8 @@ void MainWindowView::onClockTick(const QDateTime& tick)
 void MainWindowView::onVisibilityChanged(bool visible)
 {
     if (!visible) {
+        // The history is the bulk of what the window holds; it is read again when the window shows.
+        replaceHistory({});
         return;
     }
     m_clockTick = m_deps.clock.now();

@@ -255,6 +255,7 @@ private:
     void closeSheet(Sheet kind);
     QDialog* buildDetailDialog(const QString& rowID);
     void refreshDetailContent();
+    void replaceHistory(QHash<QString, QList<ExecutionLog>> logs);
     void showErrorAlert();
     void updateShortcuts();
     void syncServicesPane();

@@ -392,17 +392,39 @@ TEST_F(MainWindowRootTest, History_OnlyTheNewestLoadPublishesAndAFailureEmptiesI
     EXPECT_TRUE(v.logsByJob().isEmpty());
 }
 
-TEST_F(MainWindowRootTest, History_FollowsRealChangesOfTheJobList)
+TEST_F(MainWindowRootTest, History_FollowsRealChangesOfTheJobListWhileVisibleAndIsLetGoWhenHidden)
 {
     MainWindowView& v = makeView();
+    visibility.set(true);
+    ASSERT_TRUE(waitUntil([&] { return gate.calls() == 1; }));
     QSignalSpy published(&v, &MainWindowView::logsByJobChanged);
-    saveJob(u"first"_s);
+    const CronJob first = saveJob(u"first"_s);
     waitForJobs(1);
     EXPECT_TRUE(waitForCount(published, 1));
+    EXPECT_EQ(gate.calls(), 2);
     // Every re-read publishes; an unchanged list loads nothing.
     ASSERT_FALSE(store->reload());
     QTest::qWait(50);
-    EXPECT_EQ(gate.calls(), 1);
+    EXPECT_EQ(gate.calls(), 2);
+
+    ExecutionLog run = ExecutionLog::create(ExecutionLog::newId(), first.id, ExecutionLog::ExecutionTrigger::Manual,
+                                            clock.now());
+    run.finishedAt = clock.now();
+    run.exitCode = 0;
+    database->saveLog(run);
+    v.refreshLogs();
+    ASSERT_TRUE(waitUntil([&] { return v.logsByJob().value(first.id).size() == 1; }));
+
+    // Hidden, the window holds no history and a changed job list reads none; showing reads it again.
+    visibility.set(false);
+    EXPECT_TRUE(v.logsByJob().isEmpty());
+    const qsizetype calls = gate.calls();
+    saveJob(u"second"_s);
+    waitForJobs(2);
+    QTest::qWait(50);
+    EXPECT_EQ(gate.calls(), calls);
+    visibility.set(true);
+    EXPECT_TRUE(waitUntil([&] { return v.logsByJob().value(first.id).size() == 1; }));
 }
 
 TEST_F(MainWindowRootTest, FirstShow_BuildsTheStoresOnceAndRefreshesEverything)
