@@ -139,15 +139,6 @@ qint64 statusKiB(const char* field)
     return -1;
 }
 
-/** Linux resets the peak resident size on "5" (since 4.0). */
-void resetPeakRss()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) {
-        clear.write("5");
-    }
-}
-
 bool spinUntil(const std::function<bool()>& done, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
