@@ -5,8 +5,11 @@
 # them fall inside the tray's 14-day window. The application is started, left WARMUP seconds to settle, then its
 # own user+system time (from /proc, the finished job shells not included) is read across MINUTES minutes.
 # Runs on $DISPLAY when it is set (start a tray host there for the real thing), otherwise offscreen.
+# WINDOW=closed (needs $DISPLAY, a window manager and xdotool) closes the main window before measuring, so
+# the figure is the application in the tray; the default leaves it open, and an open window refreshes its run
+# history every 30 seconds.
 # Usage: bench/idle/run.sh [build folder of the "bench" preset]   (default: build/bench)
-#        RUNS="10000 100000 1000000" MINUTES=2 WARMUP=20 bench/idle/run.sh
+#        RUNS="10000 100000 1000000" MINUTES=2 WARMUP=20 WINDOW=open|closed bench/idle/run.sh
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -15,6 +18,7 @@ app="$build/src/app/velmora"
 sizes=${RUNS:-"10000 100000 1000000"}
 minutes=${MINUTES:-2}
 warmup=${WARMUP:-20}
+window=${WINDOW:-open}
 ticks=$(getconf CLK_TCK)
 
 if [ ! -x "$app" ]; then
@@ -22,15 +26,33 @@ if [ ! -x "$app" ]; then
     cmake --build "$build" --target velmora
 fi
 if [ -z "${DISPLAY:-}" ]; then
+    [ "$window" = open ] || { echo "WINDOW=$window needs an X display" >&2; exit 1; }
     export QT_QPA_PLATFORM=offscreen
 fi
+
+close_main_window() {
+    shown=
+    for _ in $(seq 1 30); do
+        shown=$(xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null | head -1) || true
+        [ -n "$shown" ] && break
+        sleep 1
+    done
+    [ -n "$shown" ] || { echo "the main window did not appear" >&2; return 1; }
+    xdotool windowactivate --sync "$shown" >/dev/null 2>&1 || true
+    xdotool key --clearmodifiers alt+F4
+    sleep 2
+    if xdotool search --onlyvisible --name '^Velmora$' >/dev/null 2>&1; then
+        echo "the main window is still open" >&2
+        return 1
+    fi
+}
 
 cpu_ticks() {
     # utime and stime, fields 14 and 15; the name in field 2 has no blanks here.
     awk '{ print $14 + $15 }' "/proc/$1/stat"
 }
 
-printf '%-9s %12s %12s %10s\n' runs "cpu s/min" "job runs" "rss MiB"
+printf '%-9s %12s %12s %10s   (window %s)\n' runs "cpu s/min" "job runs" "rss MiB" "$window"
 for runs in $sizes; do
     home=$(mktemp -d)
     export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
@@ -59,6 +81,7 @@ COMMIT;
 SQL
     "$app" >"$home/app.log" 2>&1 &
     pid=$!
+    [ "$window" = open ] || close_main_window || { kill "$pid"; exit 1; }
     sleep "$warmup"
     before=$(cpu_ticks "$pid")
     sleep $((minutes * 60))

@@ -48,12 +48,14 @@ struct Bench
 
     static QString domain() { return QStringLiteral("gui/") + QString::number(::getuid()); }
 
-    static int launchctl(const QStringList& arguments)
+    static int launchctl(const QStringList& arguments) { return run(QStringLiteral(VELMORA_LAUNCHCTL_PATH), arguments); }
+
+    static int run(const QString& program, const QStringList& arguments)
     {
         QProcess process;
         // Only exit codes count here; the not-found lines of the stop polls would bury the table.
         process.setStandardErrorFile(QProcess::nullDevice());
-        process.start(QStringLiteral(VELMORA_LAUNCHCTL_PATH), arguments);
+        process.start(program, arguments);
         process.waitForFinished(-1);
         return process.exitCode();
     }
@@ -89,6 +91,21 @@ void BM_LaunchctlPrint(benchmark::State& state)
     Bench::bootoutAndWait(QStringLiteral("bench.idle"));
 }
 BENCHMARK(BM_LaunchctlPrint)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+/** The floor under every launchctl figure: starting and reaping a program that does nothing, the same way. */
+void BM_SpawnTrueFloor(benchmark::State& state)
+{
+    std::vector<double> samples;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        benchmark::DoNotOptimize(Bench::run(QStringLiteral("/bin/true"), {}));
+        samples.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(samples.begin(), samples.end());
+    state.counters["median_ms"] = samples[samples.size() / 2];
+}
+BENCHMARK(BM_SpawnTrueFloor)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 /** bootstrap returns once the first run has a pid, so its own time is "bootstrap until the pid is visible". */
 void BM_LaunchctlBootstrapToPid(benchmark::State& state)
