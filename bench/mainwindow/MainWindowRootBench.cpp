@@ -32,6 +32,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -201,10 +203,20 @@ struct Fixture
     std::unique_ptr<MainWindowView> view;
 };
 
+/** Made on first use and destroyed by main while the application object still exists: its widgets and
+ *  stores must not outlive it, as a function-local static would. */
+std::unique_ptr<Fixture>& fixtureSlot()
+{
+    static std::unique_ptr<Fixture> slot;
+    return slot;
+}
+
 Fixture& fixture()
 {
-    static Fixture instance;
-    return instance;
+    if (!fixtureSlot()) {
+        fixtureSlot() = std::make_unique<Fixture>();
+    }
+    return *fixtureSlot();
 }
 
 // One keystroke in the search field until the root's list model is renewed and announced.
@@ -287,5 +299,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    velmora::fixtureSlot().reset();
     return 0;
 }
