@@ -1,6 +1,7 @@
 #include "ui/mainwindow/MainWindowView.h"
 
 #include "platform/Clock.h"
+#include "platform/MemoryRelease.h"
 #include "services/codex/CodexAutomationStore.h"
 #include "services/jobs/JobStore.h"
 #include "services/jobs/RunHistoryStore.h"
@@ -193,7 +194,9 @@ void MainWindowView::buildLayout()
     connect(this, &MainWindowView::sidebarItemChanged, this, &MainWindowView::syncServicesPane);
     connect(this, &MainWindowView::sidebarItemChanged, this, &MainWindowView::syncOverviewPane);
     connect(this, &MainWindowView::modelChanged, this, [this] {
-        if (m_dashboard && m_deps.views.dashboard && m_deps.views.updateDashboard) {
+        // Its figures cover the whole history; a hidden window does not compute them at every run.
+        if (m_dashboard && m_deps.views.dashboard && m_deps.views.updateDashboard
+            && (m_visibility.isVisible() || m_logsByJob.isEmpty())) {
             m_deps.views.updateDashboard(m_dashboard, dashboardInputs());
         }
     });
@@ -889,8 +892,15 @@ void MainWindowView::refreshLogs()
 void MainWindowView::replaceHistory(QHash<QString, QList<ExecutionLog>> logs)
 {
     QHash<QString, QList<ExecutionLog>> previous = std::exchange(m_logsByJob, std::move(logs));
-    // Freeing a whole history (100,000 runs) would hold up this thread for tens of milliseconds.
-    QThreadPool::globalInstance()->start([previous = std::move(previous)]() mutable { previous = {}; });
+    // Freeing a whole history (100,000 runs) would hold up this thread for tens of milliseconds. Dropped by a
+    // hidden window, its pages go back to the system too.
+    const bool release = !m_visibility.isVisible();
+    QThreadPool::globalInstance()->start([previous = std::move(previous), release]() mutable {
+        previous = {};
+        if (release) {
+            releaseFreeMemory();
+        }
+    });
     emit logsByJobChanged();
     scheduleRecompute();
 }
@@ -915,7 +925,9 @@ void MainWindowView::onClockTick(const QDateTime& tick)
 void MainWindowView::onVisibilityChanged(bool visible)
 {
     if (!visible) {
-        // The history is the bulk of what the window holds; it is read again when the window shows.
+        // The history is the bulk of what the window holds; it is read again when the window shows. A read
+        // still under way is superseded, so it cannot bring it back.
+        m_historyOrder.issue();
         replaceHistory({});
         return;
     }

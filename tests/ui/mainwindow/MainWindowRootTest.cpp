@@ -425,6 +425,15 @@ TEST_F(MainWindowRootTest, History_FollowsRealChangesOfTheJobListWhileVisibleAnd
     EXPECT_EQ(gate.calls(), calls);
     visibility.set(true);
     EXPECT_TRUE(waitUntil([&] { return v.logsByJob().value(first.id).size() == 1; }));
+
+    // A read still under way when the window hides does not bring the history back.
+    gate.hold = true;
+    v.refreshLogs();
+    ASSERT_TRUE(waitUntil([&] { return gate.calls() == calls + 2; }));
+    visibility.set(false);
+    gate.answer(calls + 1, {{{first.id, {run}}}, std::nullopt});
+    QTest::qWait(100);
+    EXPECT_TRUE(v.logsByJob().isEmpty());
 }
 
 TEST_F(MainWindowRootTest, FirstShow_BuildsTheStoresOnceAndRefreshesEverything)
