@@ -29,6 +29,7 @@
 #include "platform/linux/DesktopWorkspace.h"
 #include "ui/tray/TrayController.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -204,6 +205,14 @@ void Application::openMainWindow()
     m_mainWindow = std::make_unique<MainWindow>(view, m_layers.settingsFile);
     connect(m_mainWindow.get(), &MainWindow::closed, this, &Application::windowWillClose);
     connect(m_mainWindow.get(), &MainWindow::commandTriggered, this, &Application::runCommand);
+    // The window's reload goes further than the command's job re-read (connected above, so it runs first):
+    // the history and the automations follow; the command's services notification refreshes the services.
+    connect(m_mainWindow->action(MenuCommand::ReloadJobs), &QAction::triggered, view, [view] {
+        view->refreshLogs();
+        if (CodexAutomationStore* automations = view->automationStore()) {
+            automations->reload();
+        }
+    });
     connect(m_mainWindow.get(), &MainWindow::onScreenChanged, &m_windowVisibility, &WindowVisibility::set);
     showDockIcon(true);
     QTimer::singleShot(0, this, [this] {

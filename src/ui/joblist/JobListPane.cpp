@@ -52,18 +52,8 @@ JobListPane::~JobListPane()
 
 JobListPane* JobListPane::install(MainWindowView& root, const Clock& clock, Workspace& workspace)
 {
-    QStackedWidget* panes = root.paneStack();
-    auto* pane = new JobListPane(root, clock, workspace, panes);
-    const bool wasCurrent = panes->currentIndex() == 1;
-    QWidget* old = panes->widget(1);
-    panes->insertWidget(1, pane);
-    if (old) {
-        panes->removeWidget(old);
-        old->deleteLater();
-    }
-    if (wasCurrent) {
-        panes->setCurrentIndex(1);
-    }
+    auto* pane = new JobListPane(root, clock, workspace, root.listArea()->parentWidget());
+    root.setListArea(pane);
     return pane;
 }
 

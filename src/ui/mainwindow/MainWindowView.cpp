@@ -1,5 +1,6 @@
 #include "ui/mainwindow/MainWindowView.h"
 
+#include "core/text/PlatformWording.h"
 #include "platform/Clock.h"
 #include "platform/MemoryRelease.h"
 #include "services/codex/CodexAutomationStore.h"
@@ -14,17 +15,22 @@
 #include "services/shell/WindowVisibility.h"
 #include "ui/kit/AuroraBackground.h"
 #include "ui/kit/VelmoraTheme.h"
+#include "ui/mainwindow/MainTopBar.h"
+#include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/NextUpRibbon.h"
 #include "ui/mainwindow/PlaceholderSheet.h"
 #include "ui/mainwindow/PlaceholderView.h"
+#include "ui/mainwindow/SearchField.h"
 #include "ui/servicesview/ServicesView.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedLayout>
@@ -56,6 +62,20 @@ QStringList inspectorArguments(const QString& kind, const QString& id, const QDa
 {
     return {kind + QLatin1Char('=') + id, QStringLiteral("now=") + now.toString(Qt::ISODateWithMs)};
 }
+
+/** A 1 px line in the theme's border colour, resolved when painted so it follows light and dark. */
+class ThemeDivider : public QWidget
+{
+public:
+    explicit ThemeDivider(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), VelmoraTheme::border(this)); }
+};
 
 /** What the list reads of the routine store's records. */
 QList<JobListItem::Routine> listedRoutines(const ClaudeRoutineStore& store, const QTimeZone& zone)
@@ -158,18 +178,16 @@ void MainWindowView::buildLayout()
     auto* main = new QWidget(content);
     main->setObjectName(QStringLiteral("mainContent"));
     auto* column = new QVBoxLayout(main);
-    column->setContentsMargins(20, 16, 20, 0);
-    column->setSpacing(12);
-    m_searchField = new QLineEdit(main);
-    m_searchField->setObjectName(QStringLiteral("searchField"));
-    m_searchField->setPlaceholderText(QStringLiteral("検索"));
-    m_searchField->setClearButtonEnabled(true);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_topBar = new MainTopBar(*this, main);
+    m_searchField = m_topBar->searchField()->lineEdit();
     m_searchField->installEventFilter(this);
     connect(m_searchField, &QLineEdit::textChanged, this, &MainWindowView::setSearchText);
-    column->addWidget(m_searchField);
-    m_nextUp = new NextUpRibbon(m_deps.clock, main);
-    connect(m_nextUp, &NextUpRibbon::entrySelected, this, &MainWindowView::openDetail);
-    column->addWidget(m_nextUp);
+    column->addWidget(m_topBar);
+    auto* topDivider = new ThemeDivider(main);
+    topDivider->setObjectName(QStringLiteral("topBarDivider"));
+    column->addWidget(topDivider);
     m_panes = new QStackedWidget(main);
     m_panes->setObjectName(QStringLiteral("paneStack"));
     m_panes->setFocusPolicy(Qt::NoFocus);
@@ -179,7 +197,25 @@ void MainWindowView::buildLayout()
     new QVBoxLayout(m_overviewHost);
     m_overviewHost->layout()->setContentsMargins(0, 0, 0, 0);
     m_panes->addWidget(m_overviewHost);
-    m_panes->addWidget(new PlaceholderView(QStringLiteral("ジョブ"), QStringLiteral("ジョブの一覧"), {}, m_panes));
+    // The list destinations: the next-up strip over the list area.
+    auto* listPane = new QWidget(m_panes);
+    listPane->setObjectName(QStringLiteral("listPane"));
+    m_listColumn = new QVBoxLayout(listPane);
+    m_listColumn->setContentsMargins(0, 0, 0, 0);
+    m_listColumn->setSpacing(0);
+    m_nextUpHolder = new QWidget(listPane);
+    m_nextUpHolder->setObjectName(QStringLiteral("nextUpHolder"));
+    auto* nextUpRow = new QHBoxLayout(m_nextUpHolder);
+    nextUpRow->setContentsMargins(20, 12, 20, 0);
+    m_nextUp = new NextUpRibbon(m_deps.clock, m_nextUpHolder);
+    connect(m_nextUp, &NextUpRibbon::entrySelected, this, &MainWindowView::openDetail);
+    nextUpRow->addWidget(m_nextUp);
+    // Without entries the strip takes no room, its padding included.
+    m_nextUpHolder->hide();
+    m_listColumn->addWidget(m_nextUpHolder);
+    m_listArea = new PlaceholderView(QStringLiteral("ジョブ"), QStringLiteral("ジョブの一覧"), {}, listPane);
+    m_listColumn->addWidget(m_listArea, 1);
+    m_panes->addWidget(listPane);
     // The services pane holds the services screen while its destination is shown, else the placeholder.
     m_servicesHost = new QWidget(m_panes);
     m_servicesHost->setObjectName(QStringLiteral("servicesPane"));
@@ -217,6 +253,15 @@ void MainWindowView::buildLayout()
     connect(this, &MainWindowView::modelChanged, m_nextUp, [this] {
         const bool listShown = m_sidebarItem != SidebarItem::Overview && m_sidebarItem != SidebarItem::Services;
         m_nextUp->setEntries(listShown ? m_model.nextUp : QList<NextUpEntry>{}, m_clockTick);
+        m_nextUpHolder->setVisible(!m_nextUp->entries().isEmpty());
+    });
+    // The search field's focus follows the field, both ways.
+    connect(this, &MainWindowView::searchFocusedChanged, this, [this](bool focused) {
+        if (focused && !m_searchField->hasFocus()) {
+            m_searchField->setFocus(Qt::ShortcutFocusReason);
+        } else if (!focused && m_searchField->hasFocus()) {
+            setFocus(Qt::OtherFocusReason);
+        }
     });
 }
 
@@ -234,6 +279,31 @@ void MainWindowView::buildShortcuts()
     add(QKeySequence(Qt::Key_Enter), [this] { openKeyboardSelection(); });
     add(QKeySequence(Qt::Key_Escape), [this] { setSelectedItemID(std::nullopt); });
     updateShortcuts();
+    // Also while the field has the focus (it keeps it), so not among the keys above.
+    auto* search = new QShortcut(QKeySequence(PlatformWording::apply(QStringLiteral("⌘K"))), this);
+    search->setObjectName(QStringLiteral("searchShortcut"));
+    search->setContext(Qt::WindowShortcut);
+    connect(search, &QShortcut::activated, this, &MainWindowView::focusSearch);
+}
+
+void MainWindowView::focusSearch()
+{
+    m_searchField->setFocus(Qt::ShortcutFocusReason);
+    m_searchField->selectAll();
+    setSearchFocused(true);
+}
+
+void MainWindowView::setListArea(QWidget* area)
+{
+    QWidget* old = std::exchange(m_listArea, area);
+    if (old == area) {
+        return;
+    }
+    m_listColumn->addWidget(area, 1);
+    if (old) {
+        m_listColumn->removeWidget(old);
+        old->deleteLater();
+    }
 }
 
 void MainWindowView::updateShortcuts()
@@ -562,6 +632,7 @@ void MainWindowView::pickSort(JobSort sort)
 {
     const JobSortOrder order = pickJobSort({m_sort, m_sortAscending}, sort);
     setSort(order.sort, order.ascending);
+    setSelectedItemID(std::nullopt);
 }
 
 void MainWindowView::setSelectedItemID(const std::optional<QString>& rowID)
@@ -874,6 +945,20 @@ void MainWindowView::refreshData(bool forceClaude)
     if (m_serviceStore) {
         m_serviceStore->refresh();
     }
+}
+
+void MainWindowView::reload()
+{
+    if (auto* shell = qobject_cast<MainWindow*>(window())) {
+        if (QAction* command = shell->action(MenuCommand::ReloadJobs)) {
+            command->trigger();
+            return;
+        }
+    }
+    // A failed read keeps the list (the store never throws); the next runs and the rest follow regardless.
+    (void)m_jobStore.reload();
+    m_jobStore.updateNextExecution();
+    refreshData();
 }
 
 void MainWindowView::refreshLogs()

@@ -33,6 +33,7 @@ class ClaudeRoutineStore;
 class Clock;
 class CodexAutomationStore;
 class JobStore;
+class MainTopBar;
 class NextUpRibbon;
 class RunHistoryStore;
 class ServicesView;
@@ -173,7 +174,10 @@ public:
     void setSearchText(const QString& text);
     void setSidebarItem(SidebarItem item);
     void setSort(JobSort sort, bool ascending);
-    /** The sort control's pick: another key with its natural direction, the same key reversed. */
+    /**
+     * The sort control's pick: another key with its natural direction, the same key reversed. Either way
+     * the selection is cleared.
+     */
     void pickSort(JobSort sort);
     void setSelectedItemID(const std::optional<QString>& rowID);
     void setDetailTarget(const std::optional<QString>& rowID);
@@ -189,6 +193,12 @@ public:
     void openKeyboardSelection();
     /** The history, the automations and the services, none awaited. */
     void refreshData(bool forceClaude = false);
+    /**
+     * The top bar's reload: the jobs re-read with their next runs, then `refreshData()`. Inside the main
+     * window this is the menu's reload command, which the shell wires to the same work, so the button, the
+     * menu item and its key all act alike.
+     */
+    void reload();
     /** Starts a history load; only the newest load publishes. */
     void refreshLogs();
     void openPendingEdit();
@@ -199,11 +209,17 @@ public:
     void onClockTick(const QDateTime& tick);
 
     // --- Where the panes go --------------------------------------------------------------------------
+    MainTopBar* topBar() const { return m_topBar; }
+    /** The top bar's search field's text input. */
     QLineEdit* searchField() const { return m_searchField; }
     /** The next-up strip above every list destination; its chips open their item's detail sheet. */
     NextUpRibbon* nextUpRibbon() const { return m_nextUp; }
     /** The stack the panes go into: the overview, the list destinations and the services, in that order. */
     QStackedWidget* paneStack() const { return m_panes; }
+    /** The list destinations' area under the next-up strip. */
+    QWidget* listArea() const { return m_listArea; }
+    /** Puts `area` under the next-up strip in place of the list area before it, which is deleted. */
+    void setListArea(QWidget* area);
     /** The services screen while the services destination is shown (and a builder exists), else null. */
     ServicesView* servicesView() const;
     /** The dashboard (or its placeholder) while the overview is shown, else null. */
@@ -261,6 +277,7 @@ private:
     void syncServicesPane();
     void syncOverviewPane();
     void takeFocusFromSearch();
+    void focusSearch();
 
     JobStore& m_jobStore;
     SettingsStore& m_settings;
@@ -308,8 +325,12 @@ private:
     QString m_detailContentID;
     QPointer<QMessageBox> m_errorAlert;
 
+    MainTopBar* m_topBar = nullptr;
     QLineEdit* m_searchField = nullptr;
     QStackedWidget* m_panes = nullptr;
+    QVBoxLayout* m_listColumn = nullptr;
+    QWidget* m_listArea = nullptr;
+    QWidget* m_nextUpHolder = nullptr;
     QWidget* m_servicesHost = nullptr;
     QWidget* m_servicesPlaceholder = nullptr;
     QWidget* m_overviewHost = nullptr;
