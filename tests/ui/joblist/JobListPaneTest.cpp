@@ -509,7 +509,8 @@ TEST_F(JobListTest, Renders_LightAndDarkWithHoverAndSelection)
     const CronJob backup = saveJob(u"バックアップ"_s, u"0 3 * * *"_s);
     const CronJob report = saveJob(u"レポート生成"_s, u"0 9 * * 1-5"_s);
     const CronJob paused = saveJob(u"同期"_s, u"*/5 * * * *"_s, false);
-    saveJob(u"nightly build with a very long name to check truncation of the row title"_s, u"0 2 * * *"_s);
+    const CronJob nightly =
+        saveJob(u"nightly build with a very long name to check truncation of the row title"_s, u"0 2 * * *"_s);
     saveRun(backup.id, 3 * 3600, 0, 4);
     saveRun(backup.id, 2 * 3600, 0, 9);
     saveRun(backup.id, 3600, 0, 6);
@@ -532,7 +533,9 @@ TEST_F(JobListTest, Renders_LightAndDarkWithHoverAndSelection)
         VelmoraTheme::forceAppearance(view.get(), mode);
         const QImage shot = view->grab().toImage();
         EXPECT_TRUE(shot.save(dir + u"/joblist-"_s + (mode == AppearanceMode::Dark ? u"dark"_s : u"light"_s) + u".png"_s));
-        const QRect card = rowRect(rowID(paused)).translated(list()->viewport()->mapTo(view.get(), QPoint()));
+        // A plain card (neither hovered nor selected) that stays in view under the top bar and the strip.
+        const QRect card = rowRect(rowID(nightly)).translated(list()->viewport()->mapTo(view.get(), QPoint()));
+        EXPECT_TRUE(view->rect().contains(card));
         cardColours.append(shot.pixelColor(card.left() + 30, card.bottom() - 4));
     }
     EXPECT_GT(cardColours[0].lightness(), cardColours[1].lightness());
