@@ -138,6 +138,9 @@ MainWindowView::MainWindowView(JobStore& jobStore, SettingsStore& settings, Wind
     m_clockTimer.setInterval(clockIntervalMs);
     connect(&m_clockTimer, &QTimer::timeout, this, [this] { onClockTick(m_deps.clock.now()); });
     m_clockTimer.start();
+    m_lateFocusClear.setSingleShot(true);
+    m_lateFocusClear.setInterval(lateFocusClearMs);
+    connect(&m_lateFocusClear, &QTimer::timeout, this, &MainWindowView::takeFocusFromSearch);
 
     syncOverviewPane();
     recompute();
@@ -1061,7 +1064,7 @@ void MainWindowView::clearInitialSearchFocus()
     // The window hands its first focus to the search field, which would leave the arrow keys inert.
     takeFocusFromSearch();
     QTimer::singleShot(0, this, &MainWindowView::takeFocusFromSearch);
-    QTimer::singleShot(lateFocusClearMs, this, &MainWindowView::takeFocusFromSearch);
+    m_lateFocusClear.start();
 }
 
 void MainWindowView::takeFocusFromSearch()
@@ -1077,6 +1080,12 @@ bool MainWindowView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_searchField) {
         if (event->type() == QEvent::FocusIn) {
+            // The window hands its first focus over on activation (or to the first widget in the tab chain); a
+            // click, a shortcut or code asked for it, and the late clear must not take that back.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) {
+                m_lateFocusClear.stop();
+            }
             setSearchFocused(true);
         } else if (event->type() == QEvent::FocusOut) {
             setSearchFocused(false);

@@ -306,6 +306,7 @@ private:
 
     QTimer m_logRefreshTimer;
     QTimer m_clockTimer;
+    QTimer m_lateFocusClear;
 
     // The stores publish on every load; their handlers run only when the list really changed.
     QList<CronJob> m_lastJobs;

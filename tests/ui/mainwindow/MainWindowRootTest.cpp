@@ -870,8 +870,10 @@ TEST_F(MainWindowRootTest, Focus_SearchFieldLosesTheInitialFocus)
     v.activateWindow();
     EXPECT_TRUE(waitUntil([&] { return !v.searchField()->hasFocus(); }, 2000));
     EXPECT_FALSE(v.searchFocused());
-    // Past the last take-back (late on a loaded machine too) the user may put it there, and it stays.
+    // Past the last take-back (late on a loaded machine too) the user may put it there, and it stays. Only an
+    // active window gives the field the focus itself.
     QTest::qWait(MainWindowView::lateFocusClearMs * 4);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v));
     v.searchField()->setFocus();
     QTest::qWait(200);
     EXPECT_TRUE(v.searchField()->hasFocus());
