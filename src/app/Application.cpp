@@ -207,8 +207,11 @@ void Application::openMainWindow()
     connect(m_mainWindow.get(), &MainWindow::commandTriggered, this, &Application::runCommand);
     // The window's reload goes further than the command's job re-read (connected above, so it runs first):
     // the history and the automations follow; the command's services notification refreshes the services.
-    connect(m_mainWindow->action(MenuCommand::ReloadJobs), &QAction::triggered, view, [view] {
-        view->refreshLogs();
+    connect(m_mainWindow->action(MenuCommand::ReloadJobs), &QAction::triggered, view, [this, view] {
+        // A hidden window holds no history; it reads it when it shows.
+        if (m_windowVisibility.isVisible()) {
+            view->refreshLogs();
+        }
         if (CodexAutomationStore* automations = view->automationStore()) {
             automations->reload();
         }
