@@ -21,6 +21,7 @@
 #include "ui/mainwindow/PlaceholderSheet.h"
 #include "ui/mainwindow/PlaceholderView.h"
 #include "ui/mainwindow/SearchField.h"
+#include "ui/mainwindow/Sidebar.h"
 #include "ui/servicesview/ServicesView.h"
 
 #include <QAction>
@@ -165,10 +166,7 @@ void MainWindowView::buildLayout()
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    auto* sidebar = new PlaceholderView(QStringLiteral("Velmora"), QStringLiteral("サイドバー"), {}, content);
-    sidebar->setObjectName(QStringLiteral("sidebarSlot"));
-    sidebar->setFixedWidth(232);
-    row->addWidget(sidebar);
+    row->addWidget(new Sidebar(*this, content));
     auto* divider = new QWidget(content);
     divider->setObjectName(QStringLiteral("sidebarDivider"));
     divider->setFixedWidth(1);
