@@ -11,6 +11,8 @@
 #include <QMenu>
 #include <QScrollBar>
 
+#include <memory>
+
 // Runs in UTC with the window's clock at 2026-03-20 12:00.
 namespace velmora::test {
 namespace {
@@ -266,6 +268,51 @@ TEST_F(JobListTest, ContextMenu_PausesResumesAndDeletesWithUndo)
 }
 
 // --- Automation rows ----------------------------------------------------------------------------------------
+
+TEST_F(JobListTest, RoutineMenu_OffersAndOpensOnlyAnHttpsRunPage)
+{
+    showView();
+    JobListItem::Routine routine;
+    routine.id = u"r1"_s;
+    routine.name = u"nightly"_s;
+    routine.enabled = true;
+    const JobListItem item(routine);
+    const struct
+    {
+        const char* url;
+        bool offered;
+    } cases[] = {
+        {"https://claude.ai/code/session_1", true},
+        {"http://claude.ai/code/session_1", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        pane->context().setRoutineFacts([url = QUrl(QString::fromLatin1(c.url))](const JobListItem::Routine&) {
+            JobListContext::RoutineFacts facts;
+            facts.latestRunURL = url;
+            return facts;
+        });
+        const std::unique_ptr<QMenu> menu(pane->context().contextMenu(item, nullptr));
+        QStringList texts;
+        QAction* open = nullptr;
+        for (QAction* action : menu->actions()) {
+            texts.append(action->text());
+            if (action->text() == u"最新の実行をClaudeで開く"_s) {
+                open = action;
+            }
+        }
+        EXPECT_EQ(open != nullptr, c.offered) << texts.join(u", "_s).toStdString();
+        EXPECT_TRUE(texts.contains(u"Routine IDをコピー"_s));
+        if (open) {
+            open->trigger();
+        }
+    }
+    // Handed in directly, a page of any other scheme is dropped too.
+    pane->context().openRoutineRun(QUrl(u"http://claude.ai/code/session_2"_s));
+    EXPECT_EQ(workspace.openedUrls, QList<QUrl>{QUrl(u"https://claude.ai/code/session_1"_s)});
+}
 
 TEST_F(JobListTest, AutomationRows_ActThroughTheWorkspaceAndToggleThroughTheStore)
 {
