@@ -1,8 +1,10 @@
 #include "ui/kit/SymbolProvider.h"
 
+#include <QCache>
 #include <QFile>
 #include <QHash>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QPainter>
 #include <QSet>
 #include <QSvgRenderer>
@@ -142,6 +144,44 @@ QByteArray svgData(const QString& path, FontWeight weight)
     return data;
 }
 
+// One rendered symbol: the name, weight and colour it was drawn in and its size in device pixels.
+struct RenderedKey
+{
+    QString symbol;
+    int weight = 0;
+    int pixels = 0;
+    quint64 tint = 0;
+    qreal devicePixelRatio = 1;
+
+    bool operator==(const RenderedKey&) const = default;
+};
+
+size_t qHash(const RenderedKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.symbol, key.weight, key.pixels, key.tint, key.devicePixelRatio);
+}
+
+// Rows and toolbars paint the same few symbols in the same few colours on every frame; parsing and
+// rendering the SVG each time dominated a list's scroll frame. Images rather than pixmaps: the raster
+// engine blits either alike, and an image may be painted from any thread.
+QImage renderedSymbol(const QString& symbol, qreal side, const QColor& tint, qreal dpr, FontWeight weight)
+{
+    static QMutex mutex;
+    static QCache<RenderedKey, QImage> cache(256);
+    const RenderedKey key{symbol, static_cast<int>(weight), std::max(1, static_cast<int>(std::ceil(side * dpr))),
+                          static_cast<quint64>(tint.rgba64()), dpr};
+    {
+        const QMutexLocker lock(&mutex);
+        if (const QImage* cached = cache.object(key)) {
+            return *cached;
+        }
+    }
+    QImage image = SymbolProvider::render(symbol, side, tint, dpr, weight);
+    const QMutexLocker lock(&mutex);
+    cache.insert(key, new QImage(image));
+    return image;
+}
+
 } // namespace
 
 const QList<std::pair<QString, QString>>& SymbolProvider::table()
@@ -212,9 +252,8 @@ void SymbolProvider::paint(QPainter& painter, const QRectF& rect, const QString&
         return;
     }
     const qreal dpr = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
-    const QImage image = render(symbol, side, tint, dpr, weight);
     const QRectF target(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
-    painter.drawImage(target, image);
+    painter.drawImage(target, renderedSymbol(symbol, side, tint, dpr, weight));
 }
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -80,4 +81,47 @@ TEST(SymbolProvider, RendersInTheTintOnly)
     const QImage unknown = SymbolProvider::render(QStringLiteral("no.such.symbol"), 16, tint);
     EXPECT_EQ(unknown.size(), QSize(16, 16)) << "an unknown name draws nothing rather than failing";
     EXPECT_EQ(qAlpha(unknown.pixel(8, 8)), 0);
+}
+
+TEST(SymbolProvider, PaintingTwiceDrawsWhatEachCallAsksFor)
+{
+    // Painted symbols are kept for the next frame; a change of colour, weight, size or scale must not be
+    // answered with an earlier rendering.
+    struct Case
+    {
+        const char* name;
+        QColor tint;
+        FontWeight weight;
+        qreal side;
+        qreal scale;
+    };
+    const Case cases[] = {
+        {"first", QColor(200, 30, 30), FontWeight::Regular, 15, 1},
+        {"another colour", QColor(30, 30, 200), FontWeight::Regular, 15, 1},
+        {"half transparent", QColor(30, 30, 200, 128), FontWeight::Regular, 15, 1},
+        {"bolder", QColor(30, 30, 200), FontWeight::Bold, 15, 1},
+        {"larger", QColor(30, 30, 200), FontWeight::Bold, 20, 1},
+        {"twice the pixels", QColor(30, 30, 200), FontWeight::Bold, 20, 2},
+        {"first again", QColor(200, 30, 30), FontWeight::Regular, 15, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage painted(QSize(24, 24) * c.scale, QImage::Format_ARGB32_Premultiplied);
+        painted.setDevicePixelRatio(c.scale);
+        painted.fill(Qt::transparent);
+        QImage expected = painted;
+        const QRectF box(2.5, 3, c.side, c.side);
+        {
+            QPainter painter(&painted);
+            SymbolProvider::paint(painter, box, u"checkmark.circle"_sym, c.tint, c.weight);
+        }
+        {
+            QPainter painter(&expected);
+            painter.drawImage(box, SymbolProvider::render(u"checkmark.circle"_sym, c.side, c.tint, c.scale, c.weight));
+        }
+        EXPECT_TRUE(painted == expected);
+        QImage blank = painted;
+        blank.fill(Qt::transparent);
+        EXPECT_FALSE(painted == blank);
+    }
 }
