@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QPicture>
 #include <QVBoxLayout>
 
 using namespace velmora;
@@ -147,6 +148,76 @@ TEST(Surfaces, CentredBorderHalfOutsideInnerBorderInsideGlowNothing)
         Surfaces::glow(p, frame, Qt::green, 8, 3);
     });
     EXPECT_EQ(plain, glowing);
+}
+
+TEST_F(KitTest, GlassFromTheCacheLooksAsPaintedAfreshInEveryColourPositionAndScale)
+{
+    // Each case paints the same shape as one before it with one thing changed, so an entry kept under too
+    // narrow a key would show here. The reference goes through a picture, which never takes the cache.
+    struct Case
+    {
+        const char* name;
+        AppearanceMode mode;
+        QRectF rect;
+        qreal tintOpacity;
+        bool strongBorder;
+        QPointF translation;
+        qreal scale;
+    };
+    const Case cases[] = {
+        {"plain", AppearanceMode::Light, {10.5, 10.5, 120, 40}, 1.0, false, {}, 1},
+        {"hover tint", AppearanceMode::Light, {10.5, 10.5, 120, 40}, 1.6, false, {}, 1},
+        {"strong border", AppearanceMode::Light, {10.5, 10.5, 120, 40}, 1.0, true, {}, 1},
+        {"dark", AppearanceMode::Dark, {10.5, 10.5, 120, 40}, 1.0, false, {}, 1},
+        {"back to light", AppearanceMode::Light, {10.5, 10.5, 120, 40}, 1.0, false, {}, 1},
+        {"another sub-pixel start", AppearanceMode::Light, {10.25, 10.75, 120, 40}, 1.0, false, {}, 1},
+        {"translated", AppearanceMode::Light, {10.5, 10.5, 120, 40}, 1.0, false, {7, 3}, 1},
+        {"twice the pixels", AppearanceMode::Light, {10.5, 10.5, 120, 40}, 1.0, false, {}, 2},
+        {"one and a half", AppearanceMode::Light, {10.5, 10.5, 120, 40}, 1.0, false, {}, 1.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setMode(c.mode);
+        const QColor tint = VelmoraTheme::withOpacity(VelmoraTheme::glassTint(), c.tintOpacity);
+        const QColor border = c.strongBorder ? VelmoraTheme::borderStrong() : VelmoraTheme::border();
+        auto image = [&] {
+            QImage canvas(QSize(160, 70) * c.scale, QImage::Format_ARGB32_Premultiplied);
+            canvas.setDevicePixelRatio(c.scale);
+            canvas.fill(Qt::transparent);
+            return canvas;
+        };
+        QImage cached = image();
+        {
+            QPainter painter(&cached);
+            painter.translate(c.translation);
+            Surfaces::glass(painter, c.rect, 14, tint, border, nullptr);
+        }
+        QPicture recorded;
+        {
+            QPainter painter(&recorded);
+            painter.translate(c.translation);
+            Surfaces::glass(painter, c.rect, 14, tint, border, nullptr);
+        }
+        QImage fresh = image();
+        {
+            QPainter painter(&fresh);
+            painter.drawPicture(0, 0, recorded);
+        }
+        int worst = 0;
+        int covered = 0;
+        for (int y = 0; y < fresh.height(); ++y) {
+            for (int x = 0; x < fresh.width(); ++x) {
+                const QRgb a = cached.pixel(x, y);
+                const QRgb b = fresh.pixel(x, y);
+                covered += qAlpha(b) > 0 ? 1 : 0;
+                // Layers composed in another order round differently by a step or two.
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            }
+        }
+        EXPECT_GT(covered, 100 * 30 * c.scale * c.scale);
+        EXPECT_LE(worst, 2);
+    }
 }
 
 TEST_F(KitTest, SectionHeaderUpperCasesLatinOnly)
