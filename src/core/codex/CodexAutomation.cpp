@@ -41,10 +41,33 @@ int CodexAutomation::runCount(int lastDays, const QDateTime& from, const QTimeZo
     if (!first.isValid()) {
         first = last;
     }
-    return static_cast<int>(std::count_if(runs.cbegin(), runs.cend(), [&](const CodexAutomationRun& run) {
+    const auto inWindow = [&](const CodexAutomationRun& run) {
         const QDate day = run.date.toTimeZone(zone).date();
         return day >= first && day <= last;
-    }));
+    };
+    const QDateTime windowStart = first.startOfDay(zone);
+    const QDateTime windowEnd = last.addDays(1).startOfDay(zone);
+    if (!zone.isValid() || !last.isValid() || !windowStart.isValid() || !windowEnd.isValid()) {
+        return static_cast<int>(std::count_if(runs.cbegin(), runs.cend(), inWindow));
+    }
+    // Converting every run into the zone is what this costs; only runs within three days of an edge of the
+    // window need it, as no zone's offset moves a day further than that.
+    constexpr qint64 margin = 3 * 86400 * 1000LL;
+    const qint64 startMs = windowStart.toMSecsSinceEpoch();
+    const qint64 endMs = windowEnd.toMSecsSinceEpoch();
+    int count = 0;
+    for (const CodexAutomationRun& run : runs) {
+        if (!run.date.isValid()) {
+            continue;
+        }
+        const qint64 ms = run.date.toMSecsSinceEpoch();
+        if (ms >= startMs + margin && ms < endMs - margin) {
+            ++count;
+        } else if ((ms >= startMs - margin && ms < startMs + margin) || (ms >= endMs - margin && ms < endMs + margin)) {
+            count += inWindow(run) ? 1 : 0;
+        }
+    }
+    return count;
 }
 
 QString CodexAutomation::primaryCWDName() const

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace velmora {
 
@@ -179,6 +180,8 @@ std::optional<QDateTime> CodexScheduleRule::firstOnDays(const QDateTime& after, 
     }
     const QList<int> hours = parsedHours();
     const QDate start = after.toTimeZone(zone).date();
+    // Converted once: comparing with a local `after` would convert it through the C library per candidate.
+    const qint64 afterMs = after.isValid() ? after.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
     for (int dayOffset = 0; dayOffset < days; ++dayOffset) {
         const QDate day = start.addDays(dayOffset);
         if (!day.isValid() || !weekdays.contains(day.dayOfWeek() % 7 + 1)) {
@@ -186,7 +189,7 @@ std::optional<QDateTime> CodexScheduleRule::firstOnDays(const QDateTime& after, 
         }
         for (const int hour : hours) {
             const std::optional<QDateTime> run = candidate(day, hour, *offset, zone);
-            if (run && *run > after) {
+            if (run && run->toMSecsSinceEpoch() > afterMs) {
                 return run;
             }
         }

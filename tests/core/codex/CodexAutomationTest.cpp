@@ -145,6 +145,9 @@ TEST(CodexAutomation, RunCountCoversWholeCalendarDaysEndingWithTheDayOfFrom)
         {localDateTime(2024, 5, 6, 23, 59, 59, 999), 14, 0}, // last instant 14 days earlier
         {localDateTime(2024, 5, 20, 23, 0), 14, 1},          // later the same day
         {localDateTime(2024, 5, 21), 14, 0},                 // next day
+        {localDateTime(2024, 5, 13, 12, 0), 14, 1},          // well inside
+        {localDateTime(2024, 4, 1), 14, 0},                  // well before
+        {localDateTime(2024, 7, 1), 14, 0},                  // well after
         {localDateTime(2024, 5, 20), 1, 1},
         {localDateTime(2024, 5, 19, 23, 59), 1, 0},
         {localDateTime(2024, 5, 20), 0, 0},

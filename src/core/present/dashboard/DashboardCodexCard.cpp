@@ -9,11 +9,14 @@ using namespace Qt::StringLiterals;
 DashboardCodexCard::Card DashboardCodexCard::card(const DashboardData& data)
 {
     Card card;
+    // The same instant in the counting zone, converted once rather than once per automation.
+    const QDateTime from =
+        data.now.isValid() && data.timeZone.isValid() ? data.now.toTimeZone(data.timeZone) : data.now;
     for (const CodexAutomation& automation : data.automations) {
         if (automation.isActive()) {
             ++card.activeCount;
         }
-        card.runTotal += automation.runCount(runDays, data.now, data.timeZone);
+        card.runTotal += automation.runCount(runDays, from, data.timeZone);
     }
     card.pillText = u"有効 "_s + QString::number(card.activeCount) + u"件 · "_s + QString::number(card.runTotal) +
                     u"回実行 · 14日間"_s;

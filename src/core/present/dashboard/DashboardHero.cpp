@@ -45,6 +45,12 @@ DashboardHero::Status DashboardHero::status(const DashboardData& data, const Das
 
 QList<DashboardHero::Tile> DashboardHero::tiles(const DashboardData& data, const DashboardMetrics& metrics)
 {
+    return tiles(data, metrics, DashboardSchedule::nextRun(data.jobs, data.nextExecutionByJob));
+}
+
+QList<DashboardHero::Tile> DashboardHero::tiles(const DashboardData& data, const DashboardMetrics& metrics,
+                                                const std::optional<DashboardSchedule::NextRun>& nextRun)
+{
     const qsizetype total = metrics.runs24h.size();
     qsizetype successes = 0;
     qsizetype failures = 0;
@@ -67,9 +73,9 @@ QList<DashboardHero::Tile> DashboardHero::tiles(const DashboardData& data, const
                   failures > 0 ? u"要確認"_s : u"問題なし"_s, failureColor,
                   failures > 0 ? u"exclamationmark.triangle.fill"_s : u"checkmark.circle.fill"_s});
 
-    if (const auto next = DashboardSchedule::nextRun(data.jobs, data.nextExecutionByJob)) {
-        tiles.append({u"次回実行"_s, VelmoraFormat::countdown(next->date, data.now, data.clockNow, data.timeZone),
-                      {ThemeColor::AccentText}, next->job->name, tertiary, QString()});
+    if (nextRun) {
+        tiles.append({u"次回実行"_s, VelmoraFormat::countdown(nextRun->date, data.now, data.clockNow, data.timeZone),
+                      {ThemeColor::AccentText}, nextRun->job->name, tertiary, QString()});
     } else {
         tiles.append({u"次回実行"_s, u"—"_s, tertiary, u"予定されたジョブなし"_s, tertiary, QString()});
     }

@@ -2,6 +2,7 @@
 
 #include "core/present/dashboard/DashboardData.h"
 #include "core/present/dashboard/DashboardMetrics.h"
+#include "core/present/dashboard/DashboardSchedule.h"
 #include "core/present/theme/ThemeTint.h"
 
 #include <QList>
@@ -43,6 +44,9 @@ public:
     static Status status(const DashboardData& data, const DashboardMetrics& metrics);
     /** Runs and failures of the last 24 hours, the next run, the active jobs. */
     static QList<Tile> tiles(const DashboardData& data, const DashboardMetrics& metrics);
+    /** The same with the jobs' next run already found. */
+    static QList<Tile> tiles(const DashboardData& data, const DashboardMetrics& metrics,
+                             const std::optional<DashboardSchedule::NextRun>& nextRun);
     /** "<1%" strictly between 0 and 1 %, else printf's "%.0f%%" (ties to even: 0.125 gives "12%"). */
     static QString formatPercent(double fraction);
 };

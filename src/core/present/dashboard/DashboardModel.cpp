@@ -11,9 +11,10 @@ std::shared_ptr<const DashboardModel::Evaluation> DashboardModel::evaluate(Dashb
     const DashboardData& d = e->data;
     e->metrics = DashboardMetrics::compute(d.jobs, d.logsByJob, d.now, d.timeZone);
     e->heroStatus = DashboardHero::status(d, e->metrics);
-    e->heroTiles = DashboardHero::tiles(d, e->metrics);
-    e->scheduleEntries = DashboardSchedule::scheduleEntries(d);
-    e->nextUp = DashboardSchedule::nextUpEntries(d);
+    const DashboardSchedule::Upcoming upcoming = DashboardSchedule::upcoming(d);
+    e->heroTiles = DashboardHero::tiles(d, e->metrics, DashboardSchedule::nextRun(upcoming));
+    e->scheduleEntries = DashboardSchedule::scheduleEntries(upcoming);
+    e->nextUp = DashboardSchedule::nextUpEntries(d, upcoming);
     e->showsMosaic = !e->metrics.allLogs.isEmpty();
     e->firstRun = firstRun(d.jobs);
     e->schedule = ScheduleOverview::figures(d, e->metrics, e->scheduleEntries);

@@ -1,67 +1,95 @@
 #include "core/present/dashboard/DashboardSchedule.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace velmora {
 
 using namespace Qt::StringLiterals;
 
-QList<DashboardSchedule::ScheduleEntry> DashboardSchedule::scheduleEntries(const DashboardData& data)
+// Comparing local QDateTimes converts both to epoch time through the C library (which rereads the zone
+// file) on every comparison; each date is converted once here and the rest compares integers.
+qint64 DashboardSchedule::orderKey(const QDateTime& date)
 {
-    QList<ScheduleEntry> entries;
+    return date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+}
+
+DashboardSchedule::Upcoming DashboardSchedule::upcoming(const DashboardData& data)
+{
+    Upcoming upcoming;
     for (const CronJob& job : data.jobs) {
         if (!job.isActive) {
             continue;
         }
         const auto next = data.nextExecutionByJob.constFind(job.id);
         if (next != data.nextExecutionByJob.cend()) {
-            entries.append({u"job:"_s + job.id, *next});
+            upcoming.items.append({&job, nullptr, *next, orderKey(*next)});
         }
     }
+    // The same instant in the rule's zone: the rules convert their start into it, which for a local time
+    // means the C library again for every automation.
+    const QDateTime after =
+        data.now.isValid() && data.timeZone.isValid() ? data.now.toTimeZone(data.timeZone) : data.now;
     for (const CodexAutomation& automation : data.automations) {
         if (!automation.isActive()) {
             continue;
         }
-        if (const auto next = automation.nextRun(data.now, data.timeZone)) {
-            entries.append({u"automation:"_s + automation.id, *next});
+        if (const auto next = automation.nextRun(after, data.timeZone)) {
+            upcoming.items.append({nullptr, &automation, *next, orderKey(*next)});
         }
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const ScheduleEntry& a, const ScheduleEntry& b) { return a.date < b.date; });
+    std::stable_sort(upcoming.items.begin(), upcoming.items.end(),
+                     [](const Upcoming::Item& a, const Upcoming::Item& b) { return a.key < b.key; });
+    return upcoming;
+}
+
+QList<DashboardSchedule::ScheduleEntry> DashboardSchedule::scheduleEntries(const DashboardData& data)
+{
+    return scheduleEntries(upcoming(data));
+}
+
+QList<DashboardSchedule::ScheduleEntry> DashboardSchedule::scheduleEntries(const Upcoming& upcoming)
+{
+    QList<ScheduleEntry> entries;
+    entries.reserve(upcoming.items.size());
+    for (const Upcoming::Item& item : upcoming.items) {
+        entries.append({item.job ? u"job:"_s + item.job->id : u"automation:"_s + item.automation->id, item.date,
+                        item.key});
+    }
     return entries;
 }
 
 qsizetype DashboardSchedule::dueNext24hCount(const QList<ScheduleEntry>& entries, const QDateTime& now)
 {
-    const QDateTime end = now.addSecs(86400);
+    const qint64 start = orderKey(now);
+    const qint64 end = orderKey(now.addSecs(86400));
     return std::count_if(entries.cbegin(), entries.cend(),
-                         [&](const ScheduleEntry& entry) { return now <= entry.date && entry.date < end; });
+                         [&](const ScheduleEntry& entry) { return start <= entry.key && entry.key < end; });
 }
 
 QList<NextUpEntry> DashboardSchedule::nextUpEntries(const DashboardData& data)
 {
+    return nextUpEntries(data, upcoming(data));
+}
+
+QList<NextUpEntry> DashboardSchedule::nextUpEntries(const DashboardData& data, const Upcoming& upcoming)
+{
+    // Filtering the stably sorted items keeps the order a stable sort of the filtered ones would give.
+    const qint64 now = orderKey(data.now);
     QList<NextUpEntry> entries;
-    for (const CronJob& job : data.jobs) {
-        if (!job.isActive) {
+    for (const Upcoming::Item& item : upcoming.items) {
+        if (entries.size() == nextUpLimit) {
+            break;
+        }
+        if (item.key <= now) {
             continue;
         }
-        const auto next = data.nextExecutionByJob.constFind(job.id);
-        if (next != data.nextExecutionByJob.cend() && *next > data.now) {
-            entries.append({u"job:"_s + job.id, job.name, *next, dotColor(job, data.logsByJob)});
+        if (item.job) {
+            entries.append({u"job:"_s + item.job->id, item.job->name, item.date, dotColor(*item.job, data.logsByJob)});
+        } else {
+            entries.append({u"automation:"_s + item.automation->id, item.automation->name, item.date,
+                            {ThemeColor::Info}});
         }
-    }
-    for (const CodexAutomation& automation : data.automations) {
-        if (!automation.isActive()) {
-            continue;
-        }
-        if (const auto next = automation.nextRun(data.now, data.timeZone); next && *next > data.now) {
-            entries.append({u"automation:"_s + automation.id, automation.name, *next, {ThemeColor::Info}});
-        }
-    }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const NextUpEntry& a, const NextUpEntry& b) { return a.date < b.date; });
-    if (entries.size() > nextUpLimit) {
-        entries.resize(nextUpLimit);
     }
     return entries;
 }
@@ -91,6 +119,7 @@ std::optional<DashboardSchedule::NextRun>
 DashboardSchedule::nextRun(const QList<CronJob>& jobs, const QHash<QString, QDateTime>& nextExecutionByJob)
 {
     std::optional<NextRun> earliest;
+    qint64 earliestKey = 0;
     for (const CronJob& job : jobs) {
         if (!job.isActive) {
             continue;
@@ -99,11 +128,24 @@ DashboardSchedule::nextRun(const QList<CronJob>& jobs, const QHash<QString, QDat
         if (next == nextExecutionByJob.cend()) {
             continue;
         }
-        if (!earliest || *next < earliest->date) {
+        const qint64 key = orderKey(*next);
+        if (!earliest || key < earliestKey) {
             earliest = NextRun{&job, *next};
+            earliestKey = key;
         }
     }
     return earliest;
+}
+
+std::optional<DashboardSchedule::NextRun> DashboardSchedule::nextRun(const Upcoming& upcoming)
+{
+    // The items are stably by date with jobs in list order before automations: the first job is the earliest.
+    for (const Upcoming::Item& item : upcoming.items) {
+        if (item.job) {
+            return NextRun{item.job, item.date};
+        }
+    }
+    return std::nullopt;
 }
 
 const ExecutionLog* DashboardSchedule::newestSettledRun(const QList<ExecutionLog>& logs)

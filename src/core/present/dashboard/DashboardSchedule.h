@@ -26,7 +26,26 @@ public:
     {
         QString id;
         QDateTime date;
+        /** `date` in epoch milliseconds, the lowest value when invalid: what entries are compared by. */
+        qint64 key = 0;
         bool operator==(const ScheduleEntry&) const = default;
+    };
+
+    /**
+     * Active jobs' published dates, then active automations' next runs, stably by date: read once per
+     * evaluation and shared by the schedule entries, the next-up strip and the hero's next run.
+     */
+    struct Upcoming
+    {
+        /** A job's or an automation's run; exactly one of the two is set. */
+        struct Item
+        {
+            const CronJob* job = nullptr;
+            const CodexAutomation* automation = nullptr;
+            QDateTime date;
+            qint64 key = 0;
+        };
+        QList<Item> items;
     };
 
     /** The earliest next run of an active job. */
@@ -41,6 +60,11 @@ public:
 
     /** Active jobs' published dates (not compared with `now`), then active automations' next runs; by date. */
     static QList<ScheduleEntry> scheduleEntries(const DashboardData& data);
+    static QList<ScheduleEntry> scheduleEntries(const Upcoming& upcoming);
+    /** Points into `data`, which must outlive it. */
+    static Upcoming upcoming(const DashboardData& data);
+    /** The order key of a date: epoch milliseconds; invalid dates first and equal, as QDateTime compares. */
+    static qint64 orderKey(const QDateTime& date);
     /** Entries with now ≤ date < now + 24 h. */
     static qsizetype dueNext24hCount(const QList<ScheduleEntry>& entries, const QDateTime& now);
 
@@ -52,6 +76,7 @@ public:
      * jobs before automations on equal dates; the first six.
      */
     static QList<NextUpEntry> nextUpEntries(const DashboardData& data);
+    static QList<NextUpEntry> nextUpEntries(const DashboardData& data, const Upcoming& upcoming);
     /** "job:" + id opens the first job with that id (an unknown id opens nothing); any other id is passed on. */
     static Target nextUpTarget(const QString& rowID, const QList<CronJob>& jobs);
 
@@ -59,6 +84,7 @@ public:
     /** The smallest date over active jobs; of equal dates the job earlier in the list. */
     static std::optional<NextRun> nextRun(const QList<CronJob>& jobs,
                                           const QHash<QString, QDateTime>& nextExecutionByJob);
+    static std::optional<NextRun> nextRun(const Upcoming& upcoming);
     /** The last run of the list that has an exit code, or null. */
     static const ExecutionLog* newestSettledRun(const QList<ExecutionLog>& logs);
     /** The newest settled run failed; the active flag is not consulted. */

@@ -255,6 +255,38 @@ TEST(DashboardSchedule, NextRun_SmallestDateAndTheEarlierJobOnATie)
     EXPECT_FALSE(DashboardSchedule::nextRun(f.data.jobs, {}));
 }
 
+TEST(DashboardSchedule, SharedUpcomingRead_GivesTheStandaloneReadersResults)
+{
+    // The evaluation reads the upcoming runs once; the hero's next run must still skip a sooner automation
+    // and keep the earlier job on a tie, and an unreadable date must order first as QDateTime has it.
+    DashboardFixture f(kNow);
+    f.addJob(u"b"_s);
+    f.addJob(u"a"_s);
+    f.addJob(u"paused"_s, {}, false);
+    f.addJob(u"broken"_s);
+    f.data.nextExecutionByJob = {{u"b"_s, kNow.addSecs(7200)},
+                                 {u"a"_s, kNow.addSecs(7200)},
+                                 {u"paused"_s, kNow.addSecs(1)},
+                                 {u"broken"_s, QDateTime()}};
+    f.addAutomation(u"hourly"_s, u"ACTIVE"_s, u"FREQ=HOURLY"_s); // 11:00, before both jobs
+
+    const auto upcoming = DashboardSchedule::upcoming(f.data);
+    const auto shared = DashboardSchedule::nextRun(upcoming);
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(shared->job->id, u"broken"_s);
+    EXPECT_EQ(shared->job, DashboardSchedule::nextRun(f.data.jobs, f.data.nextExecutionByJob)->job);
+
+    f.data.nextExecutionByJob.remove(u"broken"_s);
+    const auto withoutBroken = DashboardSchedule::upcoming(f.data);
+    EXPECT_EQ(DashboardSchedule::nextRun(withoutBroken)->job->id, u"b"_s);
+    QStringList ids;
+    for (const auto& entry : DashboardSchedule::scheduleEntries(withoutBroken)) {
+        ids.append(entry.id);
+    }
+    EXPECT_EQ(ids, (QStringList{u"automation:hourly"_s, u"job:b"_s, u"job:a"_s}));
+    EXPECT_EQ(DashboardSchedule::nextUpEntries(f.data, withoutBroken), DashboardSchedule::nextUpEntries(f.data));
+}
+
 TEST(DashboardSchedule, NextUpTarget_JobIdsResolveToTheFirstJobOthersPassUnchanged)
 {
     DashboardFixture f(kNow);
