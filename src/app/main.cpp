@@ -2,6 +2,7 @@
 #include "app/Application.h"
 #include "app/StartupFailure.h"
 #include "core/model/AppVersion.h"
+#include "platform/MemoryRelease.h"
 #include "platform/linux/DBusDatabaseChangeSignal.h"
 #include "platform/linux/DBusNotifier.h"
 #include "platform/linux/DesktopAppearance.h"
@@ -74,6 +75,7 @@ QUrl claudeRoutineApi()
 
 int main(int argc, char* argv[])
 {
+    velmora::configureMemoryRelease();
     // Without a display the application still runs its scheduler, on the offscreen platform.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {

@@ -1,15 +1,38 @@
 #include "platform/MemoryRelease.h"
 
+// <cstdlib> brings the C library's feature macros, __GLIBC__ among them.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 namespace velmora {
 
+namespace {
+
+#if defined(__GLIBC__)
+// Blocks this large get their own mapping, returned whole when freed. A fixed value also fixes the trim
+// threshold: glibc otherwise raises both after each large free (up to 32 and 64 MiB) and keeps that much
+// freed memory on top of its heap.
+constexpr int mmapThresholdBytes = 256 * 1024;
+constexpr int trimThresholdBytes = 128 * 1024;
+#endif
+
+} // namespace
+
+void configureMemoryRelease()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, mmapThresholdBytes);
+    mallopt(M_TRIM_THRESHOLD, trimThresholdBytes);
+#endif
+}
+
 void releaseFreeMemory()
 {
 #if defined(__GLIBC__)
-    // Freed blocks stay in glibc's arenas until trimmed; this returns every whole free page of every arena.
+    // Returns the free pages inside the arena and the free top of its heap.
     malloc_trim(0);
 #endif
 }

@@ -36,6 +36,16 @@ MainWindow::MainWindow(QWidget* view, SettingsFile& settings, QWidget* parent)
     m_saveTimer.setInterval(frameSaveDelayMs);
     connect(&m_saveTimer, &QTimer::timeout, this, &MainWindow::saveFrame);
 
+    // What the hidden window lets go of is freed over the next moments, partly on worker threads (its run
+    // history, its panes' data, deferred deletions); the free memory goes back once that has settled.
+    m_releaseTimer.setSingleShot(true);
+    m_releaseTimer.setInterval(memoryReleaseDelayMs);
+    connect(&m_releaseTimer, &QTimer::timeout, this, [this] {
+        if (!isVisible()) {
+            releaseFreeMemory();
+        }
+    });
+
     m_frameRestored = restoreFrame();
     if (!m_frameRestored) {
         placeOnScreen();
@@ -160,7 +170,7 @@ void MainWindow::releaseNativeWindow()
     // A closed window keeps a back buffer the size of the window in shared memory. It goes with the window
     // object; showing the window again makes new ones, and every widget keeps its state.
     destroy(true, true);
-    releaseFreeMemory();
+    m_releaseTimer.start();
 }
 
 void MainWindow::moveEvent(QMoveEvent* event)

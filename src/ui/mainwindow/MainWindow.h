@@ -30,6 +30,8 @@ public:
     static constexpr QSize minimumContentSize{1024, 620};
     /** Moving or resizing saves the frame once it has been still this long. */
     static constexpr int frameSaveDelayMs = 500;
+    /** Free memory goes back to the system this long after the window was closed. */
+    static constexpr int memoryReleaseDelayMs = 2000;
 
     MainWindow(QWidget* view, SettingsFile& settings, QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -72,6 +74,7 @@ private:
     SettingsFile& m_settings;
     QHash<MenuCommand, QAction*> m_actions;
     QTimer m_saveTimer;
+    QTimer m_releaseTimer;
     bool m_frameRestored = false;
     bool m_watchingNativeWindow = false;
 };
