@@ -204,6 +204,9 @@ void Application::openMainWindow()
     velmoraToastOverlay(view, m_toasts);
     m_mainWindow = std::make_unique<MainWindow>(view, m_layers.settingsFile);
     connect(m_mainWindow.get(), &MainWindow::closed, this, &Application::windowWillClose);
+    // The window's history reads leave the database's page caches full.
+    connect(m_mainWindow.get(), &MainWindow::releasingMemory, this,
+            [this] { m_layers.database.writer().releaseMemory(); });
     connect(m_mainWindow.get(), &MainWindow::commandTriggered, this, &Application::runCommand);
     // The window's reload goes further than the command's job re-read (connected above, so it runs first):
     // the history and the automations follow; the command's services notification refreshes the services.

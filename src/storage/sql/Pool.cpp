@@ -110,6 +110,21 @@ void Pool::releaseReader(Connection connection)
     m_readerFreed.notify_one();
 }
 
+void Pool::releaseMemory()
+{
+    {
+        const std::lock_guard lock(m_readerMutex);
+        for (const Connection& reader : m_idleReaders) {
+            sqlite3_db_release_memory(reader.handle());
+        }
+    }
+    // Never waits: a write under way keeps the writer's cache.
+    if (m_writerOwner.load() != std::this_thread::get_id() && m_writerMutex.try_lock()) {
+        const std::lock_guard lock(m_writerMutex, std::adopt_lock);
+        sqlite3_db_release_memory(m_writer.handle());
+    }
+}
+
 struct Pool::ReaderLease
 {
     Pool& pool;

@@ -102,6 +102,12 @@ public:
     void addObserver(const std::shared_ptr<PoolObserver>& observer, const std::function<void()>& whileLocked);
     void removeObserver(const PoolObserver* observer);
 
+    /**
+     * Empties the page caches of the connections nobody is using now (idle readers, the writer when free);
+     * a busy one keeps its cache. For when the process goes idle after large reads.
+     */
+    void releaseMemory();
+
     /** Checkpoints the pool's thread has completed (all of the log copied back), for tests and benchmarks. */
     quint64 checkpointsDone() const { return m_checkpointsDone.load(); }
 

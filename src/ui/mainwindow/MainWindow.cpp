@@ -42,6 +42,7 @@ MainWindow::MainWindow(QWidget* view, SettingsFile& settings, QWidget* parent)
     m_releaseTimer.setInterval(memoryReleaseDelayMs);
     connect(&m_releaseTimer, &QTimer::timeout, this, [this] {
         if (!isVisible()) {
+            emit releasingMemory();
             releaseFreeMemory();
         }
     });

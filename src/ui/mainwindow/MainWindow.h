@@ -53,6 +53,11 @@ signals:
     void closed();
     /** Whether the window can be seen: false when hidden, minimised or not exposed. */
     void onScreenChanged(bool visible);
+    /**
+     * A moment after a close, right before free memory goes back to the system: caches that only the window
+     * needed filled can be emptied now.
+     */
+    void releasingMemory();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -40,6 +40,14 @@ protected:
         return s.step() ? s.textAt(0) : QString();
     }
 
+    static int cacheBytes(const Connection& c)
+    {
+        int used = 0;
+        int highest = 0;
+        sqlite3_db_status(c.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+        return used;
+    }
+
     QTemporaryDir m_dir;
 };
 
@@ -219,6 +227,53 @@ TEST_F(PoolTest, DestructionWaitsForOperationsStillRunningOnOtherThreads)
     EXPECT_TRUE(readFinished.load());
     Pool reopened(dbPath());
     EXPECT_EQ(count(reopened), 1);
+}
+
+TEST_F(PoolTest, ReleasingMemoryEmptiesTheCachesOfIdleConnectionsOnly)
+{
+    Pool pool(dbPath());
+    // About 1.5 MiB of rows, so a full scan fills a good part of a connection's page cache.
+    const auto scan = [](Connection& c) {
+        Statement s = c.prepare(QStringLiteral("SELECT SUM(LENGTH(x)) FROM t"));
+        s.step();
+    };
+    const int written = pool.write([](Connection& c) {
+        c.execute(QStringLiteral("CREATE TABLE t (x BLOB)"));
+        c.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                                 "INSERT INTO t SELECT randomblob(500) FROM n"));
+        return cacheBytes(c);
+    });
+    ASSERT_GT(written, 1000 * 1024);
+
+    // One reader stays in use on another thread while a second one scans and goes back idle.
+    std::promise<void> busyScanned;
+    std::promise<void> releaseDone;
+    std::future<int> busyAfter = std::async(std::launch::async, [&] {
+        return pool.read([&](Connection& c) {
+            scan(c);
+            busyScanned.set_value();
+            releaseDone.get_future().wait();
+            return cacheBytes(c);
+        });
+    });
+    busyScanned.get_future().wait();
+    const int scanned = pool.read([&](Connection& c) {
+        scan(c);
+        return cacheBytes(c);
+    });
+    EXPECT_GT(scanned, 1000 * 1024);
+
+    // The busy reader keeps its cache; the idle one (the only one a read can take now) and the writer lose
+    // theirs.
+    pool.releaseMemory();
+    const int idleAfter = pool.read([](Connection& c) { return cacheBytes(c); });
+    releaseDone.set_value();
+    EXPECT_GT(busyAfter.get(), 1000 * 1024);
+    EXPECT_LT(idleAfter, scanned / 8);
+    EXPECT_LT(pool.write([](Connection& c) { return cacheBytes(c); }), written / 8);
+
+    // Only caches went: the rows are all there.
+    EXPECT_EQ(count(pool), 3000);
 }
 
 TEST_F(PoolTest, FilesThatAreNoDatabaseFailToOpen)
