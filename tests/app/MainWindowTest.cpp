@@ -1,6 +1,8 @@
 #include "services/settings/SettingsFile.h"
 #include "support/SignalWait.h"
 #include "support/TempHome.h"
+#include "ui/kit/Surfaces.h"
+#include "ui/kit/SymbolProvider.h"
 #include "ui/kit/VelmoraTheme.h"
 #include "ui/mainwindow/MainWindow.h"
 
@@ -8,6 +10,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
@@ -187,6 +190,28 @@ TEST_F(MainWindowTest, Close_ReleasesTheNativeWindowAndShowingAgainRebuildsIt)
         EXPECT_FALSE(onScreen.last().first().toBool());
         ASSERT_TRUE(test::waitUntil([&] { return window->windowHandle() == nullptr; }));
     }
+}
+
+TEST_F(MainWindowTest, Close_EmptiesThePaintCachesOnceTheHiddenWindowHasSettled)
+{
+    auto window = makeWindow();
+    QSignalSpy releasing(window.get(), &MainWindow::releasingMemory);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QImage canvas(120, 60, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        Surfaces::glass(painter, QRectF(10.5, 10.5, 80, 30), 8, Qt::red, Qt::blue, nullptr);
+        SymbolProvider::paint(painter, QRectF(95, 10, 16, 16), u"checkmark.circle"_sym, Qt::black);
+    }
+    ASSERT_GT(Surfaces::cachedShapes(), 0);
+    ASSERT_GT(SymbolProvider::cachedRenderings(), 0);
+
+    EXPECT_TRUE(window->close());
+    ASSERT_TRUE(test::waitUntil([&] { return releasing.count() == 1; }, MainWindow::memoryReleaseDelayMs + 3000));
+    EXPECT_EQ(Surfaces::cachedShapes(), 0);
+    EXPECT_EQ(SymbolProvider::cachedRenderings(), 0);
 }
 
 TEST_F(MainWindowTest, Close_KeepsTheNativeWindowWhileOneOfItsDialogsIsOpen)

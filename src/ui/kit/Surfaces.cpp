@@ -82,6 +82,18 @@ size_t qHash(const GlassKey& key, size_t seed = 0)
                       key.tint, key.border);
 }
 
+struct GlassCache
+{
+    QMutex mutex;
+    QCache<GlassKey, QImage> images{12 * 1024}; // KiB
+};
+
+GlassCache& glassCache()
+{
+    static GlassCache cache;
+    return cache;
+}
+
 // Larger shapes (whole panels) are painted directly: they are few, and a resize would only churn the cache.
 constexpr qint64 maxCachedPixels = 512 * 1024;
 
@@ -122,12 +134,11 @@ bool drawCachedGlassShape(QPainter& painter, const QRectF& rect, qreal radius, c
                        static_cast<quint64>(tint.rgba64()),
                        static_cast<quint64>(border.rgba64())};
 
-    static QMutex mutex;
-    static QCache<GlassKey, QImage> cache(12 * 1024); // KiB
+    GlassCache& cache = glassCache();
     QImage image;
     {
-        const QMutexLocker lock(&mutex);
-        if (const QImage* cached = cache.object(key)) {
+        const QMutexLocker lock(&cache.mutex);
+        if (const QImage* cached = cache.images.object(key)) {
             image = *cached;
         }
     }
@@ -140,8 +151,8 @@ bool drawCachedGlassShape(QPainter& painter, const QRectF& rect, qreal radius, c
             drawGlassShape(shape, QRectF(QPointF(0, 0), rect.size()), radius, material, tint, border);
         }
         image.setDevicePixelRatio(scale);
-        const QMutexLocker lock(&mutex);
-        cache.insert(key, new QImage(image), static_cast<qsizetype>(image.sizeInBytes() / 1024 + 1));
+        const QMutexLocker lock(&cache.mutex);
+        cache.images.insert(key, new QImage(image), static_cast<qsizetype>(image.sizeInBytes() / 1024 + 1));
     }
     painter.drawImage(device.inverted().map(QPointF(origin)), image);
     return true;
@@ -157,6 +168,20 @@ void paintGlassShape(QPainter& painter, const QRectF& rect, qreal radius, const 
 }
 
 } // namespace
+
+void Surfaces::releaseCache()
+{
+    GlassCache& cache = glassCache();
+    const QMutexLocker lock(&cache.mutex);
+    cache.images.clear();
+}
+
+qsizetype Surfaces::cachedShapes()
+{
+    GlassCache& cache = glassCache();
+    const QMutexLocker lock(&cache.mutex);
+    return cache.images.count();
+}
 
 void Surfaces::glass(QPainter& painter, const QRectF& rect, qreal radius, const QColor& tint, const QColor& border,
                      const QWidget* context)

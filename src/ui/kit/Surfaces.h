@@ -36,6 +36,11 @@ public:
 
     /** `rect` inset by half a pixel, so a centred 1 px border stays inside the widget. */
     static QRectF reserveBorder(const QRectF& rect);
+
+    /** Drops the rasterised glass shapes kept for the next frames (when no window shows them for a while). */
+    static void releaseCache();
+    /** How many rasterised shapes are kept now. */
+    static qsizetype cachedShapes();
 };
 
 } // namespace velmora

@@ -161,24 +161,35 @@ size_t qHash(const RenderedKey& key, size_t seed = 0)
     return qHashMulti(seed, key.symbol, key.weight, key.pixels, key.tint, key.devicePixelRatio);
 }
 
+struct RenderedCache
+{
+    QMutex mutex;
+    QCache<RenderedKey, QImage> images{256};
+};
+
+RenderedCache& renderedCache()
+{
+    static RenderedCache cache;
+    return cache;
+}
+
 // Rows and toolbars paint the same few symbols in the same few colours on every frame; parsing and
 // rendering the SVG each time dominated a list's scroll frame. Images rather than pixmaps: the raster
 // engine blits either alike, and an image may be painted from any thread.
 QImage renderedSymbol(const QString& symbol, qreal side, const QColor& tint, qreal dpr, FontWeight weight)
 {
-    static QMutex mutex;
-    static QCache<RenderedKey, QImage> cache(256);
+    RenderedCache& cache = renderedCache();
     const RenderedKey key{symbol, static_cast<int>(weight), std::max(1, static_cast<int>(std::ceil(side * dpr))),
                           static_cast<quint64>(tint.rgba64()), dpr};
     {
-        const QMutexLocker lock(&mutex);
-        if (const QImage* cached = cache.object(key)) {
+        const QMutexLocker lock(&cache.mutex);
+        if (const QImage* cached = cache.images.object(key)) {
             return *cached;
         }
     }
     QImage image = SymbolProvider::render(symbol, side, tint, dpr, weight);
-    const QMutexLocker lock(&mutex);
-    cache.insert(key, new QImage(image));
+    const QMutexLocker lock(&cache.mutex);
+    cache.images.insert(key, new QImage(image));
     return image;
 }
 
@@ -187,6 +198,20 @@ QImage renderedSymbol(const QString& symbol, qreal side, const QColor& tint, qre
 const QList<std::pair<QString, QString>>& SymbolProvider::table()
 {
     return symbolTable();
+}
+
+void SymbolProvider::releaseCache()
+{
+    RenderedCache& cache = renderedCache();
+    const QMutexLocker lock(&cache.mutex);
+    cache.images.clear();
+}
+
+qsizetype SymbolProvider::cachedRenderings()
+{
+    RenderedCache& cache = renderedCache();
+    const QMutexLocker lock(&cache.mutex);
+    return cache.images.count();
 }
 
 bool SymbolProvider::has(const QString& symbol)

@@ -47,6 +47,11 @@ public:
     /** Paints the symbol centred in `rect` (a square of the smaller side); an unknown name paints nothing. */
     static void paint(QPainter& painter, const QRectF& rect, const QString& symbol, const QColor& tint,
                       FontWeight weight = FontWeight::Regular);
+
+    /** Drops the renderings `paint` keeps for the next frames (when no window shows them for a while). */
+    static void releaseCache();
+    /** How many renderings are kept now. */
+    static qsizetype cachedRenderings();
 };
 
 } // namespace velmora

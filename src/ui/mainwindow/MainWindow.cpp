@@ -4,6 +4,8 @@
 #include "platform/MemoryRelease.h"
 #include "platform/WindowActivation.h"
 #include "services/settings/SettingsFile.h"
+#include "ui/kit/Surfaces.h"
+#include "ui/kit/SymbolProvider.h"
 #include "ui/kit/VelmoraTheme.h"
 
 #include <QAction>
@@ -43,6 +45,9 @@ MainWindow::MainWindow(QWidget* view, SettingsFile& settings, QWidget* parent)
     connect(&m_releaseTimer, &QTimer::timeout, this, [this] {
         if (!isVisible()) {
             emit releasingMemory();
+            // The tray's popover paints again from the same caches when it opens.
+            Surfaces::releaseCache();
+            SymbolProvider::releaseCache();
             releaseFreeMemory();
         }
     });
