@@ -169,16 +169,25 @@ QString summary(const char* tail)
     return u"SELECT " + DatabaseService::summaryColumns() + QString::fromUtf8(tail);
 }
 
-QHash<QString, QList<ExecutionLog>> rawLogsByJob(sqlite3* db)
+RunHistory rawLogsByJob(sqlite3* db)
 {
-    static const QString sql = summary("\nFROM execution_logs\nWHERE startedAt >= ?\nORDER BY startedAt ASC");
+    static const QByteArray sql = "SELECT id, jobId, startedAt, finishedAt, exitCode, trigger\nFROM execution_logs\n"
+                                  "WHERE startedAt >= ?\nORDER BY startedAt ASC";
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* s = rawPrepare(db, sql);
+    sqlite3_stmt* s = rawPrepare(db, QString::fromUtf8(sql));
     bindText(s, 1, formatDate(since()));
-    QHash<QString, QList<ExecutionLog>> byJob;
+    RunHistory byJob;
     while (sqlite3_step(s) == SQLITE_ROW) {
-        ExecutionLog log = rawLog(s);
-        byJob[log.jobId].append(std::move(log));
+        RunSummary run;
+        run.id = columnText(s, 0);
+        run.jobId = columnText(s, 1);
+        run.startedAt = *parseDate(columnText(s, 2));
+        if (const auto finished = optionalText(s, 3)) {
+            run.finishedAt = parseDate(*finished);
+        }
+        run.exitCode = optionalInt(s, 4);
+        run.trigger = *executionTriggerFromString(columnText(s, 5));
+        byJob[run.jobId].append(std::move(run));
     }
     sqlite3_finalize(s);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);

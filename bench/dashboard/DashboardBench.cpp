@@ -45,10 +45,10 @@ DashboardData makeData(int jobs, int runs, int automations)
         if (job.isActive) {
             data.nextExecutionByJob.insert(job.id, now().addSecs(60 + j * 7));
         }
-        QList<ExecutionLog>& logs = data.logsByJob[job.id];
+        QList<RunSummary>& logs = data.logsByJob[job.id];
         logs.reserve(perJob);
         for (int r = 0; r < perJob; ++r) {
-            ExecutionLog log;
+            RunSummary log;
             log.id = QStringLiteral("run-%1").arg(++runNumber);
             log.jobId = job.id;
             log.startedAt = utcAt(-span + (span * r) / perJob + j % 300);

@@ -6,6 +6,7 @@
 // is the application's own and not what filling the file left behind.
 
 #include "app/Application.h"
+#include "platform/MemoryRelease.h"
 #include "platform/linux/DBusDatabaseChangeSignal.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
@@ -34,6 +35,8 @@
 
 #include <cstdio>
 #include <cstring>
+
+#include <malloc.h>
 
 namespace velmora {
 namespace {
@@ -147,6 +150,8 @@ bool spinUntil(const std::function<bool()>& done, int timeoutMs)
             return false;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // Outside exec() objects given to deleteLater() would live on; the event loop would have deleted them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }
@@ -236,6 +241,8 @@ void BM_FirstPaintOfTheList(benchmark::State& state)
         open.root->setSidebarItem(SidebarItem::Overview);
         open.root->flush();
         QCoreApplication::processEvents();
+        // The pane left last time goes as it would in the event loop, not piling up over the iterations.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QElapsedTimer elapsed;
         elapsed.start();
         open.root->setSidebarItem(SidebarItem::AllJobs);
@@ -264,7 +271,15 @@ void BM_ScrollFrame(benchmark::State& state)
         state.SetIterationTime(static_cast<double>(elapsed.nsecsElapsed()) / 1e9);
     }
     state.counters["scroll_range_px"] = bar->maximum();
+    // Resident memory as it stays while the window is open: after the window's own release of what its
+    // work freed.
+    spinUntil([] { return false; }, MainWindowView::memoryReleaseDelayMs + 1000);
     state.counters["rss_MiB"] = static_cast<double>(statusKiB("VmRSS")) / 1024.0;
+    state.counters["anon_MiB"] = static_cast<double>(statusKiB("RssAnon")) / 1024.0;
+    state.counters["file_MiB"] = static_cast<double>(statusKiB("RssFile")) / 1024.0;
+    const struct mallinfo2 heap = mallinfo2();
+    state.counters["heap_used_MiB"] = static_cast<double>(heap.uordblks + heap.hblkhd) / 1048576.0;
+    state.counters["heap_free_MiB"] = static_cast<double>(heap.fordblks) / 1048576.0;
 }
 // A wheel notch, and a page jump that paints rows never painted before.
 BENCHMARK(BM_ScrollFrame)->Arg(120)->Arg(900)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
@@ -278,6 +293,7 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);
         return velmora::populate(QString::fromLocal8Bit(argv[2]));
     }
+    velmora::configureMemoryRelease(); // as the application's own main() does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

@@ -28,7 +28,7 @@ MainWindowModel::Input largeInput()
         if (i % 50 == 0) {
             input.runningJobCounts.insert(job.id, 1);
         }
-        QList<ExecutionLog> logs;
+        QList<RunSummary> logs;
         for (int r = 0; r < 100; ++r) {
             ExecutionLog log = ExecutionLog::create(QStringLiteral("RUN-%1-%2").arg(i).arg(r), job.id,
                                                     ExecutionLog::ExecutionTrigger::Scheduled,

@@ -116,14 +116,9 @@ QList<ExecutionLog> DatabaseService::fetchLogsSince(Connection& connection, cons
     return RunQueries::fetchSince(connection, since);
 }
 
-QHash<QString, QList<ExecutionLog>> DatabaseService::fetchLogsByJob(const QDateTime& since)
+RunHistory DatabaseService::fetchLogsByJob(const QDateTime& since)
 {
-    const QList<ExecutionLog> logs = m_pool.read([&](Connection& c) { return RunQueries::fetchSince(c, since); });
-    QHash<QString, QList<ExecutionLog>> byJob;
-    for (const ExecutionLog& log : logs) {
-        byJob[log.jobId].append(log);
-    }
-    return byJob;
+    return m_pool.read([&](Connection& c) { return RunQueries::fetchHistorySince(c, since); });
 }
 
 QHash<QString, ExecutionLog> DatabaseService::fetchLastFinishedLogsByJob(const QDateTime& since)

@@ -2,6 +2,7 @@
 
 #include "core/model/CronJob.h"
 #include "core/model/ExecutionLog.h"
+#include "core/model/RunSummary.h"
 #include "core/launchd/ManagedService.h"
 #include "storage/sql/Pool.h"
 
@@ -68,8 +69,8 @@ public:
     QList<ExecutionLog> fetchLogSummaries(const QString& jobId, qint64 limit);
     /** One run in full, or nothing. */
     std::optional<ExecutionLog> fetchLog(const QString& id);
-    /** Runs started at or after `since`, outputs left out, grouped by job id, oldest first. */
-    QHash<QString, QList<ExecutionLog>> fetchLogsByJob(const QDateTime& since);
+    /** Summaries of the runs started at or after `since`, grouped by job id, oldest first. */
+    RunHistory fetchLogsByJob(const QDateTime& since);
     /** Per job, its newest run started at or after `since` that has an exit code, outputs left out. */
     QHash<QString, ExecutionLog> fetchLastFinishedLogsByJob(const QDateTime& since);
     /** Runs started strictly before `cutoff`. */

@@ -173,15 +173,22 @@ public:
     QList<Record> fetchAll(Statement& statement) const
     {
         QList<Record> records;
+        forEach(statement, [&records](Record&& record) { records.append(std::move(record)); });
+        return records;
+    }
+
+    /** Hands every remaining row, decoded, to `sink`; a row that does not decode fails the read there. */
+    template <typename Sink>
+    void forEach(Statement& statement, Sink&& sink) const
+    {
         const RowReader reader(statement);
         QList<RowReader::Column> resolved;
         while (statement.step()) {
             if (resolved.isEmpty()) {
                 resolved = resolve(reader);
             }
-            records.append(decode(reader, resolved));
+            sink(decode(reader, resolved));
         }
-        return records;
     }
 
     /** Decodes the first row, if any. */

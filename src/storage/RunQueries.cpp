@@ -81,6 +81,47 @@ QList<ExecutionLog> RunQueries::fetchSince(Connection& connection, const QDateTi
     return table().fetchAll(statement);
 }
 
+RunHistory RunQueries::fetchHistorySince(Connection& connection, const QDateTime& since)
+{
+    using Run = RunSummary;
+    static const RecordTable<RunSummary> runs(QStringLiteral("execution_logs"),
+                                              {
+                                                  {QStringLiteral("id"), nullptr,
+                                                   [](const RowReader& row, const RowReader::Column& c,
+                                                      RunSummary& run) { run.id = row.text(c); }},
+                                                  column("jobId", &Run::jobId),
+                                                  column("startedAt", &Run::startedAt),
+                                                  column("finishedAt", &Run::finishedAt),
+                                                  column("exitCode", &Run::exitCode),
+                                                  enumColumn("trigger", &Run::trigger, &toString,
+                                                             &executionTriggerFromString),
+                                              });
+    static const QString sql = u"SELECT " + runs.columnNames().join(QStringLiteral(", "))
+        + u"\nFROM execution_logs\nWHERE startedAt >= ?\nORDER BY startedAt ASC";
+    RunHistory history;
+    {
+        Statement statement = connection.prepare(sql);
+        statement.bind(1, since);
+        runs.forEach(statement, [&history](RunSummary&& run) {
+            auto list = history.find(run.jobId);
+            if (list == history.end()) {
+                list = history.insert(run.jobId, {});
+            }
+            // One job id text shared by all of the job's runs, not one per row.
+            run.jobId = list.key();
+            list->append(std::move(run));
+        });
+    }
+    // Growth leaves up to half of each list unused; the window holds these for as long as it shows.
+    for (QList<RunSummary>& list : history) {
+        list.squeeze();
+    }
+    // Weeks of runs went through this reader's page cache, which would keep them for nothing: the next
+    // such read comes half a minute later at the earliest, and the other reads want other pages.
+    connection.releaseCache();
+    return history;
+}
+
 QList<ExecutionLog> RunQueries::fetchLastFinishedPerJob(Connection& connection, const QDateTime& since)
 {
     // One backward walk per job on the (jobId, startedAt) index, stopping at its first finished run: the cost

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/ExecutionLog.h"
+#include "core/model/RunSummary.h"
 
 #include <QDateTime>
 #include <QList>
@@ -35,6 +36,8 @@ public:
     static std::optional<ExecutionLog> fetchOne(Connection& connection, const QString& id);
     /** Runs started at or after `since`, as summaries, oldest first. */
     static QList<ExecutionLog> fetchSince(Connection& connection, const QDateTime& since);
+    /** Runs started at or after `since`, grouped by job, each list oldest first. */
+    static RunHistory fetchHistorySince(Connection& connection, const QDateTime& since);
     /** Per job, its newest run started at or after `since` that has an exit code, as summaries. */
     static QList<ExecutionLog> fetchLastFinishedPerJob(Connection& connection, const QDateTime& since);
     /** Runs started strictly before `cutoff`. */

@@ -59,11 +59,21 @@ ManagedService makeService(const QString& id, const QString& name)
     return service;
 }
 
+QString idText(const QString& id)
+{
+    return id;
+}
+
+QString idText(const RunId& id)
+{
+    return id.toString();
+}
+
 QStringList ids(const auto& records)
 {
     QStringList result;
     for (const auto& record : records) {
-        result.append(record.id);
+        result.append(idText(record.id));
     }
     return result;
 }
@@ -197,6 +207,12 @@ TEST_F(DatabaseQueriesTest, RunsRoundTripInFullAndAsSummaries)
     EXPECT_EQ(m_db->fetchLogSummaries(jobA, 1).size(), 1);
     EXPECT_TRUE(m_db->fetchLogSummaries(jobA, 0).isEmpty());
     EXPECT_EQ(m_db->fetchLogSummaries(jobA, -1).size(), 2);
+    // The window's history: each run's summary fields, the job id text shared by the job's runs.
+    const QList<RunSummary> history = m_db->fetchLogsByJob(utc(0)).value(jobA);
+    ASSERT_EQ(history.size(), 2);
+    EXPECT_EQ(history[0], RunSummary(fresh));
+    EXPECT_EQ(history[1], RunSummary(full));
+    EXPECT_TRUE(history[0].jobId.isSharedWith(history[1].jobId));
     EXPECT_TRUE(m_db->fetchLogSummaries(jobB, -1).isEmpty());
 
     try {

@@ -73,7 +73,7 @@ void RunHistoryStore::lastFinishedByJob(const QDateTime& since, QObject* receive
 }
 
 void RunHistoryStore::runsByJobSince(const QDateTime& since, QObject* receiver, NewestWins* order,
-                                     Done<QHash<QString, QList<ExecutionLog>>> done)
+                                     Done<RunHistory> done)
 {
     read(receiver, order, [fetch = m_reads.runsByJobSince, since] { return fetch(since); }, std::move(done));
 }

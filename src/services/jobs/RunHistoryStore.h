@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/ExecutionLog.h"
+#include "core/model/RunSummary.h"
 #include "services/shell/NewestWins.h"
 #include "services/shell/Outcome.h"
 
@@ -36,8 +37,8 @@ public:
     {
         /** Per job, its newest run started at or after the date that has an exit code. */
         std::function<QHash<QString, ExecutionLog>(const QDateTime&)> lastFinishedByJob;
-        /** Runs started at or after the date, grouped by job id, oldest first. */
-        std::function<QHash<QString, QList<ExecutionLog>>(const QDateTime&)> runsByJobSince;
+        /** Summaries of the runs started at or after the date, grouped by job id, oldest first. */
+        std::function<RunHistory(const QDateTime&)> runsByJobSince;
         /** One job's newest runs first, at most `limit` of them (negative: all). */
         std::function<QList<ExecutionLog>(const QString& jobId, qint64 limit)> runsOfJob;
         /** One run with its output, or nothing when it is gone. */
@@ -62,7 +63,7 @@ public:
     void lastFinishedByJob(const QDateTime& since, QObject* receiver, NewestWins* order,
                            Done<QHash<QString, ExecutionLog>> done);
     void runsByJobSince(const QDateTime& since, QObject* receiver, NewestWins* order,
-                        Done<QHash<QString, QList<ExecutionLog>>> done);
+                        Done<RunHistory> done);
     void runsOfJob(const QString& jobId, qint64 limit, QObject* receiver, NewestWins* order,
                    Done<QList<ExecutionLog>> done);
     /** The run's full record with both outputs; an empty optional when the run no longer exists. */

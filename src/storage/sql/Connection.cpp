@@ -181,6 +181,11 @@ qint64 Connection::changes() const
     return sqlite3_changes64(m_db);
 }
 
+void Connection::releaseCache()
+{
+    sqlite3_db_release_memory(m_db);
+}
+
 bool Connection::inTransaction() const
 {
     return sqlite3_get_autocommit(m_db) == 0;

@@ -52,6 +52,8 @@ public:
     sqlite3* handle() const { return m_db; }
     /** Rows changed by the last INSERT, UPDATE or DELETE. */
     qint64 changes() const;
+    /** Gives back the page cache this connection is not using right now. */
+    void releaseCache();
     /** True inside an explicit transaction. */
     bool inTransaction() const;
 

@@ -2,7 +2,7 @@
 
 #include "core/codex/CodexAutomation.h"
 #include "core/model/CronJob.h"
-#include "core/model/ExecutionLog.h"
+#include "core/model/RunSummary.h"
 #include "core/routines/ClaudeRoutine.h"
 #include "core/routines/ClaudeRoutineRun.h"
 
@@ -26,7 +26,7 @@ struct DashboardInputs
     /** `JobStore::jobs()`, in its order (by name). */
     QList<CronJob> jobs;
     /** The runs the window has loaded, per job id, oldest first. */
-    QHash<QString, QList<ExecutionLog>> logsByJob;
+    RunHistory logsByJob;
     /** `JobStore::nextExecutionByJob()`: the next run of each active job. */
     QHash<QString, QDateTime> nextExecutionByJob;
     /** `CodexAutomationStore::automations()`, in its order. */

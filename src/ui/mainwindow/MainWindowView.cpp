@@ -139,6 +139,12 @@ MainWindowView::MainWindowView(JobStore& jobStore, SettingsStore& settings, Wind
     m_clockTimer.setInterval(clockIntervalMs);
     connect(&m_clockTimer, &QTimer::timeout, this, [this] { onClockTick(m_deps.clock.now()); });
     m_clockTimer.start();
+    // What the window's work frees (a replaced history, a left dashboard, the temporaries of an evaluation)
+    // stays resident in the allocator's arenas; once that work has settled it goes back to the system.
+    m_memoryRelease.setSingleShot(true);
+    m_memoryRelease.setInterval(memoryReleaseDelayMs);
+    connect(&m_memoryRelease, &QTimer::timeout, this,
+            [] { QThreadPool::globalInstance()->start(&releaseFreeMemory); });
     m_lateFocusClear.setSingleShot(true);
     m_lateFocusClear.setInterval(lateFocusClearMs);
     connect(&m_lateFocusClear, &QTimer::timeout, this, &MainWindowView::takeFocusFromSearch);
@@ -385,6 +391,7 @@ void MainWindowView::syncOverviewPane()
         m_dashboard->hide();
         m_dashboard->deleteLater();
         m_dashboard.clear();
+        m_memoryRelease.start();
         return;
     }
     const DashboardInputs inputs = dashboardInputs();
@@ -526,6 +533,7 @@ void MainWindowView::recompute()
     m_model = MainWindowModel::evaluate(modelInput());
     refreshDetailContent();
     emit modelChanged();
+    m_memoryRelease.start();
 }
 
 // --- Setters -------------------------------------------------------------------------------------------
@@ -966,27 +974,23 @@ void MainWindowView::refreshLogs()
 {
     const QDateTime since = MainWindowModel::historyStart(m_deps.clock.now(), m_deps.clock.timeZone());
     m_deps.history.runsByJobSince(
-        since, this, &m_historyOrder, [this](const Outcome<QHash<QString, QList<ExecutionLog>>>& outcome) {
+        since, this, &m_historyOrder, [this](const Outcome<RunHistory>& outcome) {
             if (!outcome.ok()) {
                 qCWarning(mainWindowViewLog, "Reading the run history failed: %s", qUtf8Printable(outcome.error));
             }
             // A failed read shows no runs rather than older ones.
-            replaceHistory(outcome.value.value_or(QHash<QString, QList<ExecutionLog>>{}));
+            replaceHistory(outcome.value.value_or(RunHistory{}));
         });
 }
 
-void MainWindowView::replaceHistory(QHash<QString, QList<ExecutionLog>> logs)
+void MainWindowView::replaceHistory(RunHistory logs)
 {
-    QHash<QString, QList<ExecutionLog>> previous = std::exchange(m_logsByJob, std::move(logs));
-    // Freeing a whole history (100,000 runs) would hold up this thread for tens of milliseconds. Dropped by a
-    // hidden window, its pages go back to the system too.
-    const bool release = !m_visibility.isVisible();
-    QThreadPool::globalInstance()->start([previous = std::move(previous), release]() mutable {
-        previous = {};
-        if (release) {
-            releaseFreeMemory();
-        }
-    });
+    RunHistory previous = std::exchange(m_logsByJob, std::move(logs));
+    // Freeing a whole history (100,000 runs) would hold up this thread for tens of milliseconds.
+    if (!previous.isEmpty()) {
+        QThreadPool::globalInstance()->start([previous = std::move(previous)]() mutable { previous = {}; });
+    }
+    m_memoryRelease.start();
     emit logsByJobChanged();
     scheduleRecompute();
 }

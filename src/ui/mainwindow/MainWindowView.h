@@ -2,7 +2,7 @@
 
 #include "core/codex/CodexAutomation.h"
 #include "core/model/CronJob.h"
-#include "core/model/ExecutionLog.h"
+#include "core/model/RunSummary.h"
 #include "core/present/mainwindow/MainWindowModel.h"
 #include "services/shell/NewestWins.h"
 #include "ui/dashboard/DashboardInputs.h"
@@ -121,6 +121,8 @@ public:
 
     static constexpr int logRefreshIntervalMs = 30'000;
     static constexpr int clockIntervalMs = 10'000;
+    /** Quiet time after the window's last heavy work before freed memory is given back. */
+    static constexpr int memoryReleaseDelayMs = 2'000;
     /** The last moment the search field's initial focus is taken back after an appearance. */
     static constexpr int lateFocusClearMs = 150;
 
@@ -160,7 +162,7 @@ public:
     /** The row id whose detail sheet is open. */
     const std::optional<QString>& detailTarget() const { return m_detailTarget; }
     const std::optional<CronJob>& pendingEditJob() const { return m_pendingEditJob; }
-    const QHash<QString, QList<ExecutionLog>>& logsByJob() const { return m_logsByJob; }
+    const RunHistory& logsByJob() const { return m_logsByJob; }
     const QDateTime& clockTick() const { return m_clockTick; }
     bool searchFocused() const { return m_searchFocused; }
 
@@ -271,7 +273,7 @@ private:
     void closeSheet(Sheet kind);
     QDialog* buildDetailDialog(const QString& rowID);
     void refreshDetailContent();
-    void replaceHistory(QHash<QString, QList<ExecutionLog>> logs);
+    void replaceHistory(RunHistory logs);
     void showErrorAlert();
     void updateShortcuts();
     void syncServicesPane();
@@ -300,13 +302,14 @@ private:
     std::optional<QString> m_selectedItemID;
     std::optional<QString> m_detailTarget;
     std::optional<CronJob> m_pendingEditJob;
-    QHash<QString, QList<ExecutionLog>> m_logsByJob;
+    RunHistory m_logsByJob;
     QDateTime m_clockTick;
     bool m_searchFocused = false;
 
     QTimer m_logRefreshTimer;
     QTimer m_clockTimer;
     QTimer m_lateFocusClear;
+    QTimer m_memoryRelease;
 
     // The stores publish on every load; their handlers run only when the list really changed.
     QList<CronJob> m_lastJobs;

@@ -48,10 +48,10 @@ JobListItem::Routine routine(const QString& id, std::optional<QString> suspensio
     return r;
 }
 
-ExecutionLog run(const QString& jobId, const QDateTime& start, std::optional<qint64> exitCode,
+RunSummary run(const QString& jobId, const QDateTime& start, std::optional<qint64> exitCode,
                  std::optional<qint64> seconds = 1)
 {
-    ExecutionLog log = ExecutionLog::create(ExecutionLog::newId(), jobId, ExecutionLog::ExecutionTrigger::Scheduled,
+    RunSummary log = ExecutionLog::create(ExecutionLog::newId(), jobId, ExecutionLog::ExecutionTrigger::Scheduled,
                                             start);
     log.exitCode = exitCode;
     if (exitCode && seconds) {
@@ -60,7 +60,7 @@ ExecutionLog run(const QString& jobId, const QDateTime& start, std::optional<qin
     return log;
 }
 
-ExecutionLog running(const QString& jobId, const QDateTime& start)
+RunSummary running(const QString& jobId, const QDateTime& start)
 {
     return run(jobId, start, std::nullopt);
 }
@@ -407,16 +407,16 @@ TEST(MainWindowModel, NextUp_SixSoonestStrictlyAfterTheTickJobsFirstOnTies)
 TEST(MainWindowModel, JobStats_Table)
 {
     const QDateTime t = kTick;
-    QList<ExecutionLog> twelve;
+    QList<RunSummary> twelve;
     for (int i = 0; i < 12; ++i) {
         twelve.append(run(u"j"_s, t.addSecs(i * 100), 0, i));
     }
-    ExecutionLog noFinish = run(u"j"_s, t, 5);
+    RunSummary noFinish = run(u"j"_s, t, 5);
     noFinish.finishedAt.reset();
     const struct
     {
         const char* name;
-        QList<ExecutionLog> logs;
+        QList<RunSummary> logs;
         QList<double> series;
         JobStats::LastOutcome outcome;
         std::optional<qint64> code;
@@ -435,7 +435,7 @@ TEST(MainWindowModel, JobStats_Table)
         // The outcome looks past the newest eight.
         {"old outcome",
          [&] {
-             QList<ExecutionLog> logs{run(u"j"_s, t, 7)};
+             QList<RunSummary> logs{run(u"j"_s, t, 7)};
              for (int i = 1; i <= 9; ++i) {
                  logs.append(running(u"j"_s, t.addSecs(i)));
              }

@@ -34,9 +34,9 @@ CodexAutomation automation(const QString& id, const QString& status, const QList
     return a;
 }
 
-ExecutionLog run(const QString& jobId, const QDateTime& start, std::optional<qint64> exitCode = 0)
+RunSummary run(const QString& jobId, const QDateTime& start, std::optional<qint64> exitCode = 0)
 {
-    ExecutionLog log = ExecutionLog::create(ExecutionLog::newId(), jobId, ExecutionLog::ExecutionTrigger::Scheduled,
+    RunSummary log = ExecutionLog::create(ExecutionLog::newId(), jobId, ExecutionLog::ExecutionTrigger::Scheduled,
                                             start);
     log.exitCode = exitCode;
     return log;

@@ -86,7 +86,7 @@ TEST_F(RunHistoryStoreTest, RecentRuns_SummariesWithoutOutputFromTheDatabase)
     EXPECT_EQ(lastByJob.value->value(alpha.id).id, failed.id);    // the running one has no exit code
     EXPECT_FALSE(lastByJob.value->value(alpha.id).stdout.has_value());
 
-    std::optional<Outcome<QHash<QString, QList<ExecutionLog>>>> grouped;
+    std::optional<Outcome<RunHistory>> grouped;
     history->runsByJobSince(since, &receiver, nullptr, [&](const auto& outcome) { grouped = outcome; });
     const auto byJob = answer(grouped);
     ASSERT_TRUE(byJob.ok());

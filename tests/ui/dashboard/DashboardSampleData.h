@@ -49,11 +49,11 @@ inline DashboardInputs sampleDashboardInputs(const QDateTime& now)
         if (sample.active) {
             inputs.nextExecutionByJob.insert(job.id, now.addSecs(300 + 517 * i));
         }
-        QList<ExecutionLog>& logs = inputs.logsByJob[job.id];
+        QList<RunSummary>& logs = inputs.logsByJob[job.id];
         const qint64 step = sample.everyMinutes * 60;
         int index = 0;
         for (qint64 ago = 14 * 86400 - 137 * i; ago > 120; ago -= step, ++index) {
-            ExecutionLog log;
+            RunSummary log;
             log.id = QStringLiteral("run-%1").arg(++runNumber);
             log.jobId = job.id;
             log.startedAt = now.addSecs(-ago);
@@ -67,9 +67,9 @@ inline DashboardInputs sampleDashboardInputs(const QDateTime& now)
         }
     }
     // "ログ整理" ran far longer than usual last time; "メトリクス集計" is running now.
-    ExecutionLog& slow = inputs.logsByJob[QStringLiteral("job-01")].last();
+    RunSummary& slow = inputs.logsByJob[QStringLiteral("job-01")].last();
     slow.finishedAt = slow.startedAt.addSecs(48);
-    ExecutionLog running;
+    RunSummary running;
     running.id = QStringLiteral("run-running");
     running.jobId = QStringLiteral("job-10");
     running.startedAt = now.addSecs(-95);

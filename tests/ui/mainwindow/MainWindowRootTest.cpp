@@ -45,7 +45,7 @@ namespace velmora::test {
 namespace {
 
 using namespace Qt::StringLiterals;
-using Logs = QHash<QString, QList<ExecutionLog>>;
+using Logs = RunHistory;
 
 /**
  * History reads that wait on the worker until the test answers them, so loads can finish in any order.
@@ -395,12 +395,13 @@ TEST_F(MainWindowRootTest, History_OnlyTheNewestLoadPublishesAndAFailureEmptiesI
 TEST_F(MainWindowRootTest, History_FollowsRealChangesOfTheJobListWhileVisibleAndIsLetGoWhenHidden)
 {
     MainWindowView& v = makeView();
-    visibility.set(true);
-    ASSERT_TRUE(waitUntil([&] { return gate.calls() == 1; }));
     QSignalSpy published(&v, &MainWindowView::logsByJobChanged);
+    visibility.set(true);
+    ASSERT_TRUE(waitForCount(published, 1));
+    EXPECT_EQ(gate.calls(), 1);
     const CronJob first = saveJob(u"first"_s);
     waitForJobs(1);
-    EXPECT_TRUE(waitForCount(published, 1));
+    EXPECT_TRUE(waitForCount(published, 2));
     EXPECT_EQ(gate.calls(), 2);
     // Every re-read publishes; an unchanged list loads nothing.
     ASSERT_FALSE(store->reload());

@@ -28,10 +28,10 @@ void appendOpenRun(QList<DashboardAttention::Entry>& out, const CronJob& job, co
     if (open < 0) {
         return;
     }
-    const ExecutionLog& log = *metrics.allLogs.at(open);
+    const RunSummary& log = *metrics.allLogs.at(open);
     const double elapsed = std::max<double>(0.0, static_cast<double>(log.startedAt.msecsTo(now)) / 1000.0);
     const bool stalled = elapsed > static_cast<double>(DashboardAttention::stalledAfterSeconds);
-    out.append({u"running:"_s + log.id, job, stalled ? u"停止している可能性"_s : u"実行中"_s,
+    out.append({u"running:"_s + log.id.toString(), job, stalled ? u"停止している可能性"_s : u"実行中"_s,
                 job.name + u" · "_s + VelmoraFormat::relativePast(log.startedAt, now) + u"に開始"_s,
                 VelmoraFormat::duration(elapsed), stalled ? u"timer"_s : u"play.fill"_s,
                 {stalled ? ThemeColor::Warn : ThemeColor::Info}, stalled ? 0 : 2, log.startedAt});
@@ -57,8 +57,8 @@ void appendFailedAndSlow(QList<DashboardAttention::Entry>& out, const CronJob& j
     }
 
     if (lastSettled >= 0 && metrics.facts.at(lastSettled).exitCode != 0) {
-        const ExecutionLog& log = *metrics.allLogs.at(lastSettled);
-        out.append({u"failure:"_s + log.id, job, u"前回の実行に失敗"_s,
+        const RunSummary& log = *metrics.allLogs.at(lastSettled);
+        out.append({u"failure:"_s + log.id.toString(), job, u"前回の実行に失敗"_s,
                     job.name + u" · 終了コード "_s + QString::number(metrics.facts.at(lastSettled).exitCode) +
                         u" · "_s + VelmoraFormat::relativePast(log.startedAt, now),
                     DashboardAttention::durationText(log), u"exclamationmark.triangle.fill"_s, {ThemeColor::Danger}, 0,
@@ -82,8 +82,8 @@ void appendFailedAndSlow(QList<DashboardAttention::Entry>& out, const CronJob& j
         return;
     }
     const double ratio = latest / std::max(baseline, 0.1);
-    const ExecutionLog& log = *metrics.allLogs.at(latestIndex);
-    out.append({u"slow:"_s + log.id, job, u"通常より低速"_s,
+    const RunSummary& log = *metrics.allLogs.at(latestIndex);
+    out.append({u"slow:"_s + log.id.toString(), job, u"通常より低速"_s,
                 job.name + u" · 通常の"_s + VelmoraFormat::printfFixed(ratio, 1) + u"倍"_s,
                 VelmoraFormat::duration(latest), u"speedometer"_s, {ThemeColor::Warn}, 1, log.startedAt});
 }
@@ -126,7 +126,7 @@ DashboardAttention::Card DashboardAttention::card(const DashboardData& data, con
     card.failureCount = metrics.recentFailures.size();
     const qsizetype shown = std::min(card.failureCount, maxRecentRows);
     for (qsizetype i = 0; i < shown; ++i) {
-        const ExecutionLog* log = metrics.recentFailures.at(i);
+        const RunSummary* log = metrics.recentFailures.at(i);
         card.recentRows.append(recentRow(*log, metrics.job(log->jobId), data.now));
     }
     card.allClear = card.entries.isEmpty() && card.failureCount == 0;
@@ -140,11 +140,11 @@ DashboardAttention::Card DashboardAttention::card(const DashboardData& data, con
     return card;
 }
 
-DashboardAttention::RecentRow DashboardAttention::recentRow(const ExecutionLog& log, const CronJob* job,
+DashboardAttention::RecentRow DashboardAttention::recentRow(const RunSummary& log, const CronJob* job,
                                                             const QDateTime& now)
 {
     RecentRow row;
-    row.runID = log.id;
+    row.runID = log.id.toString();
     if (job) {
         row.job = *job;
     }
@@ -166,7 +166,7 @@ DashboardAttention::RecentRow DashboardAttention::recentRow(const ExecutionLog& 
     return row;
 }
 
-QString DashboardAttention::durationText(const ExecutionLog& log)
+QString DashboardAttention::durationText(const RunSummary& log)
 {
     const auto seconds = DashboardMetrics::durationSeconds(log);
     return seconds ? VelmoraFormat::duration(*seconds) : u"—"_s;

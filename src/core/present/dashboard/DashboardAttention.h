@@ -74,9 +74,9 @@ public:
     /** Per job in list order: running or stalled, failed, slow; then by priority and newest start; six. */
     static QList<Entry> entries(const DashboardData& data, const DashboardMetrics& metrics);
     static Card card(const DashboardData& data, const DashboardMetrics& metrics);
-    static RecentRow recentRow(const ExecutionLog& log, const CronJob* job, const QDateTime& now);
+    static RecentRow recentRow(const RunSummary& log, const CronJob* job, const QDateTime& now);
     /** The run's length, or "—" while it has no finish time. */
-    static QString durationText(const ExecutionLog& log);
+    static QString durationText(const RunSummary& log);
     static QString allClearText();
 };
 

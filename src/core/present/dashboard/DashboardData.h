@@ -2,7 +2,7 @@
 
 #include "core/codex/CodexAutomation.h"
 #include "core/model/CronJob.h"
-#include "core/model/ExecutionLog.h"
+#include "core/model/RunSummary.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -23,7 +23,7 @@ struct DashboardData
     /** The job store's list, in its order (by name). */
     QList<CronJob> jobs;
     /** The runs the window has loaded, per job id, oldest first. */
-    QHash<QString, QList<ExecutionLog>> logsByJob;
+    RunHistory logsByJob;
     /** The job store's next run of each active job. */
     QHash<QString, QDateTime> nextExecutionByJob;
     /** The automation store's list, in its order. */

@@ -32,7 +32,7 @@ DashboardHero::Status DashboardHero::status(const DashboardData& data, const Das
     }
 
     const bool anyRunning = std::any_of(metrics.runs24h.cbegin(), metrics.runs24h.cend(),
-                                        [](const ExecutionLog* log) { return !log->exitCode; });
+                                        [](const RunSummary* log) { return !log->exitCode; });
     const ThemeTint color{anyRunning ? ThemeColor::Info : ThemeColor::Success};
     if (active == 0) {
         return {color, u"有効なジョブはありません"_s, summary};
@@ -54,7 +54,7 @@ QList<DashboardHero::Tile> DashboardHero::tiles(const DashboardData& data, const
     const qsizetype total = metrics.runs24h.size();
     qsizetype successes = 0;
     qsizetype failures = 0;
-    for (const ExecutionLog* log : metrics.runs24h) {
+    for (const RunSummary* log : metrics.runs24h) {
         if (log->exitCode) {
             ++(*log->exitCode == 0 ? successes : failures);
         }

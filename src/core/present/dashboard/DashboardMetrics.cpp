@@ -40,7 +40,7 @@ int DashboardMetrics::RunBucket::count(RunStatusColumn status) const
 }
 
 DashboardMetrics DashboardMetrics::compute(const QList<CronJob>& jobs,
-                                           const QHash<QString, QList<ExecutionLog>>& logsByJob, const QDateTime& now,
+                                           const RunHistory& logsByJob, const QDateTime& now,
                                            const QTimeZone& zone)
 {
     DashboardMetrics m;
@@ -53,7 +53,7 @@ DashboardMetrics DashboardMetrics::compute(const QList<CronJob>& jobs,
     }
 
     // Sorted by id, so failures with equal start times keep one order from evaluation to evaluation.
-    using ListIt = QHash<QString, QList<ExecutionLog>>::const_iterator;
+    using ListIt = RunHistory::const_iterator;
     QList<ListIt> lists;
     lists.reserve(logsByJob.size());
     qsizetype total = 0;
@@ -80,12 +80,12 @@ DashboardMetrics DashboardMetrics::compute(const QList<CronJob>& jobs,
         m.runBuckets.append(RunBucket{k, start.isValid() ? start : windowStart, 0, 0, 0});
     }
 
-    QList<std::pair<qint64, const ExecutionLog*>> failures;
+    QList<std::pair<qint64, const RunSummary*>> failures;
     QList<double> durations;
     durations.reserve(total);
     for (const ListIt& list : std::as_const(lists)) {
         const qsizetype begin = m.allLogs.size();
-        for (const ExecutionLog& log : *list) {
+        for (const RunSummary& log : *list) {
             m.allLogs.append(&log);
             const RunFacts facts = factsOf(log);
             m.facts.append(facts);
@@ -191,7 +191,7 @@ double DashboardMetrics::percentileUnsorted(QList<double>& values, double p)
     return low + (high - low) * (rank - static_cast<double>(lower));
 }
 
-DashboardMetrics::RunFacts DashboardMetrics::factsOf(const ExecutionLog& log)
+DashboardMetrics::RunFacts DashboardMetrics::factsOf(const RunSummary& log)
 {
     RunFacts facts;
     facts.hasStart = log.startedAt.isValid();
@@ -212,7 +212,7 @@ DashboardMetrics::RunFacts DashboardMetrics::factsOf(const ExecutionLog& log)
     return facts;
 }
 
-std::optional<double> DashboardMetrics::durationSeconds(const ExecutionLog& log)
+std::optional<double> DashboardMetrics::durationSeconds(const RunSummary& log)
 {
     if (!log.finishedAt) {
         return std::nullopt;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/model/CronJob.h"
-#include "core/model/ExecutionLog.h"
+#include "core/model/RunSummary.h"
 #include "core/present/dashboard/RunStatusColumn.h"
 
 #include <QDateTime>
@@ -70,22 +70,22 @@ struct DashboardMetrics
     /** Every job under its id; of two jobs sharing an id the earlier one. */
     QHash<QString, const CronJob*> jobsByID;
     /** Every loaded run: the job lists one after another, by job id, each in its stored order. */
-    QList<const ExecutionLog*> allLogs;
+    QList<const RunSummary*> allLogs;
     /** The facts of `allLogs`, index for index. */
     QList<RunFacts> facts;
     /** Each list of the input, by the job id it was filed under. */
     QHash<QString, Range> rangeByJob;
     /** The runs of `allLogs`, in its order, started at or after `now` − 24 h. */
-    QList<const ExecutionLog*> runs24h;
+    QList<const RunSummary*> runs24h;
     /** The 24 hours up to `windowEnd`, oldest first; a bucket's position is its index. */
     QList<RunBucket> runBuckets;
     /** Every loaded run with a non-zero exit code, newest start first (stable). */
-    QList<const ExecutionLog*> recentFailures;
+    QList<const RunSummary*> recentFailures;
     /** Percentiles of every loaded run that has a finish time, in seconds. */
     double durationP50 = 0;
     double durationP95 = 0;
 
-    static DashboardMetrics compute(const QList<CronJob>& jobs, const QHash<QString, QList<ExecutionLog>>& logsByJob,
+    static DashboardMetrics compute(const QList<CronJob>& jobs, const RunHistory& logsByJob,
                                     const QDateTime& now, const QTimeZone& zone);
 
     /** The job with this id, or null. */
@@ -102,8 +102,8 @@ struct DashboardMetrics
     /** Linear interpolation in an ascending list; 0 for none; p clamped to 0…1, NaN taken as 1. */
     static double percentile(const QList<double>& sorted, double p);
     /** Finish minus start in seconds, never negative; nothing without a finish time. */
-    static std::optional<double> durationSeconds(const ExecutionLog& log);
-    static RunFacts factsOf(const ExecutionLog& log);
+    static std::optional<double> durationSeconds(const RunSummary& log);
+    static RunFacts factsOf(const RunSummary& log);
     /** The percentile of values in any order, reordering them; the same result as `percentile` of them sorted. */
     static double percentileUnsorted(QList<double>& values, double p);
 };

@@ -148,7 +148,7 @@ std::optional<DashboardSchedule::NextRun> DashboardSchedule::nextRun(const Upcom
     return std::nullopt;
 }
 
-const ExecutionLog* DashboardSchedule::newestSettledRun(const QList<ExecutionLog>& logs)
+const RunSummary* DashboardSchedule::newestSettledRun(const QList<RunSummary>& logs)
 {
     for (auto it = logs.crbegin(); it != logs.crend(); ++it) {
         if (it->exitCode) {
@@ -158,23 +158,23 @@ const ExecutionLog* DashboardSchedule::newestSettledRun(const QList<ExecutionLog
     return nullptr;
 }
 
-bool DashboardSchedule::isFailingJob(const CronJob& job, const QHash<QString, QList<ExecutionLog>>& logsByJob)
+bool DashboardSchedule::isFailingJob(const CronJob& job, const RunHistory& logsByJob)
 {
     const auto logs = logsByJob.constFind(job.id);
     if (logs == logsByJob.cend()) {
         return false;
     }
-    const ExecutionLog* settled = newestSettledRun(*logs);
+    const RunSummary* settled = newestSettledRun(*logs);
     return settled && *settled->exitCode != 0;
 }
 
-ThemeTint DashboardSchedule::dotColor(const CronJob& job, const QHash<QString, QList<ExecutionLog>>& logsByJob)
+ThemeTint DashboardSchedule::dotColor(const CronJob& job, const RunHistory& logsByJob)
 {
     if (!job.isActive) {
         return {ThemeColor::TextTertiary, 0.5};
     }
     const auto logs = logsByJob.constFind(job.id);
-    const ExecutionLog* settled = logs == logsByJob.cend() ? nullptr : newestSettledRun(*logs);
+    const RunSummary* settled = logs == logsByJob.cend() ? nullptr : newestSettledRun(*logs);
     if (!settled) {
         return {ThemeColor::TextTertiary, 0.7};
     }

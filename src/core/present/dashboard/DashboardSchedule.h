@@ -86,11 +86,11 @@ public:
                                           const QHash<QString, QDateTime>& nextExecutionByJob);
     static std::optional<NextRun> nextRun(const Upcoming& upcoming);
     /** The last run of the list that has an exit code, or null. */
-    static const ExecutionLog* newestSettledRun(const QList<ExecutionLog>& logs);
+    static const RunSummary* newestSettledRun(const QList<RunSummary>& logs);
     /** The newest settled run failed; the active flag is not consulted. */
-    static bool isFailingJob(const CronJob& job, const QHash<QString, QList<ExecutionLog>>& logsByJob);
+    static bool isFailingJob(const CronJob& job, const RunHistory& logsByJob);
     /** Paused: tertiary at 0.5; last settled run 0: success; another code: danger; none: tertiary at 0.7. */
-    static ThemeTint dotColor(const CronJob& job, const QHash<QString, QList<ExecutionLog>>& logsByJob);
+    static ThemeTint dotColor(const CronJob& job, const RunHistory& logsByJob);
 };
 
 } // namespace velmora

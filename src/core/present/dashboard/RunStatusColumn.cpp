@@ -17,7 +17,7 @@ const QList<RunStatusColumn>& matrixRunStatusColumns()
     return rows;
 }
 
-RunStatusColumn runStatus(const ExecutionLog& log)
+RunStatusColumn runStatus(const RunSummary& log)
 {
     if (!log.exitCode) {
         return RunStatusColumn::Running;

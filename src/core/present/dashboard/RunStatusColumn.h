@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/model/ExecutionLog.h"
+#include "core/model/RunSummary.h"
 #include "core/present/theme/ThemePalette.h"
 
 #include <QList>
@@ -16,7 +16,7 @@ const QList<RunStatusColumn>& allRunStatusColumns();
 /** The two states the schedule matrix draws rows for: success, then failed. */
 const QList<RunStatusColumn>& matrixRunStatusColumns();
 
-RunStatusColumn runStatus(const ExecutionLog& log);
+RunStatusColumn runStatus(const RunSummary& log);
 /** "成功", "実行中", "失敗". */
 QString label(RunStatusColumn status);
 /** success, info, danger. */

@@ -112,12 +112,12 @@ QString ScheduleHover::title(const DashboardMetrics::RunBucket* bucket, std::opt
            suffix;
 }
 
-QList<const ExecutionLog*> ScheduleHover::matchingRuns(const DashboardMetrics::RunBucket* bucket,
+QList<const RunSummary*> ScheduleHover::matchingRuns(const DashboardMetrics::RunBucket* bucket,
                                                        std::optional<RunStatusColumn> status,
                                                        const DashboardMetrics& metrics)
 {
-    QList<const ExecutionLog*> runs;
-    for (const ExecutionLog* log : metrics.runs24h) {
+    QList<const RunSummary*> runs;
+    for (const RunSummary* log : metrics.runs24h) {
         if (bucket && !(bucket->start <= log->startedAt && log->startedAt < bucket->end())) {
             continue;
         }
@@ -127,14 +127,14 @@ QList<const ExecutionLog*> ScheduleHover::matchingRuns(const DashboardMetrics::R
         runs.append(log);
     }
     std::stable_sort(runs.begin(), runs.end(),
-                     [](const ExecutionLog* a, const ExecutionLog* b) { return a->startedAt > b->startedAt; });
+                     [](const RunSummary* a, const RunSummary* b) { return a->startedAt > b->startedAt; });
     return runs;
 }
 
-ScheduleHover::Entry ScheduleHover::entry(const ExecutionLog& log, const DashboardMetrics& metrics)
+ScheduleHover::Entry ScheduleHover::entry(const RunSummary& log, const DashboardMetrics& metrics)
 {
     Entry entry;
-    entry.id = log.id;
+    entry.id = log.id.toString();
     const CronJob* job = metrics.job(log.jobId);
     if (job) {
         entry.job = *job;
@@ -161,7 +161,7 @@ QList<ScheduleHover::Entry> ScheduleHover::entries(const DashboardMetrics::RunBu
                                                    const DashboardMetrics& metrics)
 {
     QList<Entry> result;
-    for (const ExecutionLog* log : matchingRuns(bucket, status, metrics)) {
+    for (const RunSummary* log : matchingRuns(bucket, status, metrics)) {
         result.append(entry(*log, metrics));
     }
     return result;
@@ -183,7 +183,7 @@ std::optional<ScheduleHover::Footer> ScheduleHover::footer(const ScheduleSelecti
         }
         return footer;
     }
-    const QList<const ExecutionLog*> runs = matchingRuns(bucket, selection.status, metrics);
+    const QList<const RunSummary*> runs = matchingRuns(bucket, selection.status, metrics);
     if (runs.isEmpty()) {
         footer.emptyText = label(*selection.status) + u"した実行はありません"_s;
         return footer;

@@ -87,10 +87,10 @@ public:
 
 private:
     static int column(double ratio, int bucketCount);
-    static QList<const ExecutionLog*> matchingRuns(const DashboardMetrics::RunBucket* bucket,
+    static QList<const RunSummary*> matchingRuns(const DashboardMetrics::RunBucket* bucket,
                                                    std::optional<RunStatusColumn> status,
                                                    const DashboardMetrics& metrics);
-    static Entry entry(const ExecutionLog& log, const DashboardMetrics& metrics);
+    static Entry entry(const RunSummary& log, const DashboardMetrics& metrics);
 };
 
 } // namespace velmora

@@ -15,7 +15,7 @@ ScheduleOverview::Figures ScheduleOverview::figures(const DashboardData& data, c
 {
     Figures f;
     f.totalRuns = static_cast<int>(metrics.runs24h.size());
-    for (const ExecutionLog* log : metrics.runs24h) {
+    for (const RunSummary* log : metrics.runs24h) {
         if (log->exitCode) {
             ++(*log->exitCode == 0 ? f.successfulRuns : f.failedRuns);
         }

@@ -15,7 +15,7 @@ namespace {
 /** The job's runs oldest first, as the shared statistics take them. */
 JobStats statsOf(const QList<ExecutionLog>& newestFirst)
 {
-    QList<ExecutionLog> oldestFirst(newestFirst.crbegin(), newestFirst.crend());
+    const QList<RunSummary> oldestFirst(newestFirst.crbegin(), newestFirst.crend());
     return JobStats::from(oldestFirst);
 }
 

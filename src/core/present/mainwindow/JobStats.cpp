@@ -7,11 +7,11 @@
 
 namespace velmora {
 
-JobStats JobStats::from(const QList<ExecutionLog>& logs)
+JobStats JobStats::from(const QList<RunSummary>& logs)
 {
     JobStats stats;
     for (qsizetype i = std::max<qsizetype>(0, logs.size() - seriesRuns); i < logs.size(); ++i) {
-        const ExecutionLog& log = logs[i];
+        const RunSummary& log = logs[i];
         if (log.finishedAt) {
             stats.durationSeries.append(std::max(0.0, log.startedAt.msecsTo(*log.finishedAt) / 1000.0));
         }

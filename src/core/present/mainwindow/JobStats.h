@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/model/ExecutionLog.h"
+#include "core/model/RunSummary.h"
 
 #include <QDateTime>
 #include <QList>
@@ -29,7 +29,7 @@ struct JobStats
     std::optional<QDateTime> lastFinishedAt;
 
     /** `logs` are one job's runs, oldest first. */
-    static JobStats from(const QList<ExecutionLog>& logs);
+    static JobStats from(const QList<RunSummary>& logs);
 
     bool operator==(const JobStats&) const = default;
 };

@@ -183,7 +183,7 @@ QList<JobListItem> MainWindowModel::allJobListItems(const Input& input)
     return items;
 }
 
-bool MainWindowModel::isFailing(const CronJob& job, const QHash<QString, QList<ExecutionLog>>& logsByJob)
+bool MainWindowModel::isFailing(const CronJob& job, const RunHistory& logsByJob)
 {
     const auto found = logsByJob.constFind(job.id);
     if (found == logsByJob.cend()) {

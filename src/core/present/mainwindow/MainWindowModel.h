@@ -2,7 +2,7 @@
 
 #include "core/codex/CodexAutomation.h"
 #include "core/model/CronJob.h"
-#include "core/model/ExecutionLog.h"
+#include "core/model/RunSummary.h"
 #include "core/present/mainwindow/JobListItem.h"
 #include "core/present/mainwindow/JobListSection.h"
 #include "core/present/mainwindow/JobSort.h"
@@ -46,7 +46,7 @@ public:
         QList<CodexAutomation> automations;
         QList<JobListItem::Routine> routines;
         /** Each job's runs of the loaded history, oldest first. */
-        QHash<QString, QList<ExecutionLog>> logsByJob;
+        RunHistory logsByJob;
         /** The window's clock. */
         QDateTime clockTick;
         QString searchText;
@@ -85,7 +85,7 @@ public:
     /** Jobs in store order, then automations in store order, then routines. */
     static QList<JobListItem> allJobListItems(const Input& input);
     /** The newest run with an exit code failed; running runs are passed over. */
-    static bool isFailing(const CronJob& job, const QHash<QString, QList<ExecutionLog>>& logsByJob);
+    static bool isFailing(const CronJob& job, const RunHistory& logsByJob);
     /** A job with at least one run in progress; never another kind. */
     static bool isRunningItem(const JobListItem& item, const QHash<QString, int>& runningJobCounts);
     /** The items of one destination, in the order of `all`. */

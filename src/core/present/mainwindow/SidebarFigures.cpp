@@ -73,9 +73,9 @@ qsizetype SidebarFigures::totalRunsLast7d(const MainWindowModel::Input& input,
 {
     const QDateTime cutoff = sevenDayCutoff(input.clockTick, input.zone);
     qsizetype total = 0;
-    for (const QList<ExecutionLog>& logs : input.logsByJob) {
+    for (const QList<RunSummary>& logs : input.logsByJob) {
         total += std::count_if(logs.cbegin(), logs.cend(),
-                               [&](const ExecutionLog& log) { return log.startedAt >= cutoff; });
+                               [&](const RunSummary& log) { return log.startedAt >= cutoff; });
     }
     for (const CodexAutomation& automation : input.automations) {
         total += automation.runCount(7, input.clockTick, input.zone);

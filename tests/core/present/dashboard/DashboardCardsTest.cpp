@@ -159,7 +159,7 @@ TEST(DashboardAttention, OpenRun_StalledStrictlyAfterAnHourAndAnOlderOpenRunCoun
         SCOPED_TRACE(c.secondsAgo);
         DashboardFixture f(kNow);
         f.addJob(u"a"_s, u"sync"_s);
-        const QString open = f.addRun(u"a"_s, c.secondsAgo, std::nullopt, std::nullopt).id;
+        const QString open = f.addRun(u"a"_s, c.secondsAgo, std::nullopt, std::nullopt).id.toString();
         f.addRun(u"a"_s, -600, 0, 2.0); // a newer run that finished: the open one is still found
         const auto entries = DashboardAttention::entries(f.data, metricsOf(f));
         ASSERT_EQ(entries.size(), 1);
@@ -183,7 +183,7 @@ TEST(DashboardAttention, Failed_OnlyWhenTheLastSettledRunFailed)
     f.addJob(u"a"_s, u"alpha"_s);
     f.addRun(u"a"_s, 900, 1);
     f.addRun(u"a"_s, 800, 0);
-    const QString last = f.addRun(u"a"_s, 700, 2, std::nullopt).id; // no finish time
+    const QString last = f.addRun(u"a"_s, 700, 2, std::nullopt).id.toString(); // no finish time
     f.addJob(u"b"_s, u"beta"_s);
     f.addRun(u"b"_s, 900, 2);
     f.addRun(u"b"_s, 800, 0);

@@ -35,19 +35,19 @@ public:
     }
 
     /** A run of `jobId` started `secondsAgo` before now (negative: in the future), appended as the newest. */
-    ExecutionLog& addRun(const QString& jobId, qint64 secondsAgo, std::optional<qint64> exitCode,
+    RunSummary& addRun(const QString& jobId, qint64 secondsAgo, std::optional<qint64> exitCode,
                          std::optional<double> durationSeconds = 1.0,
                          ExecutionLog::ExecutionTrigger trigger = ExecutionLog::ExecutionTrigger::Scheduled)
     {
         return addRunAt(jobId, data.now.addSecs(-secondsAgo), exitCode, durationSeconds, trigger);
     }
 
-    ExecutionLog& addRunAt(const QString& jobId, const QDateTime& start, std::optional<qint64> exitCode,
+    RunSummary& addRunAt(const QString& jobId, const QDateTime& start, std::optional<qint64> exitCode,
                            std::optional<double> durationSeconds = 1.0,
                            ExecutionLog::ExecutionTrigger trigger = ExecutionLog::ExecutionTrigger::Scheduled)
     {
-        ExecutionLog log;
-        log.id = jobId + u'-' + QString::number(++m_runs);
+        RunSummary log;
+        log.id = QString(jobId + u'-' + QString::number(++m_runs));
         log.jobId = jobId;
         log.startedAt = start;
         log.exitCode = exitCode;
@@ -55,7 +55,7 @@ public:
         if (durationSeconds) {
             log.finishedAt = start.addMSecs(static_cast<qint64>(*durationSeconds * 1000.0));
         }
-        QList<ExecutionLog>& list = data.logsByJob[jobId];
+        QList<RunSummary>& list = data.logsByJob[jobId];
         list.append(log);
         return list.last();
     }

@@ -123,16 +123,16 @@ TEST(DashboardMetrics, RecentFailures_AllLoadedFailuresNewestFirstAndFirstJobPer
     f.addJob(u"b"_s, u"first b"_s);
     f.addJob(u"b"_s, u"second b"_s);
     f.addJob(u"a"_s);
-    const QString old = f.addRun(u"a"_s, 3 * 86400, 2).id; // three days back: a failure, not a 24-hour run
-    const QString tieA = f.addRun(u"a"_s, 600, 1).id;
+    const QString old = f.addRun(u"a"_s, 3 * 86400, 2).id.toString(); // three days back: a failure, not a 24-hour run
+    const QString tieA = f.addRun(u"a"_s, 600, 1).id.toString();
     f.addRun(u"a"_s, 500, 0);
-    const QString tieB = f.addRun(u"b"_s, 600, -9).id;
-    const QString newest = f.addRun(u"b"_s, 60, 3).id;
+    const QString tieB = f.addRun(u"b"_s, 600, -9).id.toString();
+    const QString newest = f.addRun(u"b"_s, 60, 3).id.toString();
     const DashboardMetrics m = metricsOf(f);
 
     QStringList ids;
-    for (const ExecutionLog* log : m.recentFailures) {
-        ids.append(log->id);
+    for (const RunSummary* log : m.recentFailures) {
+        ids.append(log->id.toString());
     }
     // Equal starts keep the order of the lists, which follow one another by job id.
     EXPECT_EQ(ids, (QStringList{newest, tieA, tieB, old}));
@@ -167,7 +167,7 @@ TEST(DashboardMetrics, BadRuns_InvalidDatesAndHugeDurationsStayOutOfWindowsWitho
 {
     DashboardFixture f(kNow);
     f.addJob(u"a"_s);
-    ExecutionLog& noStart = f.addRun(u"a"_s, 60, 1, 5.0);
+    RunSummary& noStart = f.addRun(u"a"_s, 60, 1, 5.0);
     noStart.startedAt = QDateTime();
     f.addRun(u"a"_s, 120, 0, 3.0e9); // about 95 years
     const DashboardMetrics m = metricsOf(f);
