@@ -199,9 +199,12 @@ void MenuBarPopoverView::rebuildRows()
     m_rowDividers.clear();
     m_rowOrder.clear();
 
-    // Rows are matched by job id, so a row under the pointer keeps its hover through a list change.
+    // Rows exist only while the popover is open: a thousand jobs make megabytes of widgets that a closed
+    // popover would hold for the life of the process. Rows are matched by job id, so a row under the
+    // pointer keeps its hover through a list change.
+    const QList<CronJob> shown = isVisible() ? jobs : QList<CronJob>{};
     QHash<QString, MenuBarJobRow*> kept;
-    for (const CronJob& job : jobs) {
+    for (const CronJob& job : shown) {
         if (!m_rowOrder.isEmpty()) {
             PopoverDivider* line = divider(u"rowDivider"_s, m_listContent);
             m_listLayout->addWidget(line);
@@ -290,12 +293,22 @@ void MenuBarPopoverView::setTranslucentBackground(bool translucent)
 void MenuBarPopoverView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    rebuildRows();
     // The day may have changed since the texts were made ("次回" today, "明日" tomorrow).
     updateHeader();
     for (MenuBarJobRow* row : std::as_const(m_rowOrder)) {
         row->refresh();
     }
     loadRecentLogs();
+}
+
+void MenuBarPopoverView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Not when only the desktop hid it (minimised): it is still open.
+    if (!isVisible()) {
+        rebuildRows();
+    }
 }
 
 void MenuBarPopoverView::paintEvent(QPaintEvent* /*event*/)

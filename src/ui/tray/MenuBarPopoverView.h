@@ -26,8 +26,8 @@ class RunHistoryStore;
 
 /**
  * The tray popover's content: a header (title, failure badge, earliest next run, active/total counts),
- * every job as a row, and a footer that opens the main window or quits. It reads the job store and
- * changes nothing in it; the rows carry the per-job actions. To judge each job's last result it keeps
+ * every job as a row while it is shown, and a footer that opens the main window or quits. It reads the
+ * job store and changes nothing in it; the rows carry the per-job actions. To judge each job's last result it keeps
  * the last finished run per job over the past 14 days, read through the run history whenever the view is
  * shown, the job list changes or a run starts or ends (never on a timer); only the latest read is used.
  */
@@ -39,7 +39,7 @@ public:
     MenuBarPopoverView(JobStore& store, RunHistoryStore& history, Clock& clock, QWidget* parent = nullptr);
 
     const QHash<QString, ExecutionLog>& lastLogByJob() const { return m_lastLogByJob; }
-    /** The rows in list order. */
+    /** The rows in list order; there are none while the view is hidden. */
     QList<MenuBarJobRow*> rows() const { return m_rowOrder; }
 
     /** Starts a read of the recent runs; a failed read keeps the map as it is. */
@@ -59,6 +59,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -97,11 +97,12 @@ TEST_F(MenuBarPopoverViewTest, Jobs_HeaderAndRowsFollowTheStoreAndTheLastFinishe
 
     std::atomic<int> loads{0};
     MenuBarPopoverView view(jobs, countingHistory(loads), clock);
-    // Nothing is read until the view is shown; until then no job has a recent run.
+    // Nothing is read until the view is shown; until then no job has a recent run, and no job a row.
     test::waitUntil([] { return false; }, 100);
     EXPECT_EQ(loads.load(), 0);
     EXPECT_FALSE(child<PopoverButton>(view, u"failureBadgeButton"_s)->isVisibleTo(&view));
-    EXPECT_EQ(rowNamed(view, u"alpha"_s)->toolTip(), u"最近の実行はありません"_s);
+    EXPECT_TRUE(view.rows().isEmpty());
+    EXPECT_EQ(view.size(), QSize(360, 246)) << "sized for its rows before they exist";
 
     showAndLoad(view);
     EXPECT_EQ(loads.load(), 1);
@@ -191,11 +192,19 @@ TEST_F(MenuBarPopoverViewTest, StoreChanges_RebuildRowsResizeAndReload)
     EXPECT_EQ(view.size(), QSize(360, 396));
     EXPECT_EQ(child<QScrollArea>(view, u"jobListScrollArea"_s)->height(), 300);
 
-    // Shown again: the texts are made anew and the runs are read again.
+    // Hidden, the rows go (a closed popover holds no widget per job); shown again, they come back in
+    // order, with texts made anew, and the runs are read again.
     const int before = loads.load();
     view.hide();
+    EXPECT_TRUE(view.rows().isEmpty());
+    EXPECT_TRUE(child<QWidget>(view, u"jobListContent"_s)->findChildren<PopoverDivider*>(u"rowDivider"_s).isEmpty());
+    EXPECT_EQ(view.size(), QSize(360, 396));
     showAndLoad(view);
     EXPECT_GT(loads.load(), before);
+    ASSERT_EQ(view.rows().size(), 8);
+    EXPECT_EQ(view.rows()[0]->job().name, jobs.jobs()[0].name);
+    EXPECT_EQ(view.rows()[7]->job().name, jobs.jobs()[7].name);
+    EXPECT_TRUE(view.rows()[7]->isVisible());
 
     for (const CronJob& job : jobs.jobs()) {
         database->deleteJob(job);
