@@ -18,6 +18,7 @@
 #include "ui/joblist/JobListView.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/MainWindowView.h"
+#include "ui/tray/MenuBarPopoverView.h"
 #include "ui/tray/SystemTrayStatusItem.h"
 
 #include <QApplication>
@@ -283,6 +284,43 @@ void BM_ScrollFrame(benchmark::State& state)
 }
 // A wheel notch, and a page jump that paints rows never painted before.
 BENCHMARK(BM_ScrollFrame)->Arg(120)->Arg(900)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
+
+/**
+ * The tray popover opened with its 1,000 rows to build: a closed popover holds none. Timed from show() until
+ * the rows are laid out and painted once.
+ */
+void BM_PopoverShowBuildingRows(benchmark::State& state)
+{
+    home();
+    OpenList open;
+    MenuBarPopoverView* popover = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!popover) {
+            popover = qobject_cast<MenuBarPopoverView*>(top);
+        }
+        if (!popover) {
+            popover = top->findChild<MenuBarPopoverView*>();
+        }
+    }
+    if (!popover) {
+        state.SkipWithError("no popover");
+        return;
+    }
+    QWidget* window = popover->window();
+    for (auto _ : state) {
+        window->hide();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        window->show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        window->repaint();
+        state.SetIterationTime(static_cast<double>(elapsed.nsecsElapsed()) / 1e9);
+    }
+    state.counters["rows"] = static_cast<double>(popover->rows().size());
+    window->hide();
+}
+BENCHMARK(BM_PopoverShowBuildingRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 } // namespace velmora
