@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 namespace velmora {
 
 /**
@@ -13,5 +15,12 @@ void configureMemoryRelease();
  * (a window's widgets and buffers); a long-running tray process would otherwise keep its peak for good.
  */
 void releaseFreeMemory();
+
+/**
+ * Asks the kernel to reclaim the pages of mapped files (libraries, fonts) this process has touched, once it
+ * goes quiet in the background; what it still uses is read back from the page cache when next touched.
+ * Gives the number of mappings advised.
+ */
+qsizetype releaseMappedFilePages();
 
 } // namespace velmora

@@ -49,6 +49,7 @@ MainWindow::MainWindow(QWidget* view, SettingsFile& settings, QWidget* parent)
             Surfaces::releaseCache();
             SymbolProvider::releaseCache();
             releaseFreeMemory();
+            releaseMappedFilePages();
         }
     });
 
