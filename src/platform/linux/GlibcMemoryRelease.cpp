@@ -14,8 +14,10 @@ namespace {
 #if defined(__GLIBC__)
 // Blocks this large get their own mapping, returned whole when freed. A fixed value also fixes the trim
 // threshold: glibc otherwise raises both after each large free (up to 32 and 64 MiB) and keeps that much
-// freed memory on top of its heap.
-constexpr int mmapThresholdBytes = 256 * 1024;
+// freed memory on top of its heap. Not lower: the window's evaluations allocate and free lists of several
+// hundred KiB many times a second, and a mapping each would cost fresh zeroed pages every time (a list's
+// first paint took twice as long at 256 KiB).
+constexpr int mmapThresholdBytes = 4 * 1024 * 1024;
 constexpr int trimThresholdBytes = 128 * 1024;
 #endif
 
