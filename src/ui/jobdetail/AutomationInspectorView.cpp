@@ -92,29 +92,18 @@ AutomationInspectorView::AutomationInspectorView(const CodexAutomation& automati
     layout->addWidget(buildHeader());
     layout->addWidget(DetailParts::hairline());
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(u"inspectorScroll"_s);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(19, 19, 19, 19);
-    column->setSpacing(17);
-    m_promptSlot = new QVBoxLayout;
-    m_settingsSlot = new QVBoxLayout;
-    m_runsSlot = new QVBoxLayout;
-    m_configSlot = new QVBoxLayout;
-    column->addLayout(m_promptSlot);
-    column->addLayout(m_settingsSlot);
-    column->addLayout(m_runsSlot);
-    column->addLayout(m_configSlot);
-    column->addStretch(1);
-    scroll->setWidget(body);
-    body->setAutoFillBackground(false);
-    layout->addWidget(scroll, 1);
+    QScrollArea* body = DetailParts::scrolledBody([this](QVBoxLayout* column) {
+        m_promptSlot = new QVBoxLayout;
+        m_settingsSlot = new QVBoxLayout;
+        m_runsSlot = new QVBoxLayout;
+        m_configSlot = new QVBoxLayout;
+        column->addLayout(m_promptSlot);
+        column->addLayout(m_settingsSlot);
+        column->addLayout(m_runsSlot);
+        column->addLayout(m_configSlot);
+        column->addStretch(1);
+    });
+    layout->addWidget(body, 1);
 
     connect(m_model, &AutomationInspectorModel::changed, this, &AutomationInspectorView::refresh);
     refresh();

@@ -7,6 +7,7 @@
 
 #include <QLayout>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -114,6 +115,26 @@ QWidget* DetailParts::statRow(const QString& caption, const QString& value, bool
     column->addWidget(shown);
     block->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return block;
+}
+
+QScrollArea* DetailParts::scrolledBody(const std::function<void(QVBoxLayout*)>& fill)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("inspectorScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(19, 19, 19, 19);
+    column->setSpacing(17);
+    fill(column);
+    scroll->setWidget(body);
+    // setWidget turns the background on; the glass behind must show through.
+    body->setAutoFillBackground(false);
+    return scroll;
 }
 
 void DetailParts::clear(QLayout* layout)

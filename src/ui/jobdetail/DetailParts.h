@@ -5,7 +5,11 @@
 
 #include <QString>
 
+#include <functional>
+
 class QLayout;
+class QScrollArea;
+class QVBoxLayout;
 class QWidget;
 
 namespace velmora {
@@ -27,6 +31,11 @@ public:
     static QWidget* glassBar();
     /** A caption over a value of 14.5: mono medium, or semibold. The value label is named `valueName`. */
     static QWidget* statRow(const QString& caption, const QString& value, bool mono, const QString& valueName);
+    /**
+     * An inspector's body: a frameless `inspectorScroll` without scroll bars around a see-through column
+     * (margins 19, spacing 17) that `fill` populates before the column goes into the area.
+     */
+    static QScrollArea* scrolledBody(const std::function<void(QVBoxLayout*)>& fill);
     /** Removes and deletes every item of `layout`, widgets included. */
     static void clear(QLayout* layout);
 };

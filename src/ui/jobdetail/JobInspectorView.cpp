@@ -104,29 +104,17 @@ JobInspectorView::JobInspectorView(const CronJob& job, const QDateTime& now, Job
     layout->addWidget(buildHeader());
     layout->addWidget(DetailParts::hairline());
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(u"inspectorScroll"_s);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(19, 19, 19, 19);
-    column->setSpacing(17);
-    m_bodySlot = new QVBoxLayout;
-    m_scheduleSlot = new QVBoxLayout;
-    m_statsSlot = new QVBoxLayout;
-    column->addLayout(m_bodySlot);
-    column->addLayout(m_scheduleSlot);
-    column->addWidget(buildHistoryCard());
-    column->addLayout(m_statsSlot);
-    column->addStretch(1);
-    scroll->setWidget(body);
-    // setWidget turns the background on; the glass behind must show through.
-    body->setAutoFillBackground(false);
-    layout->addWidget(scroll, 1);
+    QScrollArea* body = DetailParts::scrolledBody([this](QVBoxLayout* column) {
+        m_bodySlot = new QVBoxLayout;
+        m_scheduleSlot = new QVBoxLayout;
+        m_statsSlot = new QVBoxLayout;
+        column->addLayout(m_bodySlot);
+        column->addLayout(m_scheduleSlot);
+        column->addWidget(buildHistoryCard());
+        column->addLayout(m_statsSlot);
+        column->addStretch(1);
+    });
+    layout->addWidget(body, 1);
 
     rebuildBody();
     rebuildSchedule();

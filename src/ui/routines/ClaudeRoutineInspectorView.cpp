@@ -2,6 +2,7 @@
 
 #include "core/text/VelmoraFormat.h"
 #include "platform/Workspace.h"
+#include "ui/jobdetail/DetailParts.h"
 #include "ui/kit/Surfaces.h"
 #include "ui/kit/SymbolProvider.h"
 #include "ui/kit/VelmoraBadge.h"
@@ -261,31 +262,18 @@ ClaudeRoutineInspectorView::ClaudeRoutineInspectorView(ClaudeRoutine routine, QD
     layout->addWidget(buildHeader());
     layout->addWidget(new RoutineHairline);
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("inspectorScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* body = new QWidget;
-    body->setAutoFillBackground(false);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(19, 19, 19, 19);
-    column->setSpacing(17);
-    column->addWidget(buildNotice());
-    column->addWidget(buildPromptCard());
-    column->addWidget(buildSettingsCard());
-    column->addWidget(buildHistoryCard());
-    m_runCard = new ClaudeRoutineRunCard(*m_model);
-    auto* resultCard = new VelmoraCard(m_runCard, {.title = QStringLiteral("選択した実行")});
-    resultCard->setObjectName(QStringLiteral("resultCard"));
-    column->addWidget(resultCard);
-    column->addStretch(1);
-    scroll->setWidget(body);
-    // setWidget turns the background on; the glass behind must show through.
-    body->setAutoFillBackground(false);
-    layout->addWidget(scroll, 1);
+    QScrollArea* body = DetailParts::scrolledBody([this](QVBoxLayout* column) {
+        column->addWidget(buildNotice());
+        column->addWidget(buildPromptCard());
+        column->addWidget(buildSettingsCard());
+        column->addWidget(buildHistoryCard());
+        m_runCard = new ClaudeRoutineRunCard(*m_model);
+        auto* resultCard = new VelmoraCard(m_runCard, {.title = QStringLiteral("選択した実行")});
+        resultCard->setObjectName(QStringLiteral("resultCard"));
+        column->addWidget(resultCard);
+        column->addStretch(1);
+    });
+    layout->addWidget(body, 1);
 
     connect(m_model, &ClaudeRoutineInspectorModel::changed, this, &ClaudeRoutineInspectorView::refresh);
     refresh();
