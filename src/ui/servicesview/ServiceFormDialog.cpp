@@ -14,6 +14,7 @@
 #include "ui/kit/VelmoraTheme.h"
 #include "ui/prompt/Prompter.h"
 #include "ui/servicesview/ServiceGlassPanel.h"
+#include "ui/servicesview/ServiceSheet.h"
 #include "ui/servicesview/ServiceSymbol.h"
 #include "ui/tray/PopoverSwitch.h"
 
@@ -145,11 +146,7 @@ ServiceFormDialog::ServiceFormDialog(ServiceStore& store, std::optional<ManagedS
 {
     setObjectName(QStringLiteral("serviceFormDialog"));
     setWindowTitle(m_model->title());
-    setWindowModality(Qt::WindowModal);
-    setFixedWidth(648);
-    setMinimumHeight(560);
-    setMaximumHeight(860);
-    resize(648, 740);
+    ServiceSheet::shape(*this, 648, 740, 560, 860);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -16,6 +16,7 @@
 #include "ui/servicesview/ServiceFormDialog.h"
 #include "ui/servicesview/ServiceGlassPanel.h"
 #include "ui/servicesview/ServicePresentation.h"
+#include "ui/servicesview/ServiceSheet.h"
 #include "ui/servicesview/ServiceSymbol.h"
 #include "ui/tray/PopoverSwitch.h"
 
@@ -92,11 +93,7 @@ ServiceInspectorDialog::ServiceInspectorDialog(ServiceStore& store, WindowVisibi
 {
     setObjectName(QStringLiteral("serviceInspectorDialog"));
     setWindowTitle(service.name);
-    setWindowModality(Qt::WindowModal);
-    setFixedWidth(720);
-    setMinimumHeight(520);
-    setMaximumHeight(940);
-    resize(720, 800);
+    ServiceSheet::shape(*this, 720, 800, 520, 940);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -421,10 +418,8 @@ void ServiceInspectorDialog::openEditForm()
     }
     // The form is a dialog of its own over this one; the inspector follows its saves through the store.
     m_form = new ServiceFormDialog(m_model->store(), m_model->service(), m_home, m_prompter, this);
-    m_form->setAttribute(Qt::WA_DeleteOnClose);
     m_model->setEditing(true);
-    connect(m_form, &QDialog::finished, this, [this] { m_model->setEditing(false); });
-    m_form->open();
+    ServiceSheet::open(m_form, this, [this] { m_model->setEditing(false); });
 }
 
 void ServiceInspectorDialog::presentAlert(bool shown)

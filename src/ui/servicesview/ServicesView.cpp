@@ -14,6 +14,7 @@
 #include "ui/servicesview/ServiceInspectorDialog.h"
 #include "ui/servicesview/ServicePresentation.h"
 #include "ui/servicesview/ServiceRowWidget.h"
+#include "ui/servicesview/ServiceSheet.h"
 #include "ui/servicesview/ServiceSymbol.h"
 
 #include <QAbstractButton>
@@ -381,23 +382,19 @@ void ServicesView::presentSheets()
     if (m_model->showAdd()) {
         auto* form = new ServiceFormDialog(store, std::nullopt, home, m_prompter, this);
         m_sheet = form;
-        form->setAttribute(Qt::WA_DeleteOnClose);
-        connect(form, &QDialog::finished, this, [this] {
+        ServiceSheet::open(form, this, [this] {
             m_sheet = nullptr;
             m_model->setShowAdd(false);
             presentSheets();
         });
-        form->open();
     } else if (const std::optional<ManagedService>& detail = m_model->detail()) {
         auto* inspector = new ServiceInspectorDialog(store, m_model->visibility(), m_clock, m_prompter, *detail, home, this);
         m_sheet = inspector;
-        inspector->setAttribute(Qt::WA_DeleteOnClose);
-        connect(inspector, &QDialog::finished, this, [this] {
+        ServiceSheet::open(inspector, this, [this] {
             m_sheet = nullptr;
             m_model->setDetail(std::nullopt);
             presentSheets();
         });
-        inspector->open();
     }
 }
 

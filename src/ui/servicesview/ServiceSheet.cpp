@@ -1,0 +1,23 @@
+#include "ui/servicesview/ServiceSheet.h"
+
+#include <QDialog>
+
+namespace velmora {
+
+void ServiceSheet::shape(QDialog& sheet, int width, int height, int minimumHeight, int maximumHeight)
+{
+    sheet.setWindowModality(Qt::WindowModal);
+    sheet.setFixedWidth(width);
+    sheet.setMinimumHeight(minimumHeight);
+    sheet.setMaximumHeight(maximumHeight);
+    sheet.resize(width, height);
+}
+
+void ServiceSheet::open(QDialog* sheet, QObject* context, std::function<void()> finished)
+{
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(sheet, &QDialog::finished, context, std::move(finished));
+    sheet->open();
+}
+
+} // namespace velmora
