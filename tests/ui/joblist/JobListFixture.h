@@ -20,6 +20,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeLoginItem.h"
 #include "support/HomeDatabase.h"
+#include "support/MainWindowFixture.h"
 #include "support/RecordingNotifier.h"
 #include "support/RecordingWorkspace.h"
 #include "support/SignalWait.h"
@@ -44,65 +45,31 @@
 namespace velmora::test {
 
 /**
- * The main window's root on a real job store and database in a temporary home, with the list pane in its
- * slot, an automation store fed from the test and a recording workspace. The clock stands at 12:00 UTC.
+ * The main window's root with the list pane in its slot and a recording workspace. The clock stands at
+ * 12:00 UTC.
  */
-class JobListFixture : public ::testing::Test
+class JobListFixture : public MainWindowFixture
 {
 protected:
     JobListFixture()
+        : MainWindowFixture({.start = QDateTime(QDate(2026, 3, 20), QTime(12, 0), QTimeZone::utc())})
     {
-        database = openHomeDatabase(home);
-        settings = std::make_unique<SettingsStore>(settingsFile, loginItem, clock, SettingsStore::runDatabase(*database));
-        store = std::make_unique<JobStore>(*database, clock, notificationService, nullptr);
-        history = std::make_unique<RunHistoryStore>(RunHistoryStore::reads(*database));
-        QSignalSpy listed(store.get(), &JobStore::jobsChanged);
-        EXPECT_TRUE(waitForCount(listed, 1));
     }
 
     ~JobListFixture() override
     {
-        for (const QString& file : std::as_const(gates)) {
-            release(file);
-        }
-        if (store) {
-            EXPECT_TRUE(waitUntil([&] { return store->runningJobCounts().isEmpty(); }, 30000));
-        }
+        finishRuns();
+        // The pane works with the workspace below, which goes before the fixture's own members.
         view.reset();
-        history.reset();
-        store.reset();
     }
 
     MainWindowView& showView(SidebarItem destination = SidebarItem::AllJobs, QSize size = QSize(1000, 640))
     {
-        MainWindowView::Dependencies dependencies{
-            clock,
-            toasts,
-            *history,
-            [this] {
-                return std::make_unique<CodexAutomationStore>(
-                    clock, [source = automationSource](const QString&, const QDateTime&, const QTimeZone&) {
-                        std::lock_guard lock(source->mutex);
-                        return CodexAutomationStore::LoadResult{source->automations, std::nullopt};
-                    });
-            },
-            [this] {
-                // No service is registered and launchctl is scripted: refreshing runs no process.
-                return std::make_unique<ServiceStore>(
-                    ServiceManager(*database, std::make_shared<FakeServiceRunner>(), home.path(),
-                                   QStringLiteral("/opt/velmora/launchctl")),
-                    nullptr);
-            },
-            [this] { return std::make_unique<ClaudeRoutineStore>(routineAPI, settingsFile); },
-            {},
-        };
-        view = std::make_unique<MainWindowView>(*store, *settings, visibility, notifications, std::move(dependencies));
+        buildView();
         pane = JobListPane::install(*view, clock, workspace);
         view->resize(size);
         view->setSidebarItem(destination);
-        view->show();
-        visibility.set(true);
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        present();
         settle();
         return *view;
     }
@@ -131,12 +98,6 @@ protected:
         return job;
     }
 
-    void waitForJobs(qsizetype count)
-    {
-        EXPECT_TRUE(waitUntil([&] { return store->jobs().size() == count; }));
-        QCoreApplication::processEvents();
-    }
-
     /** A finished run of `seconds` that started `ago` seconds before the clock. */
     void saveRun(const QString& jobId, qint64 ago, int exitCode, qint64 seconds = 5)
     {
@@ -146,15 +107,6 @@ protected:
         log.exitCode = exitCode;
         database->saveLog(log);
     }
-
-    /** A command that runs until the test releases it. */
-    QString gatedCommand(const QString& name)
-    {
-        const QString file = home.filePath(name + QStringLiteral(".go"));
-        gates.append(file);
-        return QStringLiteral("while [ ! -e '%1' ]; do sleep 0.05; done").arg(file);
-    }
-    void release(const QString& file) { (void)QFile(file).open(QIODevice::WriteOnly); }
 
     void setAutomations(const QList<CodexAutomation>& automations)
     {
@@ -197,30 +149,8 @@ protected:
         return {};
     }
 
-    TempHome home;
-    FakeClock clock{QDateTime(QDate(2026, 3, 20), QTime(12, 0), QTimeZone::utc())};
-    SettingsFile settingsFile{home.filePath(QStringLiteral("config/settings.json"))};
-    FakeLoginItem loginItem;
-    RecordingNotifier notifier;
-    NotificationService notificationService{notifier};
-    std::unique_ptr<DatabaseService> database;
-    std::unique_ptr<SettingsStore> settings;
-    std::unique_ptr<JobStore> store;
-    std::unique_ptr<RunHistoryStore> history;
-    WindowVisibility visibility;
-    AppNotifications notifications;
-    ToastCenter toasts;
     RecordingWorkspace workspace;
-    UnusedRoutineAPI routineAPI;
-    struct AutomationSource
-    {
-        std::mutex mutex;
-        QList<CodexAutomation> automations;
-    };
-    std::shared_ptr<AutomationSource> automationSource = std::make_shared<AutomationSource>();
-    std::unique_ptr<MainWindowView> view;
     JobListPane* pane = nullptr;
-    QStringList gates;
 };
 
 } // namespace velmora::test

@@ -17,6 +17,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeLoginItem.h"
 #include "support/HomeDatabase.h"
+#include "support/MainWindowFixture.h"
 #include "support/RecordingNotifier.h"
 #include "support/RecordingPrompter.h"
 #include "support/SignalWait.h"
@@ -37,7 +38,6 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <mutex>
 
 // Runs in UTC, so local wall times and instants agree.
@@ -46,75 +46,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 using Logs = RunHistory;
-
-/**
- * History reads that wait on the worker until the test answers them, so loads can finish in any order.
- * Until `hold` is set, reads go straight to the database.
- */
-class HistoryGate
-{
-public:
-    struct Answer
-    {
-        Logs logs;
-        std::optional<QString> error;
-    };
-
-    std::function<Logs(const QDateTime&)> loader(DatabaseService& database)
-    {
-        return [this, &database](const QDateTime& since) {
-            std::unique_lock lock(m_mutex);
-            m_since.append(since);
-            if (!hold) {
-                lock.unlock();
-                return database.fetchLogsByJob(since);
-            }
-            const qsizetype index = m_since.size() - 1;
-            m_changed.wait(lock, [&] { return m_answers.contains(index); });
-            const Answer answer = m_answers.value(index);
-            if (answer.error) {
-                throw std::runtime_error(answer.error->toStdString());
-            }
-            return answer.logs;
-        };
-    }
-
-    qsizetype calls() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_since.size();
-    }
-    QDateTime since(qsizetype index) const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_since.value(index);
-    }
-    void answer(qsizetype index, Answer answer)
-    {
-        std::lock_guard lock(m_mutex);
-        m_answers.insert(index, std::move(answer));
-        m_changed.notify_all();
-    }
-    /** Lets every held read go, so the view can be destroyed. */
-    void releaseAll()
-    {
-        std::lock_guard lock(m_mutex);
-        for (qsizetype i = 0; i < m_since.size() + 64; ++i) {
-            if (!m_answers.contains(i)) {
-                m_answers.insert(i, Answer{});
-            }
-        }
-        m_changed.notify_all();
-    }
-
-    bool hold = false;
-
-private:
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    QList<QDateTime> m_since;
-    QHash<qsizetype, Answer> m_answers;
-};
 
 /** Inspectors and editors that record how the root built and fed them. */
 struct RecordedViews
@@ -148,28 +79,19 @@ CodexAutomation automation(const QString& id, const QString& rrule = QString())
     return a;
 }
 
-class MainWindowRootTest : public ::testing::Test
+class MainWindowRootTest : public MainWindowFixture
 {
 protected:
     MainWindowRootTest()
+        : MainWindowFixture({.start = QDateTime(QDate(2026, 3, 20), QTime(12, 0)), .gatedHistory = true})
     {
-        database = openHomeDatabase(home);
-        settings = std::make_unique<SettingsStore>(settingsFile, loginItem, clock,
-                                                   SettingsStore::runDatabase(*database));
-        store = std::make_unique<JobStore>(*database, clock, notificationService, nullptr);
-        RunHistoryStore::Reads reads = RunHistoryStore::reads(*database);
-        reads.runsByJobSince = gate.loader(*database);
-        history = std::make_unique<RunHistoryStore>(reads);
-        QSignalSpy listed(store.get(), &JobStore::jobsChanged);
-        EXPECT_TRUE(waitForCount(listed, 1));
     }
 
     ~MainWindowRootTest() override
     {
+        // The recording views below go before the fixture's own members.
         gate.releaseAll();
         view.reset();
-        history.reset(); // waits for the reads still running
-        store.reset();
     }
 
     MainWindowView& makeView()
@@ -213,52 +135,18 @@ protected:
                 }
             }
         };
-        MainWindowView::Dependencies dependencies{
-            clock,
-            toasts,
-            *history,
-            [this] {
-                // A load may still run after the store is gone, so it holds the list it reads.
-                return std::make_unique<CodexAutomationStore>(
-                    clock, [source = automationSource](const QString&, const QDateTime&, const QTimeZone&) {
-                        std::lock_guard lock(source->mutex);
-                        return CodexAutomationStore::LoadResult{source->automations, std::nullopt};
-                    });
-            },
-            [this] {
-                // A real store over a scripted launchctl: refreshing runs no process.
-                auto services = std::make_unique<ServiceStore>(
-                    ServiceManager(*database, serviceRunner, home.path(), u"/opt/velmora/launchctl"_s), nullptr);
-                QObject::connect(services.get(), &ServiceStore::refreshingChanged, services.get(),
-                                 [this, s = services.get()] { serviceRefreshes += s->refreshing() ? 1 : 0; });
-                return services;
-            },
-            [this] { return std::make_unique<ClaudeRoutineStore>(routineAPI, settingsFile); },
-            views,
-        };
-        view = std::make_unique<MainWindowView>(*store, *settings, visibility, notifications, std::move(dependencies));
-        view->resize(1100, 700);
-        return *view;
+        MainWindowView& v = buildView(std::move(views));
+        v.resize(1100, 700);
+        return v;
     }
 
     /** Shows the root as the shell does and waits for the loads that showing starts. */
     MainWindowView& showView()
     {
         MainWindowView& v = makeView();
-        v.show();
-        visibility.set(true);
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&v));
+        present();
         settle();
         return v;
-    }
-
-    /** Lets queued loads and publications arrive. */
-    void settle()
-    {
-        QSignalSpy loaded(view.get(), &MainWindowView::logsByJobChanged);
-        waitForCount(loaded, 1, 300);
-        QCoreApplication::processEvents();
-        view->flush();
     }
 
     CronJob saveJob(const QString& name, bool active = true, std::optional<QString> folder = std::nullopt)
@@ -270,41 +158,9 @@ protected:
         return job;
     }
 
-    void waitForJobs(qsizetype count)
-    {
-        EXPECT_TRUE(waitUntil([&] { return store->jobs().size() == count; }));
-        QCoreApplication::processEvents();
-    }
-
-    TempHome home;
-    FakeClock clock{QDateTime(QDate(2026, 3, 20), QTime(12, 0))};
-    SettingsFile settingsFile{home.filePath(u"config/settings.json"_s)};
-    FakeLoginItem loginItem;
-    RecordingNotifier notifier;
-    NotificationService notificationService{notifier};
-    std::unique_ptr<DatabaseService> database;
-    std::unique_ptr<SettingsStore> settings;
-    std::unique_ptr<JobStore> store;
-    std::unique_ptr<RunHistoryStore> history;
-    WindowVisibility visibility;
-    AppNotifications notifications;
-    ToastCenter toasts;
-    HistoryGate gate;
     RecordedViews recorded;
-    std::shared_ptr<FakeServiceRunner> serviceRunner = std::make_shared<FakeServiceRunner>();
     /** The services screen's builder; none keeps the pane's placeholder. */
     std::function<ServicesView*(ServiceStore&, QWidget*)> servicesBuilder;
-    /** Refreshes the service store started (one still running swallows another). */
-    int serviceRefreshes = 0;
-    /** Nothing in the window asks for routine events: any request is a fault. */
-    UnusedRoutineAPI routineAPI;
-    struct AutomationSource
-    {
-        std::mutex mutex;
-        QList<CodexAutomation> automations;
-    };
-    std::shared_ptr<AutomationSource> automationSource = std::make_shared<AutomationSource>();
-    std::unique_ptr<MainWindowView> view;
 };
 
 // --- Lifecycle, timers and the history -----------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeLoginItem.h"
 #include "support/HomeDatabase.h"
+#include "support/MainWindowFixture.h"
 #include "support/RecordingNotifier.h"
 #include "support/SignalWait.h"
 #include "support/TempHome.h"
@@ -45,71 +46,28 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-/** The root on a real job store and database in a temporary home, with the automations fed from the test. */
-class SidebarTest : public ::testing::Test
+/** The root with its real views, the clock at 12:00 UTC. */
+class SidebarTest : public MainWindowFixture
 {
 protected:
     SidebarTest()
+        : MainWindowFixture({.start = QDateTime(QDate(2026, 3, 20), QTime(12, 0), QTimeZone::utc())})
     {
-        database = openHomeDatabase(home);
-        settings = std::make_unique<SettingsStore>(settingsFile, loginItem, clock, SettingsStore::runDatabase(*database));
-        store = std::make_unique<JobStore>(*database, clock, notificationService, nullptr);
-        history = std::make_unique<RunHistoryStore>(RunHistoryStore::reads(*database));
-        QSignalSpy listed(store.get(), &JobStore::jobsChanged);
-        EXPECT_TRUE(waitForCount(listed, 1));
     }
 
-    ~SidebarTest() override
-    {
-        for (const QString& file : std::as_const(gates)) {
-            release(file);
-        }
-        EXPECT_TRUE(waitUntil([&] { return store->runningJobCounts().isEmpty(); }, 30000));
-        view.reset();
-        history.reset();
-        store.reset();
-    }
+    ~SidebarTest() override { finishRuns(); }
 
     MainWindowView& showView()
     {
-        MainWindowView::Dependencies dependencies{
-            clock,
-            toasts,
-            *history,
-            [this] {
-                return std::make_unique<CodexAutomationStore>(
-                    clock, [source = automationSource](const QString&, const QDateTime&, const QTimeZone&) {
-                        std::lock_guard lock(source->mutex);
-                        return CodexAutomationStore::LoadResult{source->automations, std::nullopt};
-                    });
-            },
-            [this] {
-                return std::make_unique<ServiceStore>(
-                    ServiceManager(*database, serviceRunner, home.path(), u"/opt/velmora/launchctl"_s), nullptr);
-            },
-            [this] { return std::make_unique<ClaudeRoutineStore>(routineAPI, settingsFile); },
-            {},
-        };
-        view = std::make_unique<MainWindowView>(*store, *settings, visibility, notifications, std::move(dependencies));
+        buildView();
         view->resize(1000, 700);
-        view->show();
-        visibility.set(true);
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        present();
         EXPECT_TRUE(waitUntil([&] {
             return view->serviceStore() && !view->serviceStore()->refreshing() && view->automationStore()
                    && view->automationStore()->automations().size() == automationSource->automations.size();
         }));
         settle();
         return *view;
-    }
-
-    /** Lets the history load that a show or a change started arrive, then renews the model. */
-    void settle()
-    {
-        QSignalSpy loaded(view.get(), &MainWindowView::logsByJobChanged);
-        waitForCount(loaded, 1, 300);
-        QCoreApplication::processEvents();
-        view->flush();
     }
 
     CronJob saveJob(const QString& name, bool active = true, const QString& command = u"true"_s)
@@ -130,47 +88,8 @@ protected:
         database->saveLog(log);
     }
 
-    void waitForJobs(qsizetype count)
-    {
-        EXPECT_TRUE(waitUntil([&] { return store->jobs().size() == count; }));
-        QCoreApplication::processEvents();
-    }
-
-    /** A command that runs until the test releases it. */
-    QString gatedCommand(const QString& name)
-    {
-        const QString file = home.filePath(name + u".go"_s);
-        gates.append(file);
-        return u"while [ ! -e '%1' ]; do sleep 0.05; done"_s.arg(file);
-    }
-    void release(const QString& file) { (void)QFile(file).open(QIODevice::WriteOnly); }
-
     Sidebar* sidebar() const { return view->findChild<Sidebar*>(u"sidebar"_s); }
     SidebarRow* row(SidebarItem item) const { return sidebar()->row(item); }
-
-    TempHome home;
-    FakeClock clock{QDateTime(QDate(2026, 3, 20), QTime(12, 0), QTimeZone::utc())};
-    SettingsFile settingsFile{home.filePath(u"config/settings.json"_s)};
-    FakeLoginItem loginItem;
-    RecordingNotifier notifier;
-    NotificationService notificationService{notifier};
-    std::unique_ptr<DatabaseService> database;
-    std::unique_ptr<SettingsStore> settings;
-    std::unique_ptr<JobStore> store;
-    std::unique_ptr<RunHistoryStore> history;
-    WindowVisibility visibility;
-    AppNotifications notifications;
-    ToastCenter toasts;
-    std::shared_ptr<FakeServiceRunner> serviceRunner = std::make_shared<FakeServiceRunner>();
-    UnusedRoutineAPI routineAPI;
-    struct AutomationSource
-    {
-        std::mutex mutex;
-        QList<CodexAutomation> automations;
-    };
-    std::shared_ptr<AutomationSource> automationSource = std::make_shared<AutomationSource>();
-    std::unique_ptr<MainWindowView> view;
-    QStringList gates;
 };
 
 CodexAutomation automation(const QString& id, const QString& status, const QList<QDateTime>& runs = {})
