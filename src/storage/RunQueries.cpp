@@ -83,6 +83,7 @@ QList<ExecutionLog> RunQueries::fetchSince(Connection& connection, const QDateTi
 
 RunHistory RunQueries::fetchHistorySince(Connection& connection, const QDateTime& since)
 {
+    // Read-only: nothing stores summaries, so the id column needs no binding.
     using Run = RunSummary;
     static const RecordTable<RunSummary> runs(QStringLiteral("execution_logs"),
                                               {
