@@ -139,12 +139,16 @@ MainWindowView::MainWindowView(JobStore& jobStore, SettingsStore& settings, Wind
     m_clockTimer.setInterval(clockIntervalMs);
     connect(&m_clockTimer, &QTimer::timeout, this, [this] { onClockTick(m_deps.clock.now()); });
     m_clockTimer.start();
-    // What the window's work frees (a replaced history, a left dashboard, the temporaries of an evaluation)
-    // stays resident in the allocator's arenas; once that work has settled it goes back to the system.
+    // What the open window's work frees (a replaced history, a left dashboard, the temporaries of an
+    // evaluation) stays resident in the allocator's arenas; once that work has settled it goes back to the
+    // system. A closed window's release is its shell's, which hands back more.
     m_memoryRelease.setSingleShot(true);
     m_memoryRelease.setInterval(memoryReleaseDelayMs);
-    connect(&m_memoryRelease, &QTimer::timeout, this,
-            [] { QThreadPool::globalInstance()->start(&releaseFreeMemory); });
+    connect(&m_memoryRelease, &QTimer::timeout, this, [this] {
+        if (m_visibility.isVisible()) {
+            QThreadPool::globalInstance()->start(&releaseFreeMemory);
+        }
+    });
     m_lateFocusClear.setSingleShot(true);
     m_lateFocusClear.setInterval(lateFocusClearMs);
     connect(&m_lateFocusClear, &QTimer::timeout, this, &MainWindowView::takeFocusFromSearch);
