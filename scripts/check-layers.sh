@@ -3,55 +3,52 @@
 #   core <- storage, platform <- services <- ui <- app, with ui/kit on core only and no view on storage.
 # Linux implementations (platform/linux) are reached only from platform/linux itself and the composition
 # root. Includes without a folder (generated headers) are not checked.
+# One awk pass over every file: a process per file and include made this take minutes on a busy machine.
 set -eu
 src="${1:-$(dirname "$0")/../src}"
 cd "$src"
 
-allowed() {
-    case "$1" in
-        core/*) echo "core" ;;
-        storage/*) echo "core storage" ;;
-        platform/linux/*) echo "core platform platform/linux" ;;
-        platform/*) echo "core platform" ;;
-        services/*) echo "core storage platform services" ;;
-        ui/kit/*) echo "core ui/kit" ;;
-        ui/*) echo "core platform services ui" ;;
-        app/*) echo "core storage platform platform/linux services ui app" ;;
-        launchctl/*) echo "core launchctl" ;;
-        *) echo "" ;;
-    esac
+find core storage platform services ui app launchctl \( -name '*.h' -o -name '*.cpp' \) | sort | xargs awk '
+# The layers a file may include from, in the words layer_of() uses.
+function allowed(file) {
+    if (file ~ /^core\//) return "core"
+    if (file ~ /^storage\//) return "core storage"
+    if (file ~ /^platform\/linux\//) return "core platform platform/linux"
+    if (file ~ /^platform\//) return "core platform"
+    if (file ~ /^services\//) return "core storage platform services"
+    if (file ~ /^ui\/kit\//) return "core ui/kit"
+    if (file ~ /^ui\//) return "core platform services ui"
+    if (file ~ /^app\//) return "core storage platform platform/linux services ui app"
+    if (file ~ /^launchctl\//) return "core launchctl"
+    return ""
 }
-
-# The layer an included path belongs to, in the words allowed() uses.
-layer_of() {
-    case "$1" in
-        platform/linux/*) echo "platform/linux" ;;
-        ui/kit/*) echo "ui/kit" ;;
-        */*) echo "${1%%/*}" ;;
-        *) echo "" ;;
-    esac
+function layer_of(path) {
+    if (path ~ /^platform\/linux\//) return "platform/linux"
+    if (path ~ /^ui\/kit\//) return "ui/kit"
+    if (path ~ /\//) return substr(path, 1, index(path, "/") - 1)
+    return ""
 }
-
-permits() {
-    # ui/kit headers belong to the ui layer for everything above the kit.
-    for below in $1; do
-        [ "$below" = "$2" ] && return 0
-        [ "$below" = "ui" ] && [ "$2" = "ui/kit" ] && return 0
-    done
-    return 1
+# ui/kit headers belong to the ui layer for everything above the kit.
+function permits(rules, layer,    n, i, below) {
+    n = split(rules, below, " ")
+    for (i = 1; i <= n; i++)
+        if (below[i] == layer || (below[i] == "ui" && layer == "ui/kit")) return 1
+    return 0
 }
-
-status=0
-for file in $(find core storage platform services ui app launchctl -name '*.h' -o -name '*.cpp' | sort); do
-    rules=$(allowed "$file")
-    for included in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file"); do
-        layer=$(layer_of "$included")
-        [ -z "$layer" ] && continue
-        if ! permits "$rules" "$layer"; then
-            echo "$file: includes $included, but $layer is not among its layers ($rules)"
-            status=1
-        fi
-    done
-done
-[ "$status" -eq 0 ] && echo "layers: every include points down"
-exit "$status"
+/^[ \t]*#[ \t]*include[ \t]*"/ {
+    included = $0
+    sub(/^[ \t]*#[ \t]*include[ \t]*"/, "", included)
+    if (index(included, "\"") == 0) next
+    included = substr(included, 1, index(included, "\"") - 1)
+    layer = layer_of(included)
+    if (layer == "") next
+    rules = allowed(FILENAME)
+    if (!permits(rules, layer)) {
+        printf "%s: includes %s, but %s is not among its layers (%s)\n", FILENAME, included, layer, rules
+        failed = 1
+    }
+}
+END {
+    if (failed) exit 1
+    print "layers: every include points down"
+}'
