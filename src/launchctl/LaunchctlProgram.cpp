@@ -37,12 +37,15 @@ constexpr int exitOk = 0;
 constexpr int exitFailure = 1;
 constexpr int exitNoSuchProcess = 3;
 constexpr int exitInvalid = 5;
+constexpr int exitInProgress = 36;
 constexpr int exitAlreadyLoaded = 37;
 constexpr int exitUsage = 64;
 constexpr int exitNoDomain = 112;
 constexpr int exitNotFound = 113;
 constexpr int exitDisabled = 119;
 constexpr std::size_t plistLimit = 1024 * 1024;
+/** How long a verb waits for a record a bootstrap is still starting: past the bootstrap's own handshake limit. */
+constexpr auto startingWait = std::chrono::seconds(7);
 
 const char usage[] =
     "Usage: launchctl print gui/<uid>/<label> | print-disabled gui/<uid> | enable|disable|kickstart|bootout "
@@ -234,7 +237,7 @@ private:
         std::optional<JobRecord> record;
         {
             StateLock lock(state);
-            record = state.liveRecord(target.label);
+            record = loadedRecord(state, target.label);
         }
         if (!record) {
             return notLoaded(target);
@@ -289,13 +292,77 @@ private:
         return exitOk;
     }
 
+    /**
+     * The record of a loaded job, under the state lock. A job still running after its supervisor and
+     * guard are gone is taken up here, whichever verb looks first: a stand-in process holding the job
+     * lock stops it and the record reads "stopping" meanwhile, so it is neither shown as not loaded nor
+     * started a second time.
+     */
+    static std::optional<JobRecord> loadedRecord(const LaunchdState& state, const std::string& label)
+    {
+        if (std::optional<JobRecord> record = state.liveRecord(label)) {
+            return record;
+        }
+        std::optional<JobRecord> orphan = state.orphan(label);
+        if (!orphan) {
+            return std::nullopt;
+        }
+        const int lockFd = ::open(state.jobLockPath(label).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (lockFd < 0 || ::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+            if (lockFd >= 0) {
+                ::close(lockFd);
+            }
+            return state.liveRecord(label);
+        }
+        int exitTimeout = JobDefinition{}.exitTimeoutSeconds;
+        try {
+            std::string reason;
+            if (const auto job = jobDefinition(readPlist(orphan->plistXml), reason)) {
+                exitTimeout = job->exitTimeoutSeconds;
+            }
+        } catch (const PlistError&) {
+            // The default time-out then.
+        }
+        const pid_t standIn = ::fork();
+        if (standIn == 0) {
+            // Detached from the caller: its own session, no stdio of the caller's (a pipe to the caller
+            // would stay open), only the job lock. _exit: nothing of the caller's state lock is touched.
+            ::setsid();
+            const int null = ::open("/dev/null", O_RDWR);
+            if (null >= 0) {
+                ::dup2(null, 0);
+                ::dup2(null, 1);
+                ::dup2(null, 2);
+            }
+            ::dup2(lockFd, 3);
+            ::close_range(4, ~0U, 0);
+            sigset_t blocked;
+            sigemptyset(&blocked);
+            for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGUSR1}) {
+                sigaddset(&blocked, sig);
+            }
+            ::sigprocmask(SIG_BLOCK, &blocked, nullptr);
+            endOrphanedJob(label, 3, orphan->jobGroup(), exitTimeout, false);
+            ::_exit(0);
+        }
+        ::close(lockFd);
+        if (standIn < 0) {
+            throw StateError{"cannot start a process to stop the unsupervised job " + label + ": "
+                             + std::strerror(errno)};
+        }
+        orphan->stopping = true;
+        orphan->supervisorPid = standIn;
+        state.writeRecord(*orphan);
+        return orphan;
+    }
+
     static bool waitForStart(const LaunchdState& state, const std::string& label, std::int64_t runsBefore)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (std::chrono::steady_clock::now() < deadline) {
             {
                 StateLock lock(state);
-                const std::optional<JobRecord> record = state.liveRecord(label);
+                const std::optional<JobRecord> record = loadedRecord(state, label);
                 if (!record || record->pid > 0 || record->runs != runsBefore) {
                     return true;
                 }
@@ -305,36 +372,80 @@ private:
         return false;
     }
 
+    enum class Step { Done, Wait };
+
+    /**
+     * Runs `step` on the loaded record under the state lock until it is done. A record whose bootstrap
+     * has not handed it to its supervisor yet (no supervisor pid: there is nobody to signal) is waited
+     * for with the lock released in between: the bootstrap either finishes or removes the record within
+     * its handshake limit. Returns false when it never settled.
+     */
+    template<typename Act>
+    static bool onSettledRecord(const LaunchdState& state, const std::string& label, const Act& step)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + startingWait;
+        for (;;) {
+            {
+                StateLock lock(state);
+                if (step(loadedRecord(state, label)) == Step::Done) {
+                    return true;
+                }
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
     int kickstart(const LaunchdState& state, const Target& target)
     {
-        std::int64_t runs = 0;
-        {
-            StateLock lock(state);
-            const std::optional<JobRecord> record = state.liveRecord(target.label);
+        int answer = exitOk;
+        std::optional<std::int64_t> runs;
+        const bool settled = onSettledRecord(state, target.label, [&](const std::optional<JobRecord>& record) {
             if (!record) {
-                return notLoaded(target);
+                answer = notLoaded(target);
+                return Step::Done;
             }
             if (record->pid > 0 || record->stopping) {
-                return exitOk;
+                return Step::Done;
             }
-            runs = record->runs;
-            ::kill(record->supervisorPid, SIGUSR1);
+            if (signalSupervisor(record->supervisorPid, target.label, SIGUSR1)) {
+                runs = record->runs;
+                return Step::Done;
+            }
+            return Step::Wait;
+        });
+        if (!settled) {
+            printErr("Kickstart failed: 36: Operation now in progress\n");
+            return exitInProgress;
         }
-        waitForStart(state, target.label, runs);
-        return exitOk;
+        if (runs) {
+            waitForStart(state, target.label, *runs);
+        }
+        return answer;
     }
 
     int bootout(const LaunchdState& state, const Target& target)
     {
-        StateLock lock(state);
-        const std::optional<JobRecord> record = state.liveRecord(target.label);
-        if (!record) {
-            printErr("Boot-out failed: 3: No such process\n");
-            return exitNoSuchProcess;
+        int answer = exitOk;
+        const bool settled = onSettledRecord(state, target.label, [&](const std::optional<JobRecord>& record) {
+            if (!record) {
+                printErr("Boot-out failed: 3: No such process\n");
+                answer = exitNoSuchProcess;
+                return Step::Done;
+            }
+            // A stopping job is already on its way out; its stand-in is not to be signalled.
+            if (record->stopping || signalSupervisor(record->supervisorPid, target.label, SIGTERM)) {
+                return Step::Done;
+            }
+            return Step::Wait;
+        });
+        if (!settled) {
+            printErr("Boot-out failed: 36: Operation now in progress\n");
+            return exitInProgress;
         }
-        // The live record proves the supervisor still holds its lock, so the pid is still its own.
-        ::kill(record->supervisorPid, SIGTERM);
-        return exitOk;
+        return answer;
     }
 
     static bool effectivelyDisabled(const LaunchdState& state, const JobDefinition& job)
@@ -381,7 +492,7 @@ private:
         int lockFd = -1;
         {
             StateLock lock(state);
-            if (state.liveRecord(job->label)) {
+            if (loadedRecord(state, job->label)) {
                 if (!quiet) {
                     printErr("Bootstrap failed: 37: Operation already in progress\n");
                 }
@@ -481,11 +592,13 @@ private:
         ::close(pipeFds[0]);
         if (!ready) {
             if (spawned == 0) {
+                // Still our unreaped child, so the pid is its own. Its guard then ends a job it started.
                 ::kill(supervisor, SIGKILL);
                 ::waitpid(supervisor, nullptr, 0);
             }
             StateLock lock(state);
-            state.removeRecord(label);
+            // Forgotten unless the guard still holds the job lock while it stops the job.
+            state.liveRecord(label);
             return invalid(quiet, path,
                            spawned == 0 ? "the supervisor did not start" : std::string("cannot start the supervisor: ")
                                                                                + std::strerror(spawned));

@@ -2,10 +2,12 @@
 
 #include "launchctl/FlatJson.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <thread>
 
@@ -193,6 +195,62 @@ void appendDiagnostic(const std::string& line)
 
 } // namespace files
 
+std::optional<JobRecord> parseJobRecord(std::string_view text, const std::string& label)
+{
+    const std::optional<FlatJson> json = parseFlatJson(text);
+    if (!json) {
+        return std::nullopt;
+    }
+    const auto string = [&](const char* key) {
+        const auto it = json->find(key);
+        const std::string* value = it != json->end() ? std::get_if<std::string>(&it->second) : nullptr;
+        return value != nullptr ? *value : std::string();
+    };
+    const auto number = [&](const char* key) -> std::optional<std::int64_t> {
+        const auto it = json->find(key);
+        const std::int64_t* value = it != json->end() ? std::get_if<std::int64_t>(&it->second) : nullptr;
+        return value != nullptr ? std::optional(*value) : std::nullopt;
+    };
+    // A damaged record must not turn into kill(-1) or into another process's id by truncation.
+    const auto processId = [&](const char* key) -> pid_t {
+        const std::optional<std::int64_t> value = number(key);
+        return value && *value > 0 && *value <= std::numeric_limits<pid_t>::max() ? static_cast<pid_t>(*value) : 0;
+    };
+    JobRecord record;
+    record.label = string("label");
+    if (record.label != label) {
+        return std::nullopt;
+    }
+    record.plistPath = string("path");
+    record.plistXml = string("plist");
+    record.supervisorPid = processId("supervisor");
+    record.pid = processId("pid");
+    record.pidStart = static_cast<std::uint64_t>(std::max<std::int64_t>(number("pidStart").value_or(0), 0));
+    record.lastExitCode = number("lastExitCode");
+    record.runs = number("runs").value_or(0);
+    const auto stopping = json->find("stopping");
+    record.stopping = stopping != json->end() && std::holds_alternative<bool>(stopping->second)
+                      && std::get<bool>(stopping->second);
+    return record;
+}
+
+std::map<std::string, bool> parseOverrides(std::string_view text, const std::string& path)
+{
+    const std::optional<FlatJson> json = parseFlatJson(text);
+    if (!json) {
+        throw StateError{path + " is not a JSON object of overrides"};
+    }
+    std::map<std::string, bool> result;
+    for (const auto& [label, value] : *json) {
+        const std::string* word = std::get_if<std::string>(&value);
+        if (word == nullptr || (*word != "disabled" && *word != "enabled")) {
+            throw StateError{path + " holds an unknown override for " + label};
+        }
+        result[label] = *word == "disabled";
+    }
+    return result;
+}
+
 std::string persistentStateDir()
 {
     const char* state = std::getenv("XDG_STATE_HOME");
@@ -235,57 +293,49 @@ std::optional<JobRecord> LaunchdState::readRecord(const std::string& label) cons
     if (!text) {
         return std::nullopt;
     }
-    const std::optional<FlatJson> json = parseFlatJson(*text);
-    if (!json) {
-        return std::nullopt;
+    return parseJobRecord(*text, label);
+}
+
+bool LaunchdState::jobLockHeld(const std::string& label) const
+{
+    // The supervisor holds its job lock for its whole life: a lock anyone can take means it is gone.
+    // This cannot be fooled by a reused process id.
+    const int fd = ::open(jobLockPath(label).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return false;
     }
-    const auto text_ = [&](const char* key) {
-        const auto it = json->find(key);
-        return it != json->end() && std::holds_alternative<std::string>(it->second) ? std::get<std::string>(it->second)
-                                                                                      : std::string();
-    };
-    const auto number = [&](const char* key) -> std::optional<std::int64_t> {
-        const auto it = json->find(key);
-        if (it != json->end() && std::holds_alternative<std::int64_t>(it->second)) {
-            return std::get<std::int64_t>(it->second);
-        }
-        return std::nullopt;
-    };
-    JobRecord record;
-    record.label = text_("label");
-    record.plistPath = text_("path");
-    record.plistXml = text_("plist");
-    record.supervisorPid = static_cast<pid_t>(number("supervisor").value_or(0));
-    record.pid = static_cast<pid_t>(number("pid").value_or(0));
-    record.lastExitCode = number("lastExitCode");
-    record.runs = number("runs").value_or(0);
-    const auto stopping = json->find("stopping");
-    record.stopping = stopping != json->end() && std::holds_alternative<bool>(stopping->second)
-                      && std::get<bool>(stopping->second);
-    if (record.label != label) {
-        return std::nullopt;
-    }
-    return record;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 std::optional<JobRecord> LaunchdState::liveRecord(const std::string& label) const
 {
     std::optional<JobRecord> record = readRecord(label);
-    // The supervisor holds its job lock for its whole life: a lock anyone can take means it is gone.
-    // This cannot be fooled by a reused process id.
-    const int fd = ::open(jobLockPath(label).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    bool alive = false;
-    if (fd >= 0) {
-        alive = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-        ::close(fd);
+    if (jobLockHeld(label)) {
+        return record;
     }
-    if (!alive) {
-        if (record || fd >= 0) {
-            removeRecord(label);
-        }
+    if (!record || !record->jobGroup().alive()) {
+        removeRecord(label);
+    }
+    return std::nullopt;
+}
+
+std::optional<JobRecord> LaunchdState::orphan(const std::string& label) const
+{
+    std::optional<JobRecord> record = readRecord(label);
+    if (!record || jobLockHeld(label) || !record->jobGroup().alive()) {
         return std::nullopt;
     }
     return record;
+}
+
+bool LaunchdState::isJobLock(const std::string& label, int lockFd) const
+{
+    struct stat path{};
+    struct stat open{};
+    return ::lstat(jobLockPath(label).c_str(), &path) == 0 && ::fstat(lockFd, &open) == 0
+           && path.st_dev == open.st_dev && path.st_ino == open.st_ino;
 }
 
 void LaunchdState::writeRecord(const JobRecord& record) const
@@ -296,6 +346,7 @@ void LaunchdState::writeRecord(const JobRecord& record) const
     json["plist"] = record.plistXml;
     json["supervisor"] = static_cast<std::int64_t>(record.supervisorPid);
     json["pid"] = record.pid > 0 ? JsonScalar(static_cast<std::int64_t>(record.pid)) : JsonScalar();
+    json["pidStart"] = static_cast<std::int64_t>(record.pid > 0 ? record.pidStart : 0);
     json["lastExitCode"] = record.lastExitCode ? JsonScalar(*record.lastExitCode) : JsonScalar();
     json["runs"] = record.runs;
     json["stopping"] = record.stopping;
@@ -311,22 +362,10 @@ void LaunchdState::removeRecord(const std::string& label) const
 std::map<std::string, bool> LaunchdState::overrides() const
 {
     const std::optional<std::string> text = files::read(overridesPath(), 4 * 1024 * 1024);
-    std::map<std::string, bool> result;
     if (!text) {
-        return result;
+        return {};
     }
-    const std::optional<FlatJson> json = parseFlatJson(*text);
-    if (!json) {
-        throw StateError{overridesPath() + " is not a JSON object of overrides"};
-    }
-    for (const auto& [label, value] : *json) {
-        const std::string* word = std::get_if<std::string>(&value);
-        if (word == nullptr || (*word != "disabled" && *word != "enabled")) {
-            throw StateError{overridesPath() + " holds an unknown override for " + label};
-        }
-        result[label] = *word == "disabled";
-    }
-    return result;
+    return parseOverrides(*text, overridesPath());
 }
 
 void LaunchdState::setOverride(const std::string& label, bool disabled) const

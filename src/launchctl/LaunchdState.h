@@ -1,9 +1,12 @@
 #pragma once
 
+#include "launchctl/JobGroup.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <sys/types.h>
 
@@ -36,12 +39,26 @@ struct JobRecord
     std::string plistPath;
     /** The definition as read at bootstrap, in XML: edits to the file apply at the next bootstrap. */
     std::string plistXml;
+    /** 0 while the bootstrap that wrote the record has not handed it to its supervisor yet. */
     pid_t supervisorPid = 0;
     pid_t pid = 0;
+    /** Start time of `pid` (see JobGroup), so a stale record never names another program's group. */
+    std::uint64_t pidStart = 0;
     std::optional<std::int64_t> lastExitCode;
     std::int64_t runs = 0;
     bool stopping = false;
+
+    JobGroup jobGroup() const { return pid > 0 ? JobGroup{pid, pidStart} : JobGroup{}; }
 };
+
+/**
+ * A record's text as the program writes it; nothing when it is no flat JSON object or records another
+ * label. A process id that is not a positive pid_t reads as 0, not yet known: only a real pid may be signalled.
+ */
+std::optional<JobRecord> parseJobRecord(std::string_view text, const std::string& label);
+
+/** The overrides file's text (at `path`): label → disabled. Throws StateError when it is anything else. */
+std::map<std::string, bool> parseOverrides(std::string_view text, const std::string& path);
 
 /** Locations of the runtime state (cleared at logout) and of the persistent overrides. */
 class LaunchdState
@@ -56,8 +73,15 @@ public:
     std::string jobLockPath(const std::string& label) const { return jobsDir() + "/" + label + ".lock"; }
     std::string overridesPath() const { return m_stateDir + "/overrides.json"; }
 
-    /** The record, or nothing; a record whose supervisor is gone is deleted and reads as nothing. */
+    /**
+     * The record, or nothing. A record whose supervisor is gone reads as nothing and is deleted, unless
+     * the job's process group it names still runs: that one is kept for orphan().
+     */
     std::optional<JobRecord> liveRecord(const std::string& label) const;
+    /** A record whose supervisor is gone while the job's recorded process group still runs. */
+    std::optional<JobRecord> orphan(const std::string& label) const;
+    /** Whether the job lock file of `label` is the file open on `lockFd` (not one a later bootstrap made). */
+    bool isJobLock(const std::string& label, int lockFd) const;
     /** Without the liveness test (for the supervisor itself). */
     std::optional<JobRecord> readRecord(const std::string& label) const;
     void writeRecord(const JobRecord& record) const;
@@ -68,6 +92,9 @@ public:
     void setOverride(const std::string& label, bool disabled) const;
 
 private:
+    /** Whether someone holds the job lock: a supervisor, its stand-in, or the bootstrap starting it. */
+    bool jobLockHeld(const std::string& label) const;
+
     std::string m_runtimeDir;
     std::string m_stateDir;
 };

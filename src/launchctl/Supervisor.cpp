@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -74,16 +75,35 @@ int openOutput(const std::string& path)
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
 }
 
+/** One line to the guard ("R <pid>": a run's group leader started, "E <pid>": it ended with its group). */
+void tellGuard(int guardFd, char kind, pid_t pid)
+{
+    if (guardFd < 0) {
+        return;
+    }
+    char line[32];
+    const int length = std::snprintf(line, sizeof line, "%c %d\n", kind, static_cast<int>(pid));
+    // Shorter than PIPE_BUF, so lines from the supervisor and its children never interleave. A guard
+    // that is gone is not an error: the supervisor starts another and tells it again.
+    const ssize_t ignored = ::write(guardFd, line, static_cast<std::size_t>(length));
+    (void)ignored;
+}
+
 [[noreturn]] void childFailure(const JobDefinition& job, const std::string& what)
 {
     files::appendDiagnostic(job.label + ": " + what + ": " + std::strerror(errno));
     ::_exit(spawnFailure);
 }
 
-/** In the forked child: its own session and group, folder, outputs, clean signals, then exec. */
-[[noreturn]] void execJob(const JobDefinition& job, const std::vector<std::string>& environment)
+/**
+ * In the forked child: its own session and group, announced to the guard before anything of the job
+ * runs (so a supervisor killed right after the fork still leaves the group known), folder, outputs,
+ * clean signals, then exec.
+ */
+[[noreturn]] void execJob(const JobDefinition& job, const std::vector<std::string>& environment, int guardFd)
 {
     ::setsid();
+    tellGuard(guardFd, 'R', ::getpid());
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -145,6 +165,44 @@ int openOutput(const std::string& path)
     childFailure(job, "cannot execute " + job.executable);
 }
 
+/**
+ * The guard: a child of the supervisor in its own process group that only reads the supervisor's pipe.
+ * The pipe ends when the supervisor does, however it died; a job still running then is stopped here, so
+ * it never outlives its supervisor unmanaged. Supervisor signals stay blocked, as inherited: only KILL
+ * ends it early, and the supervisor then starts a new one.
+ */
+[[noreturn]] void guardMain(const std::string& label, int lockFd, int pipeFd, int exitTimeoutSeconds)
+{
+    JobGroup group;
+    std::string pending;
+    char buffer[256];
+    for (;;) {
+        const ssize_t n = ::read(pipeFd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        pending.append(buffer, static_cast<std::size_t>(n));
+        for (std::size_t newline = pending.find('\n'); newline != std::string::npos; newline = pending.find('\n')) {
+            const std::string line = pending.substr(0, newline);
+            pending.erase(0, newline + 1);
+            const pid_t pid = line.size() > 2 ? static_cast<pid_t>(std::atoi(line.c_str() + 2)) : 0;
+            if (line[0] == 'R' && pid > 1) {
+                // Read now, while the leader is still the supervisor's unreaped child.
+                group = JobGroup::ofLeader(pid);
+            } else if (line[0] == 'E' && pid == group.id) {
+                group = JobGroup{};
+            }
+        }
+    }
+    if (group.id > 0) {
+        endOrphanedJob(label, lockFd, group, exitTimeoutSeconds, true);
+    }
+    ::_exit(0);
+}
+
 class Supervisor
 {
 public:
@@ -186,6 +244,8 @@ public:
         }
         m_environment = jobEnvironment(m_job);
         m_record.supervisorPid = ::getpid();
+        m_handshakeFd = handshakeFd;
+        startGuard();
         const Clock::time_point loaded = Clock::now();
         if (m_job.startInterval) {
             m_nextInterval = loaded + seconds(*m_job.startInterval);
@@ -199,10 +259,44 @@ public:
         const ssize_t ignored = ::write(handshakeFd, &ready, 1);
         (void)ignored;
         ::close(handshakeFd);
+        m_handshakeFd = -1;
         return loop();
     }
 
 private:
+    void startGuard()
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            files::appendDiagnostic(m_label + ": cannot create the guard's pipe: " + std::strerror(errno));
+            return;
+        }
+        const pid_t guard = ::fork();
+        if (guard < 0) {
+            files::appendDiagnostic(m_label + ": cannot start the guard: " + std::strerror(errno));
+            ::close(fds[0]);
+            ::close(fds[1]);
+            return;
+        }
+        if (guard == 0) {
+            // Only the job lock and the pipe's reading end: the bootstrap waiting on the handshake must
+            // see it close when the supervisor dies.
+            ::close(fds[1]);
+            ::close(m_signals);
+            if (m_handshakeFd >= 0) {
+                ::close(m_handshakeFd);
+            }
+            ::setpgid(0, 0);
+            guardMain(m_label, m_lockFd, fds[0], m_job.exitTimeoutSeconds);
+        }
+        ::close(fds[0]);
+        m_guard = guard;
+        m_guardFd = fds[1];
+        if (m_child > 0) {
+            tellGuard(m_guardFd, 'R', m_child);
+        }
+    }
+
     void save()
     {
         try {
@@ -236,10 +330,11 @@ private:
             m_record.lastExitCode = spawnFailure;
             m_record.runs += 1;
         } else if (child == 0) {
-            execJob(m_job, m_environment);
+            execJob(m_job, m_environment, m_guardFd);
         } else {
             m_child = child;
             m_record.pid = child;
+            m_record.pidStart = processStartTicks(child);
         }
         if (persist) {
             save();
@@ -248,9 +343,29 @@ private:
 
     void reap()
     {
-        int status = 0;
-        pid_t pid = 0;
-        while ((pid = ::waitpid(-1, &status, WNOHANG)) > 0) {
+        for (;;) {
+            // Looked at before it is reaped: while the leader is an unreaped zombie its pid, and so the
+            // group id, cannot be handed to another process, so the KILL below reaches only the job.
+            siginfo_t info{};
+            if (::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid <= 0) {
+                return;
+            }
+            const pid_t pid = info.si_pid;
+            if (pid == m_child) {
+                // Whatever the job left in its process group goes with it.
+                ::kill(-m_child, SIGKILL);
+            }
+            int status = 0;
+            if (::waitpid(pid, &status, 0) != pid) {
+                return;
+            }
+            if (pid == m_guard) {
+                ::close(m_guardFd);
+                m_guardFd = -1;
+                m_guard = 0;
+                startGuard();
+                continue;
+            }
             if (pid != m_child) {
                 continue;
             }
@@ -260,10 +375,10 @@ private:
                 files::appendDiagnostic(m_label + ": process " + std::to_string(pid) + " ended by signal "
                                         + std::to_string(WTERMSIG(status)));
             }
-            // Whatever the job left in its process group goes with it.
-            ::kill(-m_child, SIGKILL);
+            tellGuard(m_guardFd, 'E', m_child);
             m_child = 0;
             m_record.pid = 0;
+            m_record.pidStart = 0;
             m_record.lastExitCode = code;
             m_record.runs += 1;
             if (!m_stopping && m_job.restartsAfter(code, bySignal)) {
@@ -300,6 +415,9 @@ private:
     {
         Clock::time_point nextSessionCheck = Clock::now();
         for (;;) {
+            if (m_guard <= 0) {
+                startGuard();
+            }
             const Clock::time_point now = Clock::now();
             if (m_stopping) {
                 if (m_child == 0) {
@@ -369,6 +487,10 @@ private:
     std::string m_label;
     int m_lockFd;
     int m_signals = -1;
+    int m_handshakeFd = -1;
+    pid_t m_guard = 0;
+    /** Writing end of the guard's pipe; -1 while there is no guard. */
+    int m_guardFd = -1;
     LaunchdState m_state;
     JobRecord m_record;
     JobDefinition m_job;
@@ -383,6 +505,45 @@ private:
 };
 
 } // namespace
+
+void endOrphanedJob(const std::string& label, int lockFd, const JobGroup& group, int exitTimeoutSeconds, bool mark)
+{
+    // The group is stopped even when the state is out of reach (the runtime folder went with a logout).
+    std::optional<LaunchdState> state;
+    try {
+        state.emplace();
+    } catch (const StateError& error) {
+        files::appendDiagnostic(label + ": " + error.message);
+    }
+    const auto whileOurs = [&](const auto& change) {
+        if (!state) {
+            return;
+        }
+        try {
+            StateLock lock(*state);
+            if (state->isJobLock(label, lockFd)) {
+                change(*state);
+            }
+        } catch (const StateError& error) {
+            files::appendDiagnostic(label + ": " + error.message);
+        }
+    };
+    if (mark) {
+        whileOurs([&](const LaunchdState& current) {
+            if (std::optional<JobRecord> record = current.readRecord(label)) {
+                record->stopping = true;
+                record->supervisorPid = ::getpid();
+                current.writeRecord(*record);
+            }
+        });
+    }
+    files::appendDiagnostic(label + ": supervisor gone, stopping the job's process group " + std::to_string(group.id));
+    if (group.stop(exitTimeoutSeconds)) {
+        whileOurs([&](const LaunchdState& current) { current.removeRecord(label); });
+    } else {
+        files::appendDiagnostic(label + ": process group " + std::to_string(group.id) + " would not end");
+    }
+}
 
 int supervise(const std::string& label, int lockFd, int handshakeFd)
 {

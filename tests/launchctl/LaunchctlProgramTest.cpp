@@ -3,8 +3,11 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 
 namespace velmora::test {
 namespace {
@@ -191,22 +194,140 @@ TEST_F(Launchctl, Bootout_OfAJobIgnoringTermReturnsAtOnceAndKillsAfterExitTimeOu
     EXPECT_TRUE(waitFor([&] { return ::kill(pid, 0) != 0; }));
 }
 
-TEST_F(Launchctl, StaleRecord_OfAKilledSupervisorReadsAsNotLoaded)
+TEST_F(Launchctl, KilledSupervisor_TakesTheJobsWholeProcessGroupWithIt)
 {
     const QString plist = writeAgent(m_home.filePath(QStringLiteral("st.plist")), QStringLiteral("test.stale"),
-                                     QStringLiteral("sleep 30"), QStringLiteral("<key>RunAtLoad</key><true/>"));
+                                     QStringLiteral("sleep 300 & sleep 300 & wait"),
+                                     QStringLiteral("<key>RunAtLoad</key><true/>"));
     ASSERT_EQ(launchctl({QStringLiteral("bootstrap"), domain(), plist}).code, 0);
     const QString record = m_home.filePath(QStringLiteral("run/velmora-launchd/jobs/test.stale.json"));
     const QJsonObject json = QJsonDocument::fromJson(readFile(record)).object();
     const pid_t supervisor = json.value(QStringLiteral("supervisor")).toInt();
     const pid_t job = json.value(QStringLiteral("pid")).toInt();
     ASSERT_GT(supervisor, 1);
-    ASSERT_EQ(::kill(supervisor, SIGKILL), 0);
-    ::kill(-job, SIGKILL);
+    ASSERT_GT(job, 1);
+    const auto leftovers = qScopeGuard([&] { endGroup(job); });
+    ASSERT_TRUE(waitFor([&] { return groupMembers(job).size() == 3; }));
 
+    ASSERT_EQ(::kill(supervisor, SIGKILL), 0);
+    EXPECT_TRUE(waitFor([&] { return groupMembers(job).isEmpty(); })) << groupMembers(job).size() << " left";
     EXPECT_TRUE(waitFor([&] { return launchctl({QStringLiteral("print"), target(QStringLiteral("test.stale"))}).code == 113; }));
+    EXPECT_EQ(launchctl({QStringLiteral("bootout"), target(QStringLiteral("test.stale"))}).code, 3);
     EXPECT_FALSE(QFile::exists(record));
-    EXPECT_EQ(launchctl({QStringLiteral("bootstrap"), domain(), plist}).code, 0);
+
+    ASSERT_EQ(launchctl({QStringLiteral("bootstrap"), domain(), plist}).code, 0);
+    const pid_t again = printField(QStringLiteral("test.stale"), QStringLiteral("pid")).toInt();
+    EXPECT_GT(again, 1);
+    EXPECT_NE(again, job);
+}
+
+TEST_F(Launchctl, OrphanedJob_IsStoppedByTheNextCommandAndNeverRunsTwice)
+{
+    // Supervisor and guard both gone (killed together): the record is stale, its job still running.
+    const struct
+    {
+        const char* verb;
+        int code;
+    } cases[] = {{"bootout", 0}, {"bootstrap", 37}, {"print", 0}};
+    for (const auto& c : cases) {
+        const QString verb = QString::fromLatin1(c.verb);
+        const QString label = QStringLiteral("test.orphan.") + verb;
+        const QString plist = writeAgent(m_home.filePath(label + QStringLiteral(".plist")), label,
+                                         QStringLiteral("sleep 300 & sleep 300 & wait"),
+                                         QStringLiteral("<key>RunAtLoad</key><true/>"));
+        ASSERT_EQ(launchctl({QStringLiteral("bootstrap"), domain(), plist}).code, 0);
+        const QJsonObject json = QJsonDocument::fromJson(
+                                     readFile(m_home.filePath(QStringLiteral("run/velmora-launchd/jobs/") + label
+                                                              + QStringLiteral(".json"))))
+                                     .object();
+        const pid_t supervisor = json.value(QStringLiteral("supervisor")).toInt();
+        const pid_t job = json.value(QStringLiteral("pid")).toInt();
+        ASSERT_GT(supervisor, 1);
+        ASSERT_GT(job, 1);
+        const auto leftovers = qScopeGuard([&] { endGroup(job); });
+        ASSERT_TRUE(waitFor([&] { return groupMembers(job).size() == 3; }));
+        QList<pid_t> others = runningChildren(supervisor);
+        others.removeAll(job);
+        ASSERT_EQ(others.size(), 1) << c.verb;
+        const pid_t guard = others.first();
+        ASSERT_EQ(::kill(supervisor, SIGSTOP), 0);
+        ASSERT_EQ(::kill(guard, SIGKILL), 0);
+        ASSERT_EQ(::kill(supervisor, SIGKILL), 0);
+        ASSERT_TRUE(waitFor([&] { return !processInfo(supervisor).runs() && !processInfo(guard).runs(); }));
+        ASSERT_EQ(groupMembers(job).size(), 3) << c.verb;
+
+        const QStringList arguments = verb == u"bootstrap" ? QStringList{verb, domain(), plist}
+                                                           : QStringList{verb, target(label)};
+        const LaunchctlResult result = launchctl(arguments);
+        EXPECT_EQ(result.code, c.code) << c.verb << ": " << result.err.toStdString();
+        if (verb == u"print") {
+            EXPECT_EQ(field(result.out, QStringLiteral("state")), QStringLiteral("stopping"));
+        }
+        EXPECT_TRUE(waitFor([&] { return groupMembers(job).isEmpty(); })) << c.verb;
+        EXPECT_TRUE(waitFor([&] { return launchctl({QStringLiteral("print"), target(label)}).code == 113; })) << c.verb;
+        ASSERT_EQ(launchctl({QStringLiteral("bootstrap"), domain(), plist}).code, 0) << c.verb;
+        EXPECT_NE(printField(label, QStringLiteral("pid")).toInt(), job);
+    }
+}
+
+TEST_F(Launchctl, BootoutAndKickstart_OfAJobStillStartingNeverSignalTheCallersGroup)
+{
+    // What a bootstrap leaves between writing the record and handing it to the supervisor it starts:
+    // a record without a supervisor pid, its job lock held.
+    const QString jobs = m_home.filePath(QStringLiteral("run/velmora-launchd/jobs"));
+    ASSERT_TRUE(QDir().mkpath(jobs));
+    const QString record = jobs + QStringLiteral("/test.starting.json");
+    const QString lockPath = jobs + QStringLiteral("/test.starting.lock");
+    const struct
+    {
+        const char* verb;
+        int code;
+    } cases[] = {{"bootout", 3}, {"kickstart", 113}};
+    for (const auto& c : cases) {
+        writeFile(record, R"({"label":"test.starting","path":"/a.plist","plist":"","supervisor":0,"pid":null,)"
+                          R"("lastExitCode":null,"runs":0,"stopping":false})");
+        const int lock = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(lock, 0);
+        ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+        const auto call = startGrouped({QString::fromLatin1(c.verb), target(QStringLiteral("test.starting"))});
+        // It waits for the start to settle rather than answering at once.
+        EXPECT_FALSE(call->process->waitForFinished(1000)) << c.verb;
+        // The bootstrap gives up on its supervisor: record and lock go.
+        QFile::remove(record);
+        QFile::remove(lockPath);
+        ::close(lock);
+        const LaunchctlResult result = call->finish();
+        EXPECT_EQ(result.code, c.code) << c.verb << ": " << result.err.toStdString();
+        EXPECT_TRUE(call->sentinelRuns()) << c.verb << " signalled its caller's process group";
+    }
+}
+
+TEST_F(Launchctl, BootoutAndKickstart_RacingABootstrapNeverSignalTheCallersGroup)
+{
+    const QString label = QStringLiteral("test.race");
+    const QString plist = writeAgent(m_home.filePath(QStringLiteral("race.plist")), label, QStringLiteral("sleep 30"),
+                                     QStringLiteral("<key>RunAtLoad</key><true/>"));
+    const struct
+    {
+        const char* verb;
+        int notLoaded;
+    } cases[] = {{"bootout", 3}, {"kickstart", 113}};
+    for (const auto& c : cases) {
+        // Each try lands somewhere in the bootstrap; what is checked holds wherever it lands.
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            QProcess bootstrap;
+            bootstrap.start(program(), {QStringLiteral("bootstrap"), domain(), plist});
+            const auto call = startGrouped({QString::fromLatin1(c.verb), target(label)});
+            ASSERT_TRUE(bootstrap.waitForFinished(30000));
+            const LaunchctlResult result = call->finish();
+            ASSERT_TRUE(call->sentinelRuns()) << c.verb << " signalled its caller's process group, try " << attempt;
+            EXPECT_TRUE(result.code == 0 || result.code == c.notLoaded)
+                << c.verb << " answered " << result.code << ": " << result.err.toStdString();
+            EXPECT_EQ(bootstrap.exitCode(), 0) << QString::fromUtf8(bootstrap.readAllStandardError()).toStdString();
+            launchctl({QStringLiteral("bootout"), target(label)});
+            ASSERT_TRUE(waitFor([&] { return launchctl({QStringLiteral("print"), target(label)}).code == 113; }));
+        }
+    }
 }
 
 TEST_F(Launchctl, Print_EscapesAPathThatWouldForgeALine)
