@@ -17,9 +17,17 @@ PLIST
 domain=gui/$(id -u)
 "$launchctl" bootstrap "$domain" "$home/idle.plist"
 sleep 1
-pid=$(grep -o '"supervisor":[0-9]*' "$XDG_RUNTIME_DIR/velmora-launchd/jobs/bench.idle.json" | cut -d: -f2)
-echo "supervisor $pid of $launchctl"
-grep -E '^(VmRSS|RssAnon|RssFile):' "/proc/$pid/status"
-grep -E '^(Pss|Shared_Clean|Private_Clean|Private_Dirty):' "/proc/$pid/smaps_rollup"
+record=$XDG_RUNTIME_DIR/velmora-launchd/jobs/bench.idle.json
+pid=$(grep -o '"supervisor":[0-9]*' "$record" | cut -d: -f2)
+job=$(grep -o '"pid":[0-9]*' "$record" | cut -d: -f2)
+# The supervisor's other child is its guard, forked from it: most of its pages are the supervisor's.
+guard=$(ps --ppid "$pid" -o pid= | tr -d ' ' | grep -vx "$job" || true)
+for process in "supervisor $pid" "guard $guard"; do
+    set -- $process
+    [ -n "${2:-}" ] || continue
+    echo "$1 $2 of $launchctl"
+    grep -E '^(VmRSS|RssAnon|RssFile):' "/proc/$2/status"
+    grep -E '^(Pss|Shared_Clean|Private_Clean|Private_Dirty):' "/proc/$2/smaps_rollup"
+done
 "$launchctl" bootout "$domain/bench.idle"
 while "$launchctl" print "$domain/bench.idle" >/dev/null 2>&1; do sleep 0.05; done
