@@ -346,7 +346,7 @@ QWidget* ServiceFormDialog::buildBody()
     commandColumn->setSpacing(22);
     m_directoryEdit = lineEdit(true, "serviceDirectoryField");
     bindLine(m_directoryEdit, &ServiceFormModel::setDirectory);
-    commandColumn->addWidget(field(QStringLiteral("作業フォルダ"), QStringLiteral("~/Developer/my-server"), m_directoryEdit,
+    commandColumn->addWidget(field(QStringLiteral("作業フォルダ"), QStringLiteral("~/projects/my-server"), m_directoryEdit,
                                    "serviceDirectoryBox"));
     m_directoryError = text(QString(), 13, ThemeColor::Danger);
     m_directoryError->setObjectName(QStringLiteral("serviceDirectoryError"));
@@ -357,7 +357,7 @@ QWidget* ServiceFormDialog::buildBody()
     m_commandEdit->setMaximumHeight(line * 6 + 10);
     connect(m_commandEdit, &QPlainTextEdit::textChanged, this, [this] { m_model->setCommand(m_commandEdit->toPlainText()); });
     commandColumn->addWidget(field(QStringLiteral("フォアグラウンドコマンド · 必須"),
-                                   QStringLiteral("/opt/homebrew/bin/bun run server/index.ts"), m_commandEdit,
+                                   QStringLiteral("/usr/bin/node server/index.js"), m_commandEdit,
                                    "serviceCommandBox"));
     auto* keepAliveRow = new QHBoxLayout;
     keepAliveRow->setSpacing(10);

@@ -21,9 +21,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString denialText()
+// On this desktop the status reads "denied" exactly when nothing owns the notification service on the
+// session bus. No settings program can change that: a notification daemon has to be started, after which
+// a re-check finds it.
+QString noServiceText()
 {
-    return PlatformWording::apply(u"macOSで通知が拒否されています。システム設定でVelmoraの通知を有効にしてください。"_s);
+    return u"セッションバスで通知サービスが動いていないため、通知を表示できません。"
+           u"通知デーモン（dunst、mako、xfce4-notifyd など）を起動してから再確認してください。"_s;
 }
 
 QString grantedText()
@@ -89,7 +93,8 @@ SettingsModel::PermissionRow SettingsModel::permissionRow(std::optional<Notifier
         return {u"通知の許可はまだ確認していません。"_s, PermissionControl::RequestButton,
                 requesting ? u"確認中…"_s : u"通知を許可"_s, !requesting, ThemeColor::TextPrimary};
     case Notifier::AuthorizationStatus::Denied:
-        return {denialText(), PermissionControl::OpenSettingsButton, u"設定を開く"_s, true, ThemeColor::TextPrimary};
+        return {noServiceText(), PermissionControl::RecheckButton, requesting ? u"確認中…"_s : u"再確認"_s,
+                !requesting, ThemeColor::TextPrimary};
     case Notifier::AuthorizationStatus::Authorized:
         return {grantedText(), PermissionControl::GrantedLabel, u"許可済み"_s, true, ThemeColor::Success};
     }
@@ -265,11 +270,6 @@ void SettingsModel::requestPermission()
             m_requestingPermission = false;
             emit changed();
         });
-}
-
-void SettingsModel::openNotificationSettings()
-{
-    m_deps.workspace.openNotificationSettings();
 }
 
 void SettingsModel::setLaunchAtLogin(bool enabled)

@@ -44,7 +44,7 @@ public:
     };
 
     /** What the permission row offers at its trailing end. */
-    enum class PermissionControl { Spinner, RequestButton, OpenSettingsButton, GrantedLabel, UnknownLabel };
+    enum class PermissionControl { Spinner, RequestButton, RecheckButton, GrantedLabel, UnknownLabel };
 
     struct PermissionRow
     {
@@ -138,8 +138,8 @@ public:
     void setNotificationsEnabled(bool enabled);
     void chooseRetention(int days);
 
+    /** Asks for the permission, or re-checks it, then reads the status again. */
     void requestPermission();
-    void openNotificationSettings();
 
     /** Counts the runs a cleanup would delete and, when there are any, asks before deleting them. */
     void prepareCleanup();

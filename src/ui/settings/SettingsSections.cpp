@@ -156,13 +156,10 @@ public:
         m_request = new VelmoraSecondaryButton(u"通知を許可"_s, QString(), control);
         m_request->setObjectName(u"permissionRequestButton"_s);
         connect(m_request, &QAbstractButton::clicked, this, [this] { m_model.requestPermission(); });
-        m_openSettings = new VelmoraSecondaryButton(u"設定を開く"_s, QString(), control);
-        m_openSettings->setObjectName(u"openNotificationSettingsButton"_s);
-        connect(m_openSettings, &QAbstractButton::clicked, this, [this] { m_model.openNotificationSettings(); });
         m_mark = new StatusMark(control);
         m_mark->setObjectName(u"permissionStatusMark"_s);
         for (QWidget* w : {static_cast<QWidget*>(m_spinner), static_cast<QWidget*>(m_request),
-                           static_cast<QWidget*>(m_openSettings), static_cast<QWidget*>(m_mark)}) {
+                           static_cast<QWidget*>(m_mark)}) {
             controlLayout->addWidget(w);
         }
         m_permissionRow = SettingsRows::settingRow(u"通知の許可"_s, QString(), control, this);
@@ -183,10 +180,11 @@ public:
         m_description->setText(row.description);
         using Control = SettingsModel::PermissionControl;
         m_spinner->setVisible(row.control == Control::Spinner);
-        m_request->setVisible(row.control == Control::RequestButton);
-        m_openSettings->setVisible(row.control == Control::OpenSettingsButton);
+        // Asking and re-checking are the same request; only the title differs.
+        const bool asks = row.control == Control::RequestButton || row.control == Control::RecheckButton;
+        m_request->setVisible(asks);
         m_mark->setVisible(row.control == Control::GrantedLabel || row.control == Control::UnknownLabel);
-        if (row.control == Control::RequestButton) {
+        if (asks) {
             m_request->setText(row.controlText);
             m_request->setEnabled(row.enabled);
             m_request->updateGeometry();
@@ -204,7 +202,6 @@ private:
     VelmoraLabel* m_description;
     VelmoraSpinner* m_spinner;
     VelmoraSecondaryButton* m_request;
-    VelmoraSecondaryButton* m_openSettings;
     StatusMark* m_mark;
 };
 

@@ -70,9 +70,16 @@ TEST(SettingsModelTexts, PermissionRowPerStatusNeverShowsAnUnknownStatusAsGrante
          Control::RequestButton, u"通知を許可"_s, true, ThemeColor::TextPrimary},
         {"requesting", Status::NotDetermined, true, true, u"通知の許可はまだ確認していません。"_s,
          Control::RequestButton, u"確認中…"_s, false, ThemeColor::TextPrimary},
-        {"denied", Status::Denied, false, true,
-         u"システムで通知が拒否されています。システム設定でVelmoraの通知を有効にしてください。"_s,
-         Control::OpenSettingsButton, u"設定を開く"_s, true, ThemeColor::TextPrimary},
+        // Denied here means no notification service on the session bus: say so, and offer a re-check
+        // rather than a settings program that could not change it.
+        {"no service", Status::Denied, false, true,
+         u"セッションバスで通知サービスが動いていないため、通知を表示できません。"
+         u"通知デーモン（dunst、mako、xfce4-notifyd など）を起動してから再確認してください。"_s,
+         Control::RecheckButton, u"再確認"_s, true, ThemeColor::TextPrimary},
+        {"re-checking", Status::Denied, true, true,
+         u"セッションバスで通知サービスが動いていないため、通知を表示できません。"
+         u"通知デーモン（dunst、mako、xfce4-notifyd など）を起動してから再確認してください。"_s,
+         Control::RecheckButton, u"確認中…"_s, false, ThemeColor::TextPrimary},
         {"authorised", Status::Authorized, false, true,
          u"システムの通知は許可されています。失敗時に通知するには上のスイッチも有効にしてください。"_s,
          Control::GrantedLabel, u"許可済み"_s, true, ThemeColor::Success},
@@ -165,9 +172,16 @@ TEST_F(SettingsModelTest, ARequestAsksThenReadsTheStatusAgain)
     EXPECT_EQ(model.permission(), Status::Authorized);
     EXPECT_FALSE(model.permissionError().has_value());
 
+    // The service went away, then a daemon was started: the re-check finds it.
     notifier.status = Status::Denied;
-    model.openNotificationSettings();
-    EXPECT_EQ(workspace.notificationSettingsOpened, 1);
+    model.requestPermission();
+    ASSERT_TRUE(test::waitUntil([&] { return !model.requestingPermission(); }));
+    EXPECT_EQ(model.permissionRow().control, Control::RecheckButton);
+    notifier.status = Status::Authorized;
+    model.requestPermission();
+    ASSERT_TRUE(test::waitUntil([&] { return !model.requestingPermission(); }));
+    EXPECT_EQ(model.permissionRow().control, Control::GrantedLabel);
+    EXPECT_EQ(notifier.authorizationRequests, 3);
 }
 
 TEST_F(SettingsModelTest, CleanupDeletesExactlyTheRunsBeforeThePreviewsCutoff)

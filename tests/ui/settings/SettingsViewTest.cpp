@@ -146,12 +146,21 @@ TEST_F(SettingsViewTest, PermissionRowShowsTheSpinnerUntilTheFirstReadThenTheReq
     auto* request = child<QAbstractButton>(*view, u"permissionRequestButton"_s);
     ASSERT_TRUE(test::waitUntil([&] { return request->isVisible(); }));
     EXPECT_FALSE(child<QWidget>(*view, u"permissionSpinner"_s)->isVisible());
+    // No notification service on the bus: the row says a daemon must run and offers only a re-check.
     notifier.status = Notifier::AuthorizationStatus::Denied;
     request->click();
-    auto* openSettings = child<QAbstractButton>(*view, u"openNotificationSettingsButton"_s);
-    ASSERT_TRUE(test::waitUntil([&] { return openSettings->isVisible(); }));
-    openSettings->click();
-    EXPECT_EQ(workspace.notificationSettingsOpened, 1);
+    ASSERT_TRUE(test::waitUntil([&] { return request->text() == u"再確認"_s && request->isEnabled(); }));
+    auto* description = child<QWidget>(*view, u"permissionRow"_s)->findChild<VelmoraLabel*>(u"settingDetailLabel"_s);
+    EXPECT_TRUE(description->text().contains(u"通知デーモン"_s)) << description->text().toStdString();
+    for (QAbstractButton* button : view->findChildren<QAbstractButton*>()) {
+        EXPECT_FALSE(button->isVisible() && button->text().contains(u"設定を開く"_s));
+    }
+    notifier.status = Notifier::AuthorizationStatus::Authorized;
+    request->click();
+    ASSERT_TRUE(test::waitUntil([&] { return child<QWidget>(*view, u"permissionStatusMark"_s)->isVisible(); }));
+    EXPECT_FALSE(request->isVisible());
+    EXPECT_TRUE(workspace.openedUrls.isEmpty());
+    EXPECT_EQ(workspace.notificationSettingsOpened, 0);
 }
 
 TEST_F(SettingsViewTest, RendersEverySectionInLightAndDark)
