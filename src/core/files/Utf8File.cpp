@@ -1,8 +1,11 @@
 #include "core/files/Utf8File.h"
 
-#include <QFile>
+#include "core/files/RegularFile.h"
+
 #include <QFileInfo>
 #include <QStringDecoder>
+
+#include <cstring>
 
 namespace velmora {
 
@@ -20,40 +23,23 @@ std::optional<QString> readUtf8File(const QFileInfo& info, QString* error, Utf8B
         }
         return std::nullopt;
     };
-    // A FIFO would block the open and a device would never end: only regular files (and folders, which
-    // fail below with the system's reason) are opened.
-    if (info.exists() && !info.isFile() && !info.isDir()) {
+    const RegularFileRead read = readRegularFile(path, kMaxUtf8FileBytes);
+    switch (read.status) {
+    case RegularFileRead::Status::Read:
+        break;
+    case RegularFileRead::Status::NotRegular:
         return fail(QStringLiteral("ファイル“%1”は通常のファイルではないため読み込めません。").arg(path));
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return fail(QStringLiteral("ファイル“%1”を読み込めませんでした：%2").arg(path, file.errorString()));
-    }
-    const auto tooLarge = [&] {
+    case RegularFileRead::Status::TooLarge:
         return fail(QStringLiteral("ファイル“%1”は大きすぎるため読み込めません（上限 %2 MiB）。")
                         .arg(path)
                         .arg(kMaxUtf8FileBytes / (1024 * 1024)));
-    };
-    if (file.size() > kMaxUtf8FileBytes) {
-        return tooLarge();
+    case RegularFileRead::Status::Missing:
+    case RegularFileRead::Status::Folder:
+    case RegularFileRead::Status::Failed:
+        return fail(QStringLiteral("ファイル“%1”を読み込めませんでした：%2")
+                        .arg(path, QString::fromLocal8Bit(std::strerror(read.error))));
     }
-    // Read in chunks rather than asking for the limit at once, which would allocate it for every file.
-    QByteArray bytes;
-    bytes.reserve(file.size());
-    constexpr qint64 kChunk = 64 * 1024;
-    while (true) {
-        const QByteArray chunk = file.read(kChunk);
-        if (file.error() != QFileDevice::NoError) {
-            return fail(QStringLiteral("ファイル“%1”を読み込めませんでした：%2").arg(path, file.errorString()));
-        }
-        if (chunk.isEmpty()) {
-            break;
-        }
-        bytes += chunk;
-        if (bytes.size() > kMaxUtf8FileBytes) {
-            return tooLarge();
-        }
-    }
+    const QByteArray& bytes = read.bytes;
     // Stateless: a sequence cut off at the end is an error, not a wait for more bytes.
     QStringDecoder::Flags flags = QStringDecoder::Flag::Stateless;
     if (bom == Utf8Bom::Keep) {

@@ -1,6 +1,7 @@
 #include "platform/linux/LaunchdLoginEntry.h"
 
 #include "core/files/AtomicFile.h"
+#include "core/files/RegularFile.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 
 #include <QFile>
@@ -24,11 +25,11 @@ QString contents(const QString& launchctlPath)
 QString install(const QString& launchctlPath, const QString& path)
 {
     const QByteArray wanted = contents(launchctlPath).toUtf8();
-    QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == wanted) {
+    // Whatever is in the way and is not this entry (a FIFO, never waited on, included) is replaced.
+    const RegularFileRead existing = readRegularFile(path, wanted.size());
+    if (existing.ok() && existing.bytes == wanted) {
         return {};
     }
-    existing.close();
     const QString failure = createPrivateFolders(QFileInfo(path).path());
     if (!failure.isEmpty()) {
         return failure;

@@ -1,6 +1,7 @@
 #include "platform/linux/XdgAutostartLoginItem.h"
 
 #include "core/files/AtomicFile.h"
+#include "core/files/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -86,17 +87,15 @@ QString XdgAutostartLoginItem::execValue(const QString& program)
 
 LoginItem::Status XdgAutostartLoginItem::status() const
 {
-    const QFileInfo info(m_desktopFilePath);
-    if (!info.isFile()) {
-        return Status::NotRegistered;
-    }
-    QFile file(m_desktopFilePath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    // Only a regular file is an entry; a FIFO in its place is never waited on.
+    constexpr qint64 limit = 16 * 1024 * 1024;
+    const RegularFileRead read = readRegularFile(m_desktopFilePath, limit);
+    if (!read.ok()) {
         return Status::NotRegistered;
     }
     bool inMainGroup = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    for (const QByteArray& bytes : read.bytes.split('\n')) {
+        const QString line = QString::fromUtf8(bytes).trimmed();
         if (line.startsWith(u'[')) {
             inMainGroup = line == QStringLiteral("[Desktop Entry]");
             continue;

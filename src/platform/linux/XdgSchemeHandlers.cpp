@@ -1,13 +1,17 @@
 #include "platform/linux/XdgSchemeHandlers.h"
 
+#include "core/files/RegularFile.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 
 namespace velmora {
 
 namespace {
+
+// Only regular files are read (a FIFO in a user's folder is never waited on), and none larger than this.
+constexpr qint64 kMaxEntryBytes = 16 * 1024 * 1024;
 
 QString environmentPath(const char* name, const QString& fallback)
 {
@@ -79,11 +83,11 @@ bool XdgSchemeHandlers::lookUp(const QString& scheme) const
 {
     const QString key = QStringLiteral("x-scheme-handler/") + scheme.toLower();
     for (const QString& path : m_dirs.mimeappsFiles) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        const RegularFileRead read = readRegularFile(path, kMaxEntryBytes);
+        if (!read.ok()) {
             continue;
         }
-        QTextStream stream(&file);
+        QTextStream stream(read.bytes);
         QString section;
         while (!stream.atEnd()) {
             const QString line = stream.readLine().trimmed();
@@ -114,12 +118,12 @@ bool XdgSchemeHandlers::desktopFileUsable(const QString& id) const
         return false;
     }
     for (const QString& dir : m_dirs.applicationDirs) {
-        QFile file(dir + u'/' + id);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        const RegularFileRead read = readRegularFile(dir + u'/' + id, kMaxEntryBytes);
+        if (!read.ok()) {
             continue;
         }
         // The first copy found along the data dirs decides, as desktop environments do.
-        QTextStream stream(&file);
+        QTextStream stream(read.bytes);
         QString group;
         while (!stream.atEnd()) {
             const QString line = stream.readLine().trimmed();

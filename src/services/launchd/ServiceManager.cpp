@@ -2,6 +2,7 @@
 
 #include "core/files/AtomicFile.h"
 #include "core/files/Paths.h"
+#include "core/files/RegularFile.h"
 #include "core/launchd/LaunchAgentRules.h"
 #include "core/launchd/LaunchctlOutput.h"
 #include "core/launchd/PlistCodec.h"
@@ -68,13 +69,15 @@ QString resolved(const QString& path)
     return QFile::decodeName(QByteArray::fromStdString(result.string()));
 }
 
+/** A whole regular file; a FIFO or device in its place is refused, never waited on. */
 QByteArray readAll(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw ServicePlatformError(QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + file.errorString());
+    constexpr qint64 limit = 16 * 1024 * 1024;
+    const RegularFileRead read = readRegularFile(path, limit);
+    if (!read.ok()) {
+        throw ServicePlatformError(read.description(path));
     }
-    return file.readAll();
+    return read.bytes;
 }
 
 void writeAtomically(const QString& path, const QByteArray& bytes, mode_t mode = 0600)
@@ -363,10 +366,15 @@ Plist ServiceManager::readPlistFile(const QString& path) const
     if (!S_ISREG(st.st_mode) || st.st_size > LaunchAgentRules::sizeLimit) {
         throw ServiceError(QStringLiteral("1 MB未満の通常のplistファイルを指定してください。"));
     }
-    const QByteArray bytes = readAll(path);
-    if (bytes.size() > LaunchAgentRules::sizeLimit) {
+    // Judged again on what is opened: the path may have been replaced since the stat.
+    const RegularFileRead read = readRegularFile(path, LaunchAgentRules::sizeLimit);
+    if (read.status == RegularFileRead::Status::Missing || read.status == RegularFileRead::Status::Failed) {
+        throw ServicePlatformError(read.description(path));
+    }
+    if (!read.ok()) {
         throw ServiceError(QStringLiteral("1 MB未満の通常のplistファイルを指定してください。"));
     }
+    const QByteArray& bytes = read.bytes;
     Plist plist = readPlist(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (!plist.isDictionary()) {
         throw ServiceError(QStringLiteral("LaunchAgentのplistが正しくありません。"));

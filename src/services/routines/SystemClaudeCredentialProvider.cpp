@@ -1,10 +1,8 @@
 #include "services/routines/SystemClaudeCredentialProvider.h"
 
-#include <QFile>
+#include "core/files/RegularFile.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace velmora {
 
@@ -50,33 +48,21 @@ std::variant<ClaudeOAuthCredentials, ClaudeCredentialError> SystemClaudeCredenti
 
 SystemClaudeCredentialProvider::FileRead SystemClaudeCredentialProvider::readFile(const QString& path)
 {
-    const QByteArray encoded = QFile::encodeName(path);
-    const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        return {{}, errno};
+    const RegularFileRead read = readRegularFile(path, maxFileBytes);
+    switch (read.status) {
+    case RegularFileRead::Status::Read:
+        return {read.bytes, 0};
+    case RegularFileRead::Status::TooLarge:
+        return {{}, EFBIG};
+    case RegularFileRead::Status::NotRegular:
+        // A FIFO, socket or device is never the tool's login: unreadable, like a folder.
+        return {{}, EINVAL};
+    case RegularFileRead::Status::Missing:
+    case RegularFileRead::Status::Folder:
+    case RegularFileRead::Status::Failed:
+        break;
     }
-    FileRead result;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            result = {{}, errno};
-            break;
-        }
-        if (count == 0) {
-            break;
-        }
-        if (result.data.size() + count > maxFileBytes) {
-            result = {{}, EFBIG};
-            break;
-        }
-        result.data.append(buffer, count);
-    }
-    ::close(fd);
-    return result;
+    return {{}, read.error};
 }
 
 } // namespace velmora

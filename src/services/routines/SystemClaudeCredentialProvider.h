@@ -13,10 +13,10 @@ namespace velmora {
 /**
  * Reads the login the Claude Code tool keeps in "<home>/.claude/.credentials.json" and the organization from
  * "<home>/.claude.json", read-only, afresh on every call. A missing login file is `KeychainItemMissing`, any
- * other read failure `KeychainAccessDenied` with its errno, content that is not the login document
- * `MalformedCredentials`, an expiry not later than the clock's now `Expired`. The account file is read only
- * for a login that passed every check; any trouble with it just leaves the organization out.
- * Nothing read here is ever logged.
+ * other read failure (a FIFO or other special file included, which is never waited on) `KeychainAccessDenied`
+ * with its errno, content that is not the login document `MalformedCredentials`, an expiry not later than the
+ * clock's now `Expired`. The account file is read only for a login that passed every check; any trouble with
+ * it just leaves the organization out. Nothing read here is ever logged.
  */
 class SystemClaudeCredentialProvider final : public ClaudeCredentialProviding
 {
@@ -39,7 +39,8 @@ public:
     QString credentialsPath() const;
     QString accountSettingsPath() const;
 
-    /** open(2)/read(2) of a whole file, keeping errno (EISDIR for a folder shows on read). */
+    /** A whole regular file, opened without blocking; errno on failure (EISDIR for a folder, EINVAL for
+     *  any other file that is not a regular one, EFBIG past `maxFileBytes`). */
     static FileRead readFile(const QString& path);
 
 private:

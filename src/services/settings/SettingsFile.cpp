@@ -1,6 +1,7 @@
 #include "services/settings/SettingsFile.h"
 
 #include "core/files/AtomicFile.h"
+#include "core/files/RegularFile.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -10,8 +11,13 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(settingsFileLog, "com.velmora.SettingsFile")
 
@@ -23,6 +29,28 @@ std::mutex& settingsMutex()
 {
     static std::mutex mutex;
     return mutex;
+}
+
+/**
+ * rename(2) that keeps an existing target. Unlike QFile::rename it never falls back to copying, which would
+ * open the file, and a FIFO set aside must not be opened.
+ */
+bool renameWithoutReplacing(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return false;
+    }
+    // A file system without the flag: a hard link refuses an existing target as well.
+    if (::link(source.constData(), target.constData()) != 0) {
+        return false;
+    }
+    ::unlink(source.constData());
+    return true;
 }
 
 } // namespace
@@ -59,17 +87,19 @@ std::optional<qint64> SettingsFile::wholeNumber(const QJsonValue& value)
 QJsonObject SettingsFile::readLocked(bool* unreadable) const
 {
     *unreadable = false;
-    QFile file(m_path);
-    if (!file.exists()) {
+    // Anything at the path that is not a readable regular file (a FIFO or device too, which must never be
+    // waited on) counts as unreadable settings: read as empty and set aside by the next write.
+    const RegularFileRead read = readRegularFile(m_path, maxFileBytes);
+    if (read.status == RegularFileRead::Status::Missing) {
         return {};
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(settingsFileLog) << "Cannot read settings" << m_path << file.errorString();
+    if (!read.ok()) {
+        qCWarning(settingsFileLog) << "Cannot read settings:" << read.description(m_path);
         *unreadable = true;
         return {};
     }
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(read.bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         qCWarning(settingsFileLog) << "Settings file is not a JSON object, ignoring it:" << m_path;
         *unreadable = true;
@@ -124,8 +154,8 @@ QString SettingsFile::moveAsideLocked(QString* aside)
         if (QFileInfo::exists(candidate)) {
             continue;
         }
-        // rename() refuses an existing target, so a copy made meanwhile by another process is kept too.
-        if (QFile::rename(m_path, candidate)) {
+        // The rename refuses an existing target, so a copy made meanwhile by another process is kept too.
+        if (renameWithoutReplacing(m_path, candidate)) {
             *aside = candidate;
             return {};
         }

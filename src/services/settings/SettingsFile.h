@@ -16,10 +16,11 @@ namespace velmora {
  *
  * A value of the wrong JSON type reads as absent; an integer key accepts only whole numbers.
  *
- * A file that exists but is no JSON object reads as empty and is never rewritten by reading. The first
- * write moves it aside under a name of its own ("settings.json.corrupt-<UTC time>", never replacing an
- * earlier copy). Until the user saves a setting again the user's settings count as lost, so nothing acts
- * on defaults that may contradict them (the retention of old runs, for one).
+ * A file that exists but is no JSON object (or no regular file at all: a FIFO is never waited on) reads as
+ * empty and is never rewritten by reading. The first write moves it aside under a name of its own
+ * ("settings.json.corrupt-<UTC time>", never replacing an earlier copy). Until the user saves a setting
+ * again the user's settings count as lost, so nothing acts on defaults that may contradict them (the
+ * retention of old runs, for one).
  */
 class SettingsFile
 {
@@ -55,6 +56,9 @@ public:
 
     /** The whole integer a JSON value holds: an integer, or a double without fraction in range. */
     static std::optional<qint64> wholeNumber(const QJsonValue& value);
+
+    /** A larger file is not the application's settings and counts as unreadable. */
+    static constexpr qint64 maxFileBytes = 16 * 1024 * 1024;
 
 private:
     QJsonObject readLocked(bool* unreadable) const;

@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <unordered_map>
 
@@ -35,6 +36,24 @@ sqlite3_stmt* prepareOne(sqlite3* db, const QByteArray& text, unsigned flags)
     return raw;
 }
 
+/**
+ * SQLite opens whatever is at the path and its neighbours: a FIFO there (or a device) would block the open or
+ * the first read for ever. Such a file is refused before SQLite sees it; folders are left to SQLite's own error.
+ */
+void refuseSpecialFiles(const QByteArray& name)
+{
+    if (name.isEmpty() || name == ":memory:") {
+        return;
+    }
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const QByteArray path = name + suffix;
+        struct stat st{};
+        if (::stat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+            throw DatabaseError(SQLITE_CANTOPEN, QFile::decodeName(path) + QStringLiteral(" is not a regular file"));
+        }
+    }
+}
+
 } // namespace
 
 Connection Connection::open(const QString& path, Mode mode, int busyTimeoutMs)
@@ -53,6 +72,7 @@ Connection Connection::open(const QString& path, Mode mode, int busyTimeoutMs)
     }
     sqlite3* db = nullptr;
     const QByteArray name = QFile::encodeName(path);
+    refuseSpecialFiles(name);
     const int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         // The handle exists even on failure (except out of memory) and carries the message.

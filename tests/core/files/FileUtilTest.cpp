@@ -1,5 +1,7 @@
 #include "core/files/AtomicFile.h"
 #include "core/files/Paths.h"
+#include "core/files/RegularFile.h"
+#include "support/FifoWatchdog.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -86,4 +88,48 @@ TEST(Paths, ExpandsLeadingTildeOnly)
         SCOPED_TRACE(c.in.toStdString());
         EXPECT_EQ(expandTilde(c.in), c.out);
     }
+}
+
+TEST(RegularFile, ReadsOnlyRegularFilesAndNeverWaitsOnAnythingElse)
+{
+    test::TempHome home;
+    const QString regular = home.filePath(QStringLiteral("regular"));
+    test::writeFile(regular, "contents");
+    const QString fifo = home.filePath(QStringLiteral("fifo"));
+    ASSERT_TRUE(test::makeFifo(fifo));
+    const QString fifoLink = home.filePath(QStringLiteral("fifo-link"));
+    ASSERT_EQ(::symlink(QFile::encodeName(fifo).constData(), QFile::encodeName(fifoLink).constData()), 0);
+    const QString regularLink = home.filePath(QStringLiteral("regular-link"));
+    ASSERT_EQ(::symlink(QFile::encodeName(regular).constData(), QFile::encodeName(regularLink).constData()), 0);
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("folder")));
+
+    using S = RegularFileRead::Status;
+    const struct
+    {
+        QString path;
+        qint64 limit;
+        S status;
+        QByteArray bytes;
+    } cases[] = {
+        {regular, 8, S::Read, "contents"},
+        {regularLink, 100, S::Read, "contents"},
+        {regular, 7, S::TooLarge, {}},
+        {home.filePath(QStringLiteral("missing")), 100, S::Missing, {}},
+        {home.filePath(QStringLiteral("regular/below")), 100, S::Missing, {}},
+        {home.filePath(QStringLiteral("folder")), 100, S::Folder, {}},
+        {fifo, 100, S::NotRegular, {}},
+        {fifoLink, 100, S::NotRegular, {}},
+        {QStringLiteral("/dev/zero"), 100, S::NotRegular, {}},
+    };
+    const test::FifoWatchdog watchdog({fifo});
+    for (const auto& c : cases) {
+        const RegularFileRead read = readRegularFile(c.path, c.limit);
+        EXPECT_EQ(read.status, c.status) << c.path.toStdString();
+        EXPECT_EQ(read.bytes, c.bytes) << c.path.toStdString();
+        EXPECT_EQ(read.ok(), c.status == S::Read);
+        if (!read.ok()) {
+            EXPECT_TRUE(read.description(c.path).contains(c.path));
+        }
+    }
+    EXPECT_FALSE(watchdog.fired()) << "the reader waited on the FIFO";
 }

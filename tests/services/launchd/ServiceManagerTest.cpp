@@ -1,6 +1,7 @@
 #include "ServiceManagerFixture.h"
 
 #include "core/launchd/PlistCodec.h"
+#include "support/FifoWatchdog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -117,6 +118,16 @@ TEST_F(ServiceManagerCore, HiddenList_IsASortedSetAndABrokenFileIsNeverOverwritt
     EXPECT_EQ(readFile(file), QByteArray("[\"ok\", 3]"));
     EXPECT_EQ(errorOf([&] { services.setHidden(own(QStringLiteral("gone")), true); }),
               QStringLiteral("このサービスは登録されていません。一覧を更新してください。"));
+
+    // A FIFO in place of a side file is refused like any unreadable one, never waited on.
+    const QString excluded = services.directory() + QStringLiteral("/excluded-agents.json");
+    QFile::remove(file);
+    ASSERT_TRUE(makeFifo(file));
+    ASSERT_TRUE(makeFifo(excluded));
+    const FifoWatchdog watchdog({file, excluded});
+    EXPECT_TRUE(errorOf([&] { services.hiddenServiceIDs(); }).contains(QStringLiteral("not a regular file")));
+    EXPECT_TRUE(errorOf([&] { services.autoImportAgents(); }).contains(QStringLiteral("not a regular file")));
+    EXPECT_FALSE(watchdog.fired()) << "a reader waited on the FIFO";
 }
 
 TEST_F(ServiceLifecycle, Status_FollowsTheStateTable)

@@ -1,5 +1,6 @@
 #include "services/routines/SystemClaudeCredentialProvider.h"
 #include "support/FakeClock.h"
+#include "support/FifoWatchdog.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -81,6 +82,29 @@ TEST(CredentialProvider, AnyOtherReadErrorIsAccessDeniedWithItsErrno)
         return SystemClaudeCredentialProvider::FileRead{{}, EACCES};
     });
     EXPECT_EQ(std::get<ClaudeCredentialError>(provider.load()), ClaudeCredentialError::accessDenied(EACCES));
+}
+
+TEST(CredentialProvider, AFifoInPlaceOfEitherFileIsNeverWaitedOn)
+{
+    // The login as a FIFO is an unreadable login; the account file as one only leaves the organization out.
+    Fixture login;
+    const QString loginPath = login.provider.credentialsPath();
+    ASSERT_TRUE(test::makeFifo(loginPath));
+    Fixture account;
+    account.writeLogin(::login(now.toMSecsSinceEpoch() + 60000));
+    const QString accountPath = account.provider.accountSettingsPath();
+    ASSERT_TRUE(test::makeFifo(accountPath));
+    const test::FifoWatchdog watchdog({loginPath, accountPath});
+
+    const auto refused = login.provider.load();
+    const auto accepted = account.provider.load();
+    EXPECT_FALSE(watchdog.fired()) << "a reader waited on the FIFO";
+    ASSERT_TRUE(std::holds_alternative<ClaudeCredentialError>(refused));
+    EXPECT_EQ(std::get<ClaudeCredentialError>(refused), ClaudeCredentialError::accessDenied(EINVAL));
+    EXPECT_EQ(std::get<ClaudeCredentialError>(refused).description(),
+              QStringLiteral("Claude Codeのログイン情報を読めませんでした。"));
+    ASSERT_TRUE(std::holds_alternative<ClaudeOAuthCredentials>(accepted));
+    EXPECT_EQ(std::get<ClaudeOAuthCredentials>(accepted).organizationUUID, std::nullopt);
 }
 
 TEST(CredentialProvider, ExpiryIsJudgedAgainstTheClockAndEqualCountsAsExpired)

@@ -1,4 +1,5 @@
 #include "services/settings/SettingsFile.h"
+#include "support/FifoWatchdog.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+
+#include <sys/stat.h>
 
 using namespace velmora;
 
@@ -115,6 +118,30 @@ TEST(SettingsFile, UnreadableFileReadsEmptyAndIsKeptAsideOnWrite)
     ASSERT_EQ(file.setValue(QStringLiteral("notificationsEnabled"), true, SettingsFile::Origin::User), QString());
     EXPECT_FALSE(file.userSettingsLost());
     EXPECT_EQ(file.intValue(QStringLiteral("logRetentionDays")), 7);
+}
+
+TEST(SettingsFile, AFifoInPlaceOfTheFileIsUnreadableSettingsAndIsNeverWaitedOn)
+{
+    test::TempHome home;
+    SettingsFile file;
+    ASSERT_TRUE(test::makeFifo(file.path()));
+    const test::FifoWatchdog watchdog({file.path()});
+
+    EXPECT_EQ(file.boolValue(QStringLiteral("notificationsEnabled")), std::nullopt);
+    EXPECT_TRUE(file.userSettingsLost());
+    ASSERT_EQ(file.setInt(QStringLiteral("logRetentionDays"), 7), QString());
+    EXPECT_FALSE(watchdog.fired()) << "a reader waited on the FIFO";
+
+    // The FIFO itself is set aside, as any unreadable file, and the settings are a regular file again.
+    EXPECT_TRUE(QFileInfo(file.path()).isFile());
+    EXPECT_EQ(file.intValue(QStringLiteral("logRetentionDays")), 7);
+    EXPECT_TRUE(file.userSettingsLost());
+    const QFileInfo info(file.path());
+    const QStringList copies = info.dir().entryList({info.fileName() + QStringLiteral(".corrupt-*")}, QDir::System);
+    ASSERT_EQ(copies.size(), 1);
+    struct stat st{};
+    ASSERT_EQ(::lstat(QFile::encodeName(info.dir().filePath(copies.at(0))).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST(SettingsFile, EverySetAsideCopyIsKept)

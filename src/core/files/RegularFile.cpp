@@ -1,0 +1,107 @@
+#include "core/files/RegularFile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmora {
+
+namespace {
+
+RegularFileRead outcome(RegularFileRead::Status status, int error = 0)
+{
+    RegularFileRead result;
+    result.status = status;
+    result.error = error;
+    return result;
+}
+
+struct Descriptor
+{
+    int fd;
+    ~Descriptor()
+    {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+};
+
+} // namespace
+
+QString RegularFileRead::description(const QString& path) const
+{
+    const auto system = [&](const char* what) -> QString {
+        return QString::fromLatin1(what) + u' ' + path + QStringLiteral(": ") +
+               QString::fromLocal8Bit(std::strerror(error));
+    };
+    switch (status) {
+    case Status::Read:
+        break;
+    case Status::Missing:
+    case Status::Failed:
+        return system("Cannot read");
+    case Status::Folder:
+        return path + QStringLiteral(" is a folder, not a file");
+    case Status::NotRegular:
+        return path + QStringLiteral(" is not a regular file");
+    case Status::TooLarge:
+        return path + QStringLiteral(" is too large to read");
+    }
+    return {};
+}
+
+RegularFileRead readRegularFile(const QString& path, qint64 maxBytes)
+{
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer. It changes nothing for the
+    // regular files that are read.
+    const Descriptor file{::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+    if (file.fd < 0) {
+        const int error = errno;
+        return outcome(error == ENOENT || error == ENOTDIR ? RegularFileRead::Status::Missing
+                                                           : RegularFileRead::Status::Failed,
+                       error);
+    }
+    struct stat st
+    {
+    };
+    if (::fstat(file.fd, &st) != 0) {
+        return outcome(RegularFileRead::Status::Failed, errno);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return outcome(RegularFileRead::Status::Folder, EISDIR);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return outcome(RegularFileRead::Status::NotRegular);
+    }
+    if (st.st_size > maxBytes) {
+        return outcome(RegularFileRead::Status::TooLarge);
+    }
+    RegularFileRead result = outcome(RegularFileRead::Status::Read);
+    result.bytes.reserve(static_cast<qsizetype>(st.st_size));
+    // The size from fstat is only a hint: the file may grow while it is read.
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(file.fd, buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return outcome(RegularFileRead::Status::Failed, errno);
+        }
+        if (count == 0) {
+            break;
+        }
+        if (result.bytes.size() + count > maxBytes) {
+            return outcome(RegularFileRead::Status::TooLarge);
+        }
+        result.bytes.append(buffer, count);
+    }
+    return result;
+}
+
+} // namespace velmora
