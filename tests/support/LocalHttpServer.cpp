@@ -15,10 +15,15 @@ QUrl LocalHttpServer::baseUrl() const
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()));
 }
 
+QByteArray LocalHttpServer::rawResponse(int status, const QByteArray& body, const QByteArray& contentType)
+{
+    return "HTTP/1.1 " + QByteArray::number(status) + " Status\r\nContent-Type: " + contentType
+           + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
 void LocalHttpServer::respond(int status, const QByteArray& body, const QByteArray& contentType)
 {
-    m_response = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\nContent-Type: " + contentType
-                 + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    m_response = rawResponse(status, body, contentType);
 }
 
 void LocalHttpServer::onNewConnection()
@@ -31,10 +36,11 @@ void LocalHttpServer::onNewConnection()
                 return;
             }
             m_requests.append(*buffer);
-            if (m_response.isEmpty()) {
+            const QByteArray response = m_responder ? m_responder(*buffer) : m_response;
+            if (response.isEmpty()) {
                 socket->abort();
             } else {
-                socket->write(m_response);
+                socket->write(response);
                 socket->disconnectFromHost();
             }
         });

@@ -32,6 +32,9 @@ QString ClaudeRoutineAPIError::description() const
         return QStringLiteral("Claude Routine APIの応答が大きすぎます。");
     case Kind::OrganizationMissing:
         return QStringLiteral("Claude Codeの組織情報が見つかりません。");
+    case Kind::LoadTooLarge:
+        return QStringLiteral("Claude Routine APIの応答が多すぎるため、読み込みを中止しました"
+                              "（1回の読み込みは1,000ページ・合計25 MiBまで）。");
     case Kind::Unsupported:
         break;
     }

@@ -9,7 +9,16 @@ namespace velmora {
 /** A failed routine API request, with its user-facing text. */
 struct ClaudeRoutineAPIError
 {
-    enum class Kind { Http, Decoding, InvalidURL, InvalidResponse, ResponseTooLarge, OrganizationMissing, Unsupported };
+    enum class Kind {
+        Http,
+        Decoding,
+        InvalidURL,
+        InvalidResponse,
+        ResponseTooLarge,
+        OrganizationMissing,
+        Unsupported,
+        LoadTooLarge, // one request's pages together passed the bound of a load
+    };
 
     Kind kind = Kind::InvalidResponse;
     int status = 0;                     // Http

@@ -77,6 +77,8 @@ ClaudeRoutineResult<QList<ClaudeRoutineEvent>> ClaudeRoutineEventFetcher::fetch(
     QList<ClaudeRoutineEvent> events;
     QSet<QString> seenCursors;
     std::optional<QString> cursor;
+    int pages = 0;
+    qint64 bytes = 0;
     for (;;) {
         // The login is read again for every page and never kept.
         auto loaded = m_credentials.load();
@@ -121,6 +123,12 @@ ClaudeRoutineResult<QList<ClaudeRoutineEvent>> ClaudeRoutineEventFetcher::fetch(
         if (response.bodyTooLarge || response.body.size() > maxResponseBytes) {
             return failure(ClaudeRoutineAPIError::simple(ClaudeRoutineAPIError::Kind::ResponseTooLarge));
         }
+        // Each page alone may be within the limit while the pages together grow without end.
+        ++pages;
+        bytes += response.body.size();
+        if (bytes > maxBytesPerLoad) {
+            return failure(ClaudeRoutineAPIError::simple(ClaudeRoutineAPIError::Kind::LoadTooLarge));
+        }
         if (response.status == 401) {
             return ClaudeRoutineFailure{ClaudeCredentialError::expired()};
         }
@@ -135,6 +143,9 @@ ClaudeRoutineResult<QList<ClaudeRoutineEvent>> ClaudeRoutineEventFetcher::fetch(
         events.append(std::move(page.data));
         if (!page.nextCursor || page.nextCursor->isEmpty() || seenCursors.contains(*page.nextCursor)) {
             break;
+        }
+        if (pages >= maxPagesPerLoad) {
+            return failure(ClaudeRoutineAPIError::simple(ClaudeRoutineAPIError::Kind::LoadTooLarge));
         }
         seenCursors.insert(*page.nextCursor);
         cursor = page.nextCursor;

@@ -17,13 +17,16 @@ namespace velmora {
  * login again, refuses an expired one, and sends
  *   GET <base>/v1/code/sessions/<session>/events?limit=200&sort_order=desc[&cursor=…]
  * with the session as one percent-encoded path segment. Paging stops at an absent or empty "next_cursor" or at
- * one already used; one failed page fails the whole request. The events come back stably sorted by sequence
- * number.
+ * one already used; one failed page fails the whole request. A server that keeps handing out new cursors is
+ * stopped by the bound of one load: more than `maxPagesPerLoad` pages, or answers longer than
+ * `maxBytesPerLoad` together, fail the request. The events come back stably sorted by sequence number.
  */
 class ClaudeRoutineEventFetcher
 {
 public:
     static constexpr qint64 maxResponseBytes = 26'214'400;
+    static constexpr int maxPagesPerLoad = 1000;
+    static constexpr qint64 maxBytesPerLoad = 26'214'400;
 
     ClaudeRoutineEventFetcher(HttpTransport& transport, const ClaudeCredentialProviding& credentials,
                               const Clock& clock, QUrl baseUrl);

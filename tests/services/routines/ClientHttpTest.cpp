@@ -1,9 +1,13 @@
 #include "services/routines/ClaudeRoutineClient.h"
+#include "services/routines/ClaudeRoutineEventFetcher.h"
 #include "services/routines/QtHttpTransport.h"
+#include "services/routines/SystemClaudeCredentialProvider.h"
 #include "support/FakeClock.h"
+#include "support/FifoWatchdog.h"
 #include "support/LocalHttpServer.h"
 #include "support/LogCapture.h"
 #include "support/SignalWait.h"
+#include "support/TempHome.h"
 
 #include "RoutineTestDoubles.h"
 
@@ -187,4 +191,64 @@ TEST(ClientHttp, AServerThatNeverAnswersTimesOutAndDestroyingTheClientCancels)
     waiting.reset();
     EXPECT_TRUE(inFlight.isCanceled());
     EXPECT_TRUE(queued.isCanceled());
+}
+
+TEST(ClientHttp, ALoginFileThatIsAFifoFailsTheRequestAndNeverHoldsUpTheClientsEnd)
+{
+    test::TempHome home;
+    test::FakeClock clock(now);
+    SystemClaudeCredentialProvider probe(clock, home.path());
+    ASSERT_TRUE(test::makeFifo(probe.credentialsPath()));
+    test::LocalHttpServer server;
+    server.respond(200, eventsPage(""));
+    const auto makeSystemClient = [&] {
+        return std::make_unique<ClaudeRoutineClient>(
+            server.baseUrl(), std::make_unique<SystemClaudeCredentialProvider>(clock, home.path()), clock);
+    };
+    const test::FifoWatchdog watchdog({probe.credentialsPath()});
+
+    auto client = makeSystemClient();
+    const EventsResult result = await(client->getRunEvents(*ClaudeSessionID::fromString(QStringLiteral("cse_1"))));
+    EXPECT_EQ(failureText(result), QStringLiteral("Claude Codeのログイン情報を読めませんでした。"));
+    // Closing the window destroys the client at once, whatever its thread is reading.
+    client = makeSystemClient();
+    const auto pending = client->getRunEvents(*ClaudeSessionID::fromString(QStringLiteral("cse_2")));
+    client.reset();
+    EXPECT_FALSE(watchdog.fired()) << "the login reader waited on the FIFO";
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST(ClientHttp, AServerHandingOutEndlessCursorsIsStoppedAtTheBoundOfOneLoad)
+{
+    const QString bound = QStringLiteral("Claude Routine APIの応答が多すぎるため、読み込みを中止しました"
+                                         "（1回の読み込みは1,000ページ・合計25 MiBまで）。");
+    // Every page names a cursor never seen before, so only the bound ends the paging; past twice the bound the
+    // server gives in, so a client without one fails here instead of paging for ever.
+    const auto endless = [](qsizetype padding, qsizetype givesInAfter) {
+        return [padding, givesInAfter, served = qsizetype(0)](const QByteArray&) mutable {
+            ++served;
+            const QByteArray cursor = served > givesInAfter ? QByteArray() : "c" + QByteArray::number(served);
+            const QByteArray body = R"({"data":[],"next_cursor":")" + cursor + "\"}";
+            return test::LocalHttpServer::rawResponse(200, body + QByteArray(padding, ' '));
+        };
+    };
+    constexpr qsizetype megabyte = 1024 * 1024;
+    const struct
+    {
+        const char* what;
+        qsizetype padding;
+        qsizetype requests; // the page that passes the bound is the last one asked for
+    } cases[] = {
+        {"small pages: the page count", 0, ClaudeRoutineEventFetcher::maxPagesPerLoad},
+        {"large pages: the bytes in all", megabyte, ClaudeRoutineEventFetcher::maxBytesPerLoad / megabyte},
+    };
+    test::FakeClock clock(now);
+    for (const auto& c : cases) {
+        test::LocalHttpServer server;
+        server.respondWith(endless(c.padding, 2 * c.requests));
+        const auto client = makeClient(server.baseUrl(), clock);
+        const EventsResult result = await(client->getRunEvents(*ClaudeSessionID::fromString(QStringLiteral("cse_1"))));
+        EXPECT_EQ(failureText(result), bound) << c.what;
+        EXPECT_EQ(server.requests().size(), c.requests) << c.what;
+    }
 }
