@@ -504,6 +504,7 @@ MainWindowModel::Input MainWindowView::modelInput() const
     input.logsByJob = m_logsByJob;
     input.clockTick = m_clockTick;
     input.searchText = m_searchText;
+    input.searchMemo = m_searchMemo;
     input.sidebarItem = m_sidebarItem;
     input.sort = m_sort;
     input.sortAscending = m_sortAscending;

@@ -4,6 +4,7 @@
 #include "core/model/CronJob.h"
 #include "core/model/RunSummary.h"
 #include "core/present/mainwindow/MainWindowModel.h"
+#include "core/present/mainwindow/SearchMemo.h"
 #include "services/shell/NewestWins.h"
 #include "ui/dashboard/DashboardInputs.h"
 
@@ -296,6 +297,8 @@ private:
     std::optional<CronJob> m_editingJob;
     std::optional<QString> m_hoveredJobID;
     QString m_searchText;
+    /** The items' folded search texts, kept from one evaluation to the next. */
+    std::shared_ptr<SearchMemo> m_searchMemo = std::make_shared<SearchMemo>();
     SidebarItem m_sidebarItem = SidebarItem::Overview;
     JobSort m_sort = JobSort::NextRun;
     bool m_sortAscending = naturalAscending(JobSort::NextRun);

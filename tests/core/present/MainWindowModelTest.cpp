@@ -1,4 +1,5 @@
 #include "core/present/mainwindow/MainWindowModel.h"
+#include "core/present/mainwindow/SearchMemo.h"
 #include "core/present/mainwindow/TextSearch.h"
 #include "core/text/VelmoraFormat.h"
 #include "support/LocalDateTime.h"
@@ -211,6 +212,153 @@ TEST(MainWindowModel, Search_MatchesOnlyTheSearchedFields)
         const QStringList listed = ids(Model::filteredJobListItems(input));
         EXPECT_EQ(QSet<QString>(listed.cbegin(), listed.cend()), c.expected) << c.query.left(20).toStdString();
     }
+}
+
+TEST(MainWindowModel, Search_JapaneseKeepsKanaWidthsAndMarksApart)
+{
+    CronJob backup = job(u"j"_s, u"毎朝のバックアップ"_s);
+    backup.command = u"notify ｶﾞｲﾄﾞ"_s; // half-width, each voiced mark a character of its own
+    CronJob semiVoiced = job(u"k"_s, u"か\u309A"_s); // no composed form exists
+    CronJob voiced = job(u"g"_s, u"か\u3099き"_s);    // composes to "がき"
+    Model::Input input = baseInput();
+    input.jobs = {backup, semiVoiced, voiced};
+    input.sidebarItem = SidebarItem::AllJobs;
+    input.searchMemo = std::make_shared<SearchMemo>();
+
+    const struct
+    {
+        QString query;
+        QSet<QString> expected;
+    } cases[] = {
+        {u"バックアップ"_s, {u"job:j"_s}},
+        {u"朝の"_s, {u"job:j"_s}},
+        {u"ばっくあっぷ"_s, {}}, // hiragana and katakana stay distinct
+        {u"ﾊﾞｯｸｱｯﾌﾟ"_s, {}},   // and so do widths
+        {u"ＮＯＴＩＦＹ"_s, {}},
+        {u"ｶﾞｲ"_s, {u"job:j"_s}},
+        {u"ｶ"_s, {}}, // a base under a half-width voiced mark is not a hit
+        {u"か"_s, {}},
+        {u"か\u309A"_s, {u"job:k"_s}},
+        {u"が"_s, {u"job:g"_s}},
+        {u"か\u3099"_s, {u"job:g"_s}},
+        {u"き"_s, {u"job:g"_s}},
+    };
+    for (const auto& c : cases) {
+        input.searchText = c.query;
+        const QStringList listed = ids(Model::filteredJobListItems(input));
+        EXPECT_EQ(QSet<QString>(listed.cbegin(), listed.cend()), c.expected) << c.query.toStdString();
+        QSet<QString> matched;
+        for (const JobListItem& item : Model::allJobListItems(input)) {
+            if (Model::matchesSearch(item, c.query.toLower())) {
+                matched.insert(item.id());
+            }
+        }
+        EXPECT_EQ(matched, c.expected) << c.query.toStdString();
+    }
+}
+
+TEST(MainWindowModel, Search_KeptKeysFollowEveryChangeOfAnItem)
+{
+    CronJob backup = job(u"b"_s, u"Backup"_s);
+    CodexAutomation nightly = automation(u"auto-1"_s, u"Nightly"_s);
+    nightly.cwds = {u"/home/u/alpha/"_s};
+    Model::Input input = baseInput();
+    input.jobs = {backup, job(u"x"_s, u"other"_s)};
+    input.automations = {nightly};
+    input.sidebarItem = SidebarItem::AllJobs;
+    input.searchMemo = std::make_shared<SearchMemo>();
+    const auto listed = [&](const QString& query) {
+        input.searchText = query;
+        return ids(Model::filteredJobListItems(input));
+    };
+    EXPECT_EQ(listed(u"back"_s), QStringList{u"job:b"_s});
+    EXPECT_EQ(input.searchMemo->size(), 3);
+
+    // The same ids with other texts: each changed field is searched as it now reads.
+    input.jobs[0].name = u"Restore"_s;
+    input.jobs[0].prompt = u"Backup prompt"_s;
+    EXPECT_EQ(listed(u"rest"_s), QStringList{u"job:b"_s});
+    EXPECT_EQ(listed(u"back"_s), QStringList{u"job:b"_s});
+    input.jobs[0].prompt.reset();
+    EXPECT_EQ(listed(u"back"_s), QStringList{});
+
+    const QString weekly = u"FREQ=WEEKLY;BYDAY=MO;BYHOUR=7;BYMINUTE=30"_s;
+    const QString weeklyText = automation(u"auto-1"_s, u""_s, u"ACTIVE"_s, weekly).scheduleDescription();
+    ASSERT_NE(weeklyText, nightly.scheduleDescription());
+    EXPECT_EQ(listed(weeklyText), QStringList{});
+    input.automations[0].rrule = weekly;
+    EXPECT_EQ(listed(weeklyText), QStringList{u"automation:auto-1"_s});
+    EXPECT_EQ(listed(u"alpha"_s), QStringList{u"automation:auto-1"_s});
+    input.automations[0].cwds = {u"/home/u/beta"_s};
+    EXPECT_EQ(listed(u"alpha"_s), QStringList{});
+    EXPECT_EQ(listed(u"beta"_s), QStringList{u"automation:auto-1"_s});
+
+    // Items that are gone are forgotten.
+    input.jobs.removeLast();
+    input.automations.clear();
+    EXPECT_EQ(listed(QString()), QStringList{u"job:b"_s});
+    EXPECT_EQ(input.searchMemo->size(), 1);
+}
+
+TEST(MainWindowModel, Search_KeystrokesOverTheKeptEvaluationMatchAFreshOne)
+{
+    Model::Input input = baseInput();
+    input.jobs = {job(u"a"_s, u"Backup photos"_s), job(u"b"_s, u"バックアップ 夜"_s, false), job(u"c"_s, u"Sync mail"_s),
+                  job(u"d"_s, u"backup db"_s)};
+    input.nextExecutionByJob = {{u"a"_s, localDateTime(2026, 3, 2, 9, 0)},
+                                {u"c"_s, localDateTime(2026, 3, 2, 10, 0)},
+                                {u"d"_s, localDateTime(2026, 3, 2, 9, 0)}};
+    input.automations = {automation(u"auto-1"_s, u"Nightly backup"_s)};
+    input.logsByJob = {{u"a"_s, {run(u"a"_s, kTick.addSecs(-3600), 1)}},
+                       {u"c"_s, {run(u"c"_s, kTick.addSecs(-7200), 0, 30)}}};
+    input.runningJobCounts = {{u"d"_s, 1}};
+    input.sidebarItem = SidebarItem::AllJobs;
+    Model::Input kept = input;
+    kept.searchMemo = std::make_shared<SearchMemo>();
+
+    const auto sectionsOf = [](const QList<JobListSection>& sections) {
+        QStringList out;
+        for (const JobListSection& section : sections) {
+            out.append(section.id + u':' + ids(section.items).join(u','));
+        }
+        return out;
+    };
+    const auto expectSame = [&](const char* step) {
+        for (const QString& query : {QString(), u"b"_s, u"back"_s, u"BACKUP"_s, u"バック"_s, u"zzz"_s, QString()}) {
+            input.searchText = query;
+            kept.searchText = query;
+            const Model::Snapshot fresh = Model::evaluate(input);
+            const Model::Snapshot fast = Model::evaluate(kept);
+            const std::string where = std::string(step) + " / " + query.toStdString();
+            EXPECT_EQ(ids(fast.filteredItems), ids(fresh.filteredItems)) << where;
+            EXPECT_EQ(fast.filteredItems, fresh.filteredItems) << where;
+            EXPECT_EQ(sectionsOf(fast.sections), sectionsOf(fresh.sections)) << where;
+            EXPECT_EQ(fast.nextUp, fresh.nextUp) << where;
+            EXPECT_EQ(fast.statsByJob, fresh.statsByJob) << where;
+            EXPECT_EQ(fast.scopeCounts, fresh.scopeCounts) << where;
+        }
+    };
+    expectSame("start");
+    // Every kind of change reaches the kept evaluation, however the search stands.
+    input.jobs[2].name = u"Backup mail"_s;
+    kept.jobs = input.jobs;
+    expectSame("renamed");
+    input.logsByJob[u"c"_s] = {run(u"c"_s, kTick.addSecs(-60), 2, 5)};
+    kept.logsByJob = input.logsByJob;
+    expectSame("new run");
+    input.runningJobCounts.clear();
+    kept.runningJobCounts = input.runningJobCounts;
+    expectSame("run ended");
+    input.nextExecutionByJob[u"d"_s] = localDateTime(2026, 3, 2, 11, 0);
+    kept.nextExecutionByJob = input.nextExecutionByJob;
+    expectSame("next run moved");
+    input.clockTick = kept.clockTick = kTick.addSecs(90 * 60);
+    expectSame("clock");
+    input.sort = kept.sort = JobSort::Name;
+    input.sortAscending = kept.sortAscending = false;
+    expectSame("sort");
+    input.sidebarItem = kept.sidebarItem = SidebarItem::Failing;
+    expectSame("scope");
 }
 
 TEST(MainWindowModel, Search_SpecialLowerCasingIsIndependentOfLocale)

@@ -1,5 +1,6 @@
 #include "core/present/mainwindow/MainWindowModel.h"
 
+#include "core/present/mainwindow/SearchMemo.h"
 #include "core/present/mainwindow/TextSearch.h"
 
 #include <QCollator>
@@ -52,30 +53,6 @@ bool inScope(const JobListItem& item, SidebarItem destination, const MainWindowM
         return false;
     }
     return false;
-}
-
-bool anyFieldContains(std::initializer_list<QString> fields, const QString& foldedQuery)
-{
-    return std::any_of(fields.begin(), fields.end(), [&](const QString& field) {
-        return TextSearch::contains(TextSearch::fold(field), foldedQuery);
-    });
-}
-
-bool matchesFolded(const JobListItem& item, const QString& foldedQuery)
-{
-    if (const CronJob* job = item.job()) {
-        return anyFieldContains({job->name, job->schedule, job->command, job->prompt.value_or(QString())},
-                                foldedQuery);
-    }
-    if (const CodexAutomation* automation = item.automation()) {
-        return anyFieldContains({automation->name, automation->scheduleDescription(), automation->primaryCWDName(),
-                                 automation->id, automation->model.value_or(QString())},
-                                foldedQuery);
-    }
-    const JobListItem::Routine& routine = *item.routine();
-    return anyFieldContains({routine.name, routine.scheduleDescription, routine.id, routine.prompt,
-                             routine.model.value_or(QString()), routine.sourceRepositoryURL.value_or(QString())},
-                            foldedQuery);
 }
 
 QCollator nameCollator(const QLocale& locale)
@@ -137,6 +114,56 @@ private:
 };
 
 MainWindowModel::Snapshot MainWindowModel::evaluate(const Input& input)
+{
+    if (!input.searchMemo) {
+        return evaluateUnsearched(input);
+    }
+    // A keystroke changes the search alone: the rest comes from the last evaluation without one.
+    std::optional<Snapshot> unsearched = input.searchMemo->unsearched(input);
+    if (!unsearched) {
+        Input withoutSearch = input;
+        withoutSearch.searchText.clear();
+        unsearched = evaluateUnsearched(withoutSearch);
+        input.searchMemo->keepUnsearched(withoutSearch, *unsearched);
+    }
+    const QString query = TextSearch::fold(input.searchText);
+    if (query.isEmpty()) {
+        return *unsearched;
+    }
+    Snapshot snapshot = *unsearched;
+    // The search keeps part of the sorted list; sorting that part stably again would give the same order.
+    const std::vector<bool> hits = input.searchMemo->match(unsearched->filteredItems, query);
+    snapshot.filteredItems.clear();
+    for (qsizetype i = 0; i < unsearched->filteredItems.size(); ++i) {
+        if (hits[std::size_t(i)]) {
+            snapshot.filteredItems.append(unsearched->filteredItems[i]);
+        }
+    }
+    if (snapshot.filteredItems.size() == unsearched->filteredItems.size()) {
+        return snapshot;
+    }
+    snapshot.sections = groupedJobListSections(snapshot.filteredItems, input);
+    snapshot.statsByJob.clear();
+    const auto keepStats = [&](const QString& jobId) {
+        const auto found = unsearched->statsByJob.constFind(jobId);
+        if (found != unsearched->statsByJob.cend()) {
+            snapshot.statsByJob.insert(jobId, *found);
+        }
+    };
+    for (const JobListItem& item : std::as_const(snapshot.filteredItems)) {
+        if (const CronJob* job = item.job()) {
+            keepStats(job->id);
+        }
+    }
+    for (const NextUpEntry& entry : std::as_const(snapshot.nextUp)) {
+        if (entry.id.startsWith(JobListItem::jobPrefix)) {
+            keepStats(entry.id.mid(JobListItem::jobPrefix.size()));
+        }
+    }
+    return snapshot;
+}
+
+MainWindowModel::Snapshot MainWindowModel::evaluateUnsearched(const Input& input)
 {
     NextRunMemo memo(input.clockTick, input.zone);
     Snapshot snapshot;
@@ -214,7 +241,7 @@ QList<JobListItem> MainWindowModel::scopedItems(const QList<JobListItem>& all, S
 
 bool MainWindowModel::matchesSearch(const JobListItem& item, const QString& lower)
 {
-    return matchesFolded(item, TextSearch::fold(lower));
+    return SearchMemo().match({item}, TextSearch::fold(lower)).front();
 }
 
 QList<JobListItem> MainWindowModel::filteredJobListItems(const Input& input)
@@ -226,10 +253,21 @@ QList<JobListItem> MainWindowModel::filteredJobListItems(const Input& input)
 QList<JobListItem> MainWindowModel::filteredJobListItems(const Input& input, NextRunMemo& memo)
 {
     const QString query = TextSearch::fold(input.searchText);
+    QList<JobListItem> all = allJobListItems(input);
+    std::vector<bool> hits;
+    if (input.searchMemo) {
+        // Texts are folded as items come and change, so the first keystroke finds them ready.
+        input.searchMemo->update(all);
+        hits = input.searchMemo->match(all, query);
+    } else if (!query.isEmpty()) {
+        hits = SearchMemo().match(all, query);
+    } else {
+        hits.assign(std::size_t(all.size()), true);
+    }
     QList<JobListItem> items;
-    for (JobListItem& item : allJobListItems(input)) {
-        if (inScope(item, input.sidebarItem, input) && (query.isEmpty() || matchesFolded(item, query))) {
-            items.append(std::move(item));
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (hits[std::size_t(i)] && inScope(all[i], input.sidebarItem, input)) {
+            items.append(std::move(all[i]));
         }
     }
     sortItems(items, input, memo);

@@ -20,21 +20,28 @@
 #include <QTimeZone>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace velmora {
+
+class SearchMemo;
 
 /**
  * What the main window shows, as pure functions of the window's state and the stores' published values:
  * the unified list of jobs, automations and routines, its sidebar scopes, the search, the three sorts,
  * the sections of the all-jobs list, the next-up strip and each job's statistics, plus the decisions of
- * keyboard navigation, selection pruning and the history window. Nothing is cached; the window evaluates
- * the whole model again on every change. Colours are palette roles, never QColors.
+ * keyboard navigation, selection pruning and the history window. The window evaluates the model again on
+ * every change; with a `SearchMemo` a keystroke only searches and groups the last evaluation without a search,
+ * over texts folded once per item. Colours are palette roles, never QColors.
  */
 class MainWindowModel
 {
 public:
-    /** Everything the list depends on, as the root holds it at one moment. */
+    /**
+     * Everything the list depends on, as the root holds it at one moment. A field the evaluation reads
+     * must also be compared where SearchMemo decides whether its kept evaluation still holds.
+     */
     struct Input
     {
         /** The job store's list, in its order (by name). */
@@ -50,6 +57,8 @@ public:
         /** The window's clock. */
         QDateTime clockTick;
         QString searchText;
+        /** What earlier evaluations leave for a keystroke; without one everything is worked out afresh. */
+        std::shared_ptr<SearchMemo> searchMemo;
         SidebarItem sidebarItem = SidebarItem::Overview;
         JobSort sort = JobSort::NextRun;
         bool sortAscending = true;
@@ -150,6 +159,8 @@ public:
 private:
     /** Automations' next runs within one evaluation, by schedule rule: each rule is worked out once. */
     class NextRunMemo;
+
+    static Snapshot evaluateUnsearched(const Input& input);
 
     static QList<JobListItem> filteredJobListItems(const Input& input, NextRunMemo& memo);
     static std::optional<QDateTime> nextRunDate(const JobListItem& item, const Input& input, NextRunMemo& memo);
