@@ -451,7 +451,7 @@ void ServiceManager::removeOwnedPlist(const QString& path, const ManagedService&
     }
 }
 
-QString ServiceManager::logs(const ManagedService& service, bool errorStream) const
+ServiceManager::LogTail ServiceManager::logTail(const ManagedService& service, bool errorStream) const
 {
     service.validate();
     QString path;
@@ -459,8 +459,9 @@ QString ServiceManager::logs(const ManagedService& service, bool errorStream) co
         const Plist plist = validatedImportedPlist(service, *service.importedPlistPath);
         const Plist* value = plist.find(errorStream ? "StandardErrorPath" : "StandardOutPath");
         if (value == nullptr || !value->isString()) {
-            return QStringLiteral("このLaunchAgentには") + (errorStream ? QStringLiteral("標準エラー") : QStringLiteral("標準出力"))
-                   + QStringLiteral("のファイルが設定されていません。");
+            return {QStringLiteral("このLaunchAgentには") + (errorStream ? QStringLiteral("標準エラー") : QStringLiteral("標準出力"))
+                        + QStringLiteral("のファイルが設定されていません。"),
+                    false};
         }
         path = QString::fromStdString(value->text);
         if (!path.startsWith(u'/')) {
@@ -471,7 +472,7 @@ QString ServiceManager::logs(const ManagedService& service, bool errorStream) co
     }
     struct stat st{};
     if (::stat(encoded(path).constData(), &st) != 0 && errno == ENOENT) {
-        return QStringLiteral("出力はまだありません。");
+        return {QStringLiteral("出力はまだありません。"), false};
     }
     // Non-blocking, so a FIFO at the path cannot hang the reader; judged by what was opened.
     const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -507,7 +508,7 @@ QString ServiceManager::logs(const ManagedService& service, bool errorStream) co
         filled += static_cast<std::size_t>(n);
     }
     bytes.resize(filled);
-    return QString::fromStdString(repairUtf8(bytes));
+    return {QString::fromStdString(repairUtf8(bytes)), true};
 }
 
 // ---- lifecycle -----------------------------------------------------------------------------------

@@ -109,8 +109,15 @@ public:
     void updateAgent(const ManagedService& edited, const QString& xml, const QString& originalXML) const;
 
     // ---- logs ------------------------------------------------------------------------------------
+    /** What a log read found: the file's last bytes, or a notice standing in for a file that is not there. */
+    struct LogTail
+    {
+        QString text;
+        bool fromFile = false;
+    };
     /** The last 65,536 bytes of the service's output or error log, or a short notice. Takes no lock. */
-    QString logs(const ManagedService& service, bool errorStream) const;
+    LogTail logTail(const ManagedService& service, bool errorStream) const;
+    QString logs(const ManagedService& service, bool errorStream) const { return logTail(service, errorStream).text; }
 
 private:
     template <typename Body>

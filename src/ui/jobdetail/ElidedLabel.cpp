@@ -110,16 +110,22 @@ void ElidedLabel::changeEvent(QEvent* event)
 void ElidedLabel::refit()
 {
     const QString shown = fitted(m_full, font(), width() - 2, m_maxLines);
+    bool changed = false;
     if (shown != text()) {
-        const bool linesChanged = shown.count(u'\n') != text().count(u'\n');
+        changed = shown.count(u'\n') != text().count(u'\n');
         setText(shown);
-        if (linesChanged) {
-            // Containers that do not ask for height-for-width still make room for the second line.
-            if (m_maxLines > 1) {
-                setMinimumHeight(QFontMetrics(font()).lineSpacing() * int(shown.count(u'\n') + 1) + 1);
-            }
-            updateGeometry();
+    }
+    // Containers that do not ask for height-for-width still make room for the second line. Measured in
+    // the current font: a font set after the text (as callers do) changes the height, not the line count.
+    if (m_maxLines > 1) {
+        const int needed = QFontMetrics(font()).lineSpacing() * int(shown.count(u'\n') + 1) + 1;
+        if (minimumHeight() != needed) {
+            setMinimumHeight(needed);
+            changed = true;
         }
+    }
+    if (changed) {
+        updateGeometry();
     }
 }
 

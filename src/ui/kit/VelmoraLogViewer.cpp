@@ -337,6 +337,12 @@ void VelmoraLogViewer::setNote(const QString& note)
     refreshControls();
 }
 
+void VelmoraLogViewer::setShowsSize(bool shows)
+{
+    m_showsSize = shows;
+    refreshControls();
+}
+
 void VelmoraLogViewer::setWrap(bool wrap)
 {
     m_wrap = wrap;
@@ -456,6 +462,7 @@ void VelmoraLogViewer::refreshControls()
     m_pausedLabel->setVisible(!m_live && m_liveAvailable);
     m_jumpButton->setVisible(!m_following && !m_output.isEmpty());
     m_sizeLabel->setText(m_sizeText);
+    m_sizeLabel->setVisible(m_showsSize);
     m_noteLabel->setVisible(!m_note.isEmpty());
     m_noteLabel->setText(m_note);
 }

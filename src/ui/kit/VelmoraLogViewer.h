@@ -50,6 +50,8 @@ public:
     bool live() const { return m_live; }
     void setLive(bool live);
     void setNote(const QString& note);
+    /** Whether the footer shows the text's size; off when the text stands in for output that has no file. */
+    void setShowsSize(bool shows);
 
     bool wrap() const { return m_wrap; }
     void setWrap(bool wrap);
@@ -104,6 +106,7 @@ private:
     bool m_liveAvailable = true;
     bool m_live = true;
     QString m_note;
+    bool m_showsSize = true;
 
     bool m_wrap = true;
     bool m_raw = false;

@@ -3,6 +3,7 @@
 #include "core/text/VelmoraFormat.h"
 #include "platform/Workspace.h"
 #include "ui/jobdetail/DetailParts.h"
+#include "ui/jobdetail/ElidedLabel.h"
 #include "ui/kit/Surfaces.h"
 #include "ui/kit/SymbolProvider.h"
 #include "ui/kit/VelmoraBadge.h"
@@ -118,38 +119,14 @@ protected:
     }
 };
 
-/** A definition value: at most two lines, cut in the middle when longer, selectable. */
-class DefinitionValue : public VelmoraLabel
+/** A definition value: at most two lines, breaking anywhere when it has no blanks, cut in the middle when longer. */
+ElidedLabel* definitionValue(const QString& full, bool mono)
 {
-public:
-    DefinitionValue(QString full, bool mono)
-        : VelmoraLabel(QString(), ThemeColor::TextPrimary)
-        , m_full(std::move(full))
-    {
-        setFont(mono ? VelmoraTheme::mono(13) : VelmoraTheme::ui(14, FontWeight::Medium));
-        setWordWrap(true);
-        setTextInteractionFlags(Qt::TextSelectableByMouse);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        setToolTip(m_full);
-        setText(m_full);
-    }
-    QString fullText() const { return m_full; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        VelmoraLabel::resizeEvent(event);
-        // Two lines' worth of width, less a little for the wrap falling between words.
-        const int budget = std::max(0, width() * 2 - fontMetrics().averageCharWidth() * 4);
-        const QString shown = fontMetrics().elidedText(m_full, Qt::ElideMiddle, budget);
-        if (shown != text()) {
-            setText(shown);
-        }
-    }
-
-private:
-    QString m_full;
-};
+    auto* value = new ElidedLabel(full, ThemeColor::TextPrimary, 2);
+    value->setFont(mono ? VelmoraTheme::mono(13) : VelmoraTheme::ui(14, FontWeight::Medium));
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return value;
+}
 
 QWidget* definitionRow(const QString& title, const QString& value, bool mono)
 {
@@ -166,7 +143,7 @@ QWidget* definitionRow(const QString& title, const QString& value, bool mono)
     name->setFont(font);
     name->setFixedWidth(98);
     name->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-    auto* shown = new DefinitionValue(value, mono);
+    ElidedLabel* shown = definitionValue(value, mono);
     shown->setObjectName(QStringLiteral("definitionValue"));
     layout->addWidget(name, 0, Qt::AlignTop);
     layout->addWidget(shown, 1);

@@ -406,6 +406,8 @@ void ServiceInspectorDialog::refreshLog()
     }
     m_logViewer->setLive(model.live());
     m_logViewer->setText(model.logText());
+    // A notice about a missing file is no file's content: it has no size to show.
+    m_logViewer->setShowsSize(model.logHasFile());
     m_logViewer->setLoading(model.readingLog());
     m_logViewer->setError(model.logError());
     m_logViewer->setUpdatedAt(model.logUpdatedAt());

@@ -400,6 +400,11 @@ std::optional<QDateTime> ServiceInspectorModel::logUpdatedAt() const
     return m_updatedAt.at(slot(m_stream));
 }
 
+bool ServiceInspectorModel::logHasFile() const
+{
+    return m_fromFile.at(slot(m_stream));
+}
+
 void ServiceInspectorModel::reloadLog()
 {
     const quint64 request = ++m_requestID;
@@ -411,7 +416,8 @@ void ServiceInspectorModel::reloadLog()
     m_runner(
         [manager, record, stream] {
             try {
-                return LogRead{true, manager.logs(record, stream == LogStream::Stderr)};
+                const ServiceManager::LogTail tail = manager.logTail(record, stream == LogStream::Stderr);
+                return LogRead{true, tail.text, tail.fromFile};
             } catch (const std::exception& error) {
                 return LogRead{false, QString::fromUtf8(error.what())};
             }
@@ -425,6 +431,7 @@ void ServiceInspectorModel::reloadLog()
             const int index = slot(stream);
             if (read.ok) {
                 m_outputs[index] = read.text;
+                m_fromFile[index] = read.fromFile;
                 m_logErrors[index].reset();
                 m_updatedAt[index] = m_clock->now();
             } else {

@@ -36,6 +36,7 @@ public:
     {
         bool ok = false;
         QString text;
+        bool fromFile = true; // false when `text` is a notice for a log file that is not there
     };
     /**
      * Runs `read` away from the main thread and hands its outcome to `done` on `context`'s thread, unless
@@ -114,6 +115,8 @@ public:
     QString logText() const;
     std::optional<QString> logError() const;
     std::optional<QDateTime> logUpdatedAt() const;
+    /** Whether the shown text is a log file's content (false for the notice about a missing file). */
+    bool logHasFile() const;
     /** Reads the shown stream now; an older read still running stores nothing when it returns. */
     void reloadLog();
 
@@ -146,6 +149,7 @@ private:
     std::array<QString, 2> m_outputs;
     std::array<std::optional<QString>, 2> m_logErrors;
     std::array<std::optional<QDateTime>, 2> m_updatedAt;
+    std::array<bool, 2> m_fromFile{true, true};
     quint64 m_requestID = 0;
     bool m_live = true;
     bool m_readingLog = false;

@@ -208,6 +208,44 @@ TEST_F(RoutineInspectorTest, RoutineWithoutRunsOrLastRunShowsItsDefinitionAndNot
     EXPECT_EQ(closed, 1);
 }
 
+TEST_F(RoutineInspectorTest, LongValuesWithoutBlanksAreCutInTheMiddleWithinTwoLines)
+{
+    ClaudeRoutine routine = sampleRoutine();
+    // Identifiers and addresses have no blanks to break at.
+    const QString environment = QStringLiteral("env_") + QString(400, u'x') + QStringLiteral("_end");
+    routine.jobConfig.ccr.environmentID = environment;
+    routine.jobConfig.ccr.sessionContext.sources.append(
+        {ClaudeGitRepository{QStringLiteral("https://github.com/example/") + QString(300, u'r')}});
+    auto view = open(routine);
+    view->resize(760, 900);
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+    }
+
+    QMap<QString, QLabel*> values;
+    for (QWidget* row : all(*view, "definitionRow")) {
+        values.insert(row->property("definitionLabel").toString(), row->findChild<QLabel*>(QStringLiteral("definitionValue")));
+    }
+    for (const QString& key : {QStringLiteral("環境"), QStringLiteral("リポジトリ")}) {
+        SCOPED_TRACE(key.toStdString());
+        QLabel* value = values.value(key);
+        ASSERT_NE(value, nullptr);
+        const QString shown = value->text();
+        EXPECT_LE(shown.count(u'\n'), 1) << "more than two lines";
+        EXPECT_TRUE(shown.contains(QStringLiteral("…"))) << shown.toStdString();
+        EXPECT_FALSE(shown.startsWith(QStringLiteral("…")) || shown.endsWith(QStringLiteral("…")));
+        // Each shown line fits the label, and the label fits the view.
+        const QFontMetrics metrics(value->font());
+        for (const QString& line : shown.split(u'\n')) {
+            EXPECT_LE(metrics.horizontalAdvance(line), value->width()) << line.toStdString();
+        }
+        EXPECT_LE(value->mapTo(view.get(), QPoint(value->width(), 0)).x(), view->width());
+        EXPECT_GE(value->height(), metrics.lineSpacing() * (int(shown.count(u'\n')) + 1));
+    }
+    EXPECT_EQ(values.value(QStringLiteral("環境"))->toolTip(), environment);
+    EXPECT_TRUE(values.value(QStringLiteral("環境"))->text().endsWith(QStringLiteral("_end")));
+}
+
 TEST_F(RoutineInspectorTest, LastRunSessionResolvesWithoutAHighlightedRow)
 {
     ClaudeRoutine routine = sampleRoutine();

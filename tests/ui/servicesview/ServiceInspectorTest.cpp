@@ -328,9 +328,14 @@ TEST_F(ServiceInspectorTest, LogTail_RotatedTruncatedMissingAndBadFiles)
         m_logs.finish(static_cast<int>(m_logs.pending.size()) - 1);
     };
 
+    // No file yet: the notice is shown as content, with no size beside it.
+    auto* size = viewer->findChild<QLabel*>(QStringLiteral("logSizeLabel"));
+    ASSERT_NE(size, nullptr);
     read();
     EXPECT_EQ(model.logText(), QStringLiteral("出力はまだありません。"));
     EXPECT_FALSE(model.logError());
+    EXPECT_EQ(viewer->text(), model.logText());
+    EXPECT_TRUE(size->isHidden()) << size->text().toStdString();
 
     // Larger than the window: only the last 65,536 bytes; a character cut at the start is replaced.
     QByteArray big(70000, 'a');
@@ -341,6 +346,8 @@ TEST_F(ServiceInspectorTest, LogTail_RotatedTruncatedMissingAndBadFiles)
     EXPECT_EQ(model.logText().count(u'a'), 65536 - 2 - 4 + 1); // 'tail' has one 'a' too
     EXPECT_TRUE(model.logText().endsWith(QStringLiteral("tail")));
     EXPECT_EQ(viewer->text(), model.logText());
+    EXPECT_FALSE(size->isHidden());
+    EXPECT_EQ(size->text(), QStringLiteral("64.0 KiB"));
 
     // Rotated (the old file moved away, a new one in its place) and truncated: the next read shows the new content.
     QFile::rename(logPath(m_web), logPath(m_web) + QStringLiteral(".1"));
@@ -352,6 +359,8 @@ TEST_F(ServiceInspectorTest, LogTail_RotatedTruncatedMissingAndBadFiles)
     file.close();
     read();
     EXPECT_EQ(model.logText(), QString());
+    EXPECT_FALSE(size->isHidden()); // an empty file is a file: "0 B"
+    EXPECT_EQ(size->text(), QStringLiteral("0 B"));
 
     // A folder or a FIFO in place of the log: an error for that stream; the last good text stays.
     writeFile(logPath(m_web), "good\n");
@@ -372,6 +381,7 @@ TEST_F(ServiceInspectorTest, LogTail_RotatedTruncatedMissingAndBadFiles)
     read();
     EXPECT_FALSE(model.logError());
     EXPECT_EQ(model.logText(), QStringLiteral("出力はまだありません。"));
+    EXPECT_TRUE(size->isHidden());
 
     // An imported agent without a stderr path says so as content.
     ServiceInspectorModel agent(*m_store, m_visibility, m_clock, m_agent, m_logs.runner());
@@ -379,6 +389,7 @@ TEST_F(ServiceInspectorTest, LogTail_RotatedTruncatedMissingAndBadFiles)
     m_logs.finish(0);
     EXPECT_EQ(agent.logText(), QStringLiteral("このLaunchAgentには標準エラーのファイルが設定されていません。"));
     EXPECT_FALSE(agent.logError());
+    EXPECT_FALSE(agent.logHasFile());
 }
 
 TEST_F(ServiceInspectorTest, LogTail_WorkerReadsLiveOutputWithinOneTick)
