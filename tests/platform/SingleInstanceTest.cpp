@@ -94,6 +94,32 @@ TEST_F(SingleInstanceTest, OtherTextOnTheSocket_IsIgnored)
     EXPECT_FALSE(test::waitForCount(reopen, 2, 200));
 }
 
+TEST_F(SingleInstanceTest, TheTailOfAnOverlongLine_IsNoRequest)
+{
+    LocalSocketSingleInstance instance(socketPath);
+    ASSERT_EQ(instance.claim(), SingleInstance::Role::Primary);
+    QSignalSpy reopen(&instance, &SingleInstance::reopenRequested);
+
+    // Longer than any request, with the request where a reader cutting at its limit would start a new line.
+    QLocalSocket client;
+    client.connectToServer(socketPath);
+    ASSERT_TRUE(client.waitForConnected(1000));
+    client.write(QByteArray(255, 'x') + "reopen\n");
+    client.flush();
+    EXPECT_TRUE(test::waitUntil([&] { return client.state() == QLocalSocket::UnconnectedState; }))
+        << "a peer sending such a line is not a later launch";
+    EXPECT_EQ(reopen.count(), 0);
+
+    // Short lines before it still count; the connection ends at the long one.
+    QLocalSocket mixed;
+    mixed.connectToServer(socketPath);
+    ASSERT_TRUE(mixed.waitForConnected(1000));
+    mixed.write("reopen\n" + QByteArray(300, 'x') + "\nreopen\n");
+    mixed.flush();
+    EXPECT_TRUE(test::waitUntil([&] { return mixed.state() == QLocalSocket::UnconnectedState; }));
+    EXPECT_EQ(reopen.count(), 1);
+}
+
 TEST_F(SingleInstanceTest, ClosingTheFirst_LetsTheNextLaunchBePrimary)
 {
     {

@@ -176,15 +176,36 @@ void LocalSocketSingleInstance::onNewConnection()
     }
 }
 
+LocalSocketSingleInstance::Requests LocalSocketSingleInstance::readRequestLines(QByteArrayView pending)
+{
+    Requests requests;
+    for (;;) {
+        const qsizetype newline = pending.indexOf('\n', requests.consumed);
+        const qsizetype end = newline < 0 ? pending.size() : newline + 1;
+        // Judged as a whole: a tail cut off a long line must never pass for a request of its own.
+        if (end - requests.consumed > maxRequestBytes) {
+            requests.overlong = true;
+            return requests;
+        }
+        if (newline < 0) {
+            return requests;
+        }
+        if (pending.sliced(requests.consumed, newline - requests.consumed).trimmed() == reopenMessage) {
+            ++requests.reopen;
+        }
+        requests.consumed = end;
+    }
+}
+
 void LocalSocketSingleInstance::readRequests(QLocalSocket* socket)
 {
-    while (socket->canReadLine()) {
-        const QByteArray line = socket->readLine(maxRequestBytes).trimmed();
-        if (line == reopenMessage) {
-            emit reopenRequested();
-        }
+    const QByteArray pending = socket->peek(socket->bytesAvailable());
+    const Requests requests = readRequestLines(pending);
+    socket->skip(requests.consumed);
+    for (int i = 0; i < requests.reopen; ++i) {
+        emit reopenRequested();
     }
-    if (socket->bytesAvailable() > maxRequestBytes) {
+    if (requests.overlong) {
         socket->abort();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/SingleInstance.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 class QLocalServer;
@@ -32,6 +33,18 @@ public:
     QString socketPath() const { return m_socketPath; }
 
     Role claim() override;
+
+    /** What the unread bytes of one connection hold, read from their start. */
+    struct Requests
+    {
+        /** Whole lines that are the reopen request. */
+        int reopen = 0;
+        /** Bytes of the whole lines read, which leave the connection. */
+        qsizetype consumed = 0;
+        /** A line runs past the length of any request: the peer is not a later launch. */
+        bool overlong = false;
+    };
+    static Requests readRequestLines(QByteArrayView pending);
 
 private:
     Role claimBySocket();
