@@ -50,7 +50,8 @@ QString RunRecordBuilder::decode(const QByteArray& bytes, bool cutAtLimit)
     }
     // The stateful decoder holds an unfinished trailing sequence back instead of replacing it; that tail is
     // exactly the character the byte limit split, so it is dropped. Invalid bytes inside still become U+FFFD.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    // It drops a leading byte order mark as fromUtf8 does: reaching the limit must not change the text's start.
+    QStringDecoder decoder(QStringConverter::Utf8);
     return decoder.decode(bytes);
 }
 

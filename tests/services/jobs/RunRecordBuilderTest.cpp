@@ -20,6 +20,9 @@ TEST(RunRecordBuilder, DecodesLenientlyAndDropsOnlyACharacterSplitByTheCut)
         {"bad byte inside a cut buffer", "a\xff" + snowman.left(1), true, QStringLiteral("a\uFFFD")},
         {"bad byte inside", "a\xffz", false, QStringLiteral("a\uFFFDz")},
         {"unfinished end of a whole stream", "a" + snowman.left(2), false, QStringLiteral("a\uFFFD\uFFFD")},
+        // A stream that reached the limit starts as the same stream would have without it.
+        {"byte order mark", "\xef\xbb\xbf{}", false, QStringLiteral("{}")},
+        {"byte order mark in a cut buffer", "\xef\xbb\xbf{}", true, QStringLiteral("{}")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
