@@ -145,10 +145,17 @@ QList<CodexAutomation> CodexDatabase::loadAutomations(const QString& codexHome,
         return {};
     }
     Connection connection = Connection::open(path, Connection::Mode::ReadOnly, kReadBusyTimeoutMs);
+    return readAutomations(connection, fallbackByID, zone, path);
+}
+
+QList<CodexAutomation> CodexDatabase::readAutomations(Connection& connection,
+                                                      const QHash<QString, CodexAutomation>& fallbackByID,
+                                                      const QTimeZone& zone, const QString& path)
+{
     // One read transaction, so runs and automations come from the same snapshot.
     connection.execute(QStringLiteral("BEGIN"));
     const QHash<QString, QList<CodexAutomationRun>> runsByID = readRuns(connection, zone);
-    QList<CodexAutomation> automations = readAutomations(connection, runsByID, fallbackByID, path);
+    QList<CodexAutomation> automations = readAutomationRows(connection, runsByID, fallbackByID, path);
     connection.execute(QStringLiteral("COMMIT"));
     return automations;
 }
@@ -175,10 +182,10 @@ QHash<QString, QList<CodexAutomationRun>> CodexDatabase::readRuns(Connection& co
     return runsByID;
 }
 
-QList<CodexAutomation> CodexDatabase::readAutomations(Connection& connection,
-                                                      const QHash<QString, QList<CodexAutomationRun>>& runsByID,
-                                                      const QHash<QString, CodexAutomation>& fallbackByID,
-                                                      const QString& path)
+QList<CodexAutomation> CodexDatabase::readAutomationRows(Connection& connection,
+                                                         const QHash<QString, QList<CodexAutomationRun>>& runsByID,
+                                                         const QHash<QString, CodexAutomation>& fallbackByID,
+                                                         const QString& path)
 {
     QList<CodexAutomation> automations;
     Statement rows = connection.prepare(kAutomationsQuery);

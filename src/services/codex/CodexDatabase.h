@@ -32,6 +32,14 @@ public:
                                                   const QHash<QString, CodexAutomation>& fallbackByID,
                                                   const QTimeZone& zone);
 
+    /**
+     * The same read on a connection already open to such a database, which names itself `path` in what it
+     * returns; throws DatabaseError when either statement fails.
+     */
+    static QList<CodexAutomation> readAutomations(Connection& connection,
+                                                  const QHash<QString, CodexAutomation>& fallbackByID,
+                                                  const QTimeZone& zone, const QString& path);
+
     /** The outcome of a run's status text (upper-cased, untrimmed). */
     static CodexAutomationRunOutcome runOutcome(const QString& status);
     /** What to show with a run: title and summary, else the archived reason, else the status in words. */
@@ -52,10 +60,10 @@ public:
 
 private:
     static QHash<QString, QList<CodexAutomationRun>> readRuns(Connection& connection, const QTimeZone& zone);
-    static QList<CodexAutomation> readAutomations(Connection& connection,
-                                                  const QHash<QString, QList<CodexAutomationRun>>& runsByID,
-                                                  const QHash<QString, CodexAutomation>& fallbackByID,
-                                                  const QString& path);
+    static QList<CodexAutomation> readAutomationRows(Connection& connection,
+                                                     const QHash<QString, QList<CodexAutomationRun>>& runsByID,
+                                                     const QHash<QString, CodexAutomation>& fallbackByID,
+                                                     const QString& path);
 };
 
 } // namespace velmora

@@ -181,35 +181,31 @@ void UpdateChecker::finish(QNetworkReply* reply, bool oversize)
         return;
     }
     const int code = statusAttribute.toInt();
+    qint64 size = body.size();
+    if (code == 200 && oversize) {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        size = std::max<qint64>(length.isValid() ? length.toLongLong() : 0, maxResponseBytes + 1);
+    }
+    publish(readAnswer(code, body, size, oversize || size > maxResponseBytes, m_currentVersion));
+}
+
+UpdateChecker::Answer UpdateChecker::readAnswer(int code, const QByteArray& body, qint64 size, bool oversize,
+                                                const QString& currentVersion)
+{
     if (code == 503 && !oversize && body.size() <= maxResponseBytes) {
         const QJsonDocument document = QJsonDocument::fromJson(body);
         const QJsonValue error = document.object().value(QStringLiteral("error"));
         if (document.isObject() && error.isString() && error.toString() == QStringLiteral("release_not_available")) {
-            m_lastCheckedAt = m_clock.now();
-            m_status = {StatusKind::NoPublishedRelease, {}};
-            m_checking = false;
-            emit changed();
-            return;
+            return {{StatusKind::NoPublishedRelease, {}}, std::nullopt};
         }
     }
-    if (code == 200) {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        const qint64 size = oversize ? std::max<qint64>(length.isValid() ? length.toLongLong() : 0,
-                                                        maxResponseBytes + 1)
-                                     : body.size();
-        handleOk(body, size, oversize || size > maxResponseBytes);
-        return;
+    if (code != 200) {
+        qCInfo(updateLog, "Update check returned status %d", code);
+        return {{StatusKind::Failed, httpFailure(code)}, std::nullopt};
     }
-    qCInfo(updateLog, "Update check returned status %d", code);
-    fail(httpFailure(code));
-}
-
-void UpdateChecker::handleOk(const QByteArray& body, qint64 size, bool oversize)
-{
     if (oversize) {
         qCCritical(updateLog, "Update check rejected oversize response (%lld bytes)", static_cast<long long>(size));
-        fail(tooLarge);
-        return;
+        return {{StatusKind::Failed, tooLarge}, std::nullopt};
     }
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
@@ -219,19 +215,26 @@ void UpdateChecker::handleOk(const QByteArray& body, qint64 size, bool oversize)
                                : !document.isObject() ? QStringLiteral("the manifest is not a JSON object")
                                                       : QStringLiteral("\"version\" is missing or not a string");
         qCCritical(updateLog, "Update check decode error: %s", qUtf8Printable(reason));
-        fail(undecodable);
-        return;
+        return {{StatusKind::Failed, undecodable}, std::nullopt};
     }
     const QString cleaned = stripVs(version.toString());
     if (cleaned.size() > maxVersionLength || !isValidSemverShape(cleaned)) {
         qCCritical(updateLog, "Update check rejected malformed version tag");
-        fail(malformedVersion);
+        return {{StatusKind::Failed, malformedVersion}, std::nullopt};
+    }
+    return {{isNewer(cleaned, currentVersion) ? StatusKind::Available : StatusKind::Current, {}}, cleaned};
+}
+
+void UpdateChecker::publish(const Answer& answer)
+{
+    if (answer.status.kind == StatusKind::Failed) {
+        fail(answer.status.failure);
         return;
     }
-    m_latestVersion = cleaned;
-    m_updateAvailable = isNewer(cleaned, m_currentVersion);
+    m_latestVersion = answer.latestVersion;
+    m_updateAvailable = answer.status.kind == StatusKind::Available;
     m_lastCheckedAt = m_clock.now();
-    m_status = {m_updateAvailable ? StatusKind::Available : StatusKind::Current, {}};
+    m_status = answer.status;
     m_checking = false;
     emit changed();
 }

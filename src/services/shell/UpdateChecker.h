@@ -56,6 +56,21 @@ public:
     /** Starts one check unless one is running; the outcome arrives later through `changed()`. */
     void check();
 
+    /** What one answer of the release server means: the status, and the version it named when that was valid. */
+    struct Answer
+    {
+        Status status;
+        std::optional<QString> latestVersion;
+    };
+
+    /**
+     * Reads one HTTP answer against the running `currentVersion`: its status `code` and its body, or with
+     * `oversize` none because reading stopped at the limit, `size` then being the length seen or announced.
+     * Logs what a check logs; changes nothing.
+     */
+    static Answer readAnswer(int code, const QByteArray& body, qint64 size, bool oversize,
+                             const QString& currentVersion);
+
     static bool isNewer(const QString& remote, const QString& local);
     static bool isValidSemverShape(const QString& version);
 
@@ -65,7 +80,7 @@ signals:
 
 private:
     void finish(QNetworkReply* reply, bool oversize);
-    void handleOk(const QByteArray& body, qint64 size, bool oversize);
+    void publish(const Answer& answer);
     void fail(const QString& text);
 
     QUrl m_serverUrl;
