@@ -311,7 +311,7 @@ QWidget* JobFormDialog::buildNameSection()
     auto* section = new QWidget(this);
     auto* layout = column(section, 10);
     layout->addWidget(fieldLabel(u"名前"_s, section));
-    m_nameBox = new FormBox(ThemeColor::Surface, ThemeColor::Border, 12, section);
+    m_nameBox = new FormBox(ThemeColor::Surface, ThemeColor::ControlBorder, 12, section);
     m_nameBox->setObjectName(u"nameBox"_s);
     m_nameEdit = plainLineEdit(m_nameBox, "nameLineEdit");
     m_nameEdit->setPlaceholderText(u"weekly-digest-claude"_s);
@@ -337,14 +337,14 @@ QWidget* JobFormDialog::buildPromptOrCommandSection()
     m_promptNote->setWordWrap(true);
     layout->addWidget(m_promptNote);
 
-    m_promptBox = new FormBox(ThemeColor::Surface, ThemeColor::Border, 12, section);
+    m_promptBox = new FormBox(ThemeColor::Surface, ThemeColor::ControlBorder, 12, section);
     m_promptEdit = plainTextEdit(m_promptBox, "promptTextEdit", u"プロンプト"_s);
     column(m_promptBox, 0, QMargins(10, 10, 10, 10))->addWidget(m_promptEdit);
     connect(m_promptEdit, &QPlainTextEdit::textChanged, m_model,
             [this] { m_model->setPrompt(m_promptEdit->toPlainText()); });
     layout->addWidget(m_promptBox);
 
-    m_commandBox = new FormBox(ThemeColor::Surface, ThemeColor::Border, 12, section);
+    m_commandBox = new FormBox(ThemeColor::Surface, ThemeColor::ControlBorder, 12, section);
     m_commandEdit = plainTextEdit(m_commandBox, "commandTextEdit", u"シェルコマンド"_s);
     column(m_commandBox, 0, QMargins(10, 10, 10, 10))->addWidget(m_commandEdit);
     connect(m_commandEdit, &QPlainTextEdit::textChanged, m_model,
@@ -366,7 +366,7 @@ QWidget* JobFormDialog::buildScheduleSection()
     headerRow->addWidget(note, 1, Qt::AlignBaseline);
     layout->addWidget(header);
 
-    m_scheduleBox = new FormBox(ThemeColor::Surface, ThemeColor::Border, 12, section);
+    m_scheduleBox = new FormBox(ThemeColor::Surface, ThemeColor::ControlBorder, 12, section);
     m_scheduleBox->setObjectName(u"scheduleBox"_s);
     auto* boxColumn = column(m_scheduleBox, 10, QMargins(14, 12, 14, 12));
     auto* inputRow = new QWidget(m_scheduleBox);
@@ -535,7 +535,7 @@ QWidget* JobFormDialog::buildWorkingDirSection()
     m_folderSection = new QWidget(holder);
     auto* section = column(m_folderSection, 10);
     section->addWidget(fieldLabel(u"作業フォルダ"_s, m_folderSection));
-    m_folderBox = new FormBox(ThemeColor::Surface, ThemeColor::Border, 12, m_folderSection);
+    m_folderBox = new FormBox(ThemeColor::Surface, ThemeColor::ControlBorder, 12, m_folderSection);
     m_folderBox->setObjectName(u"folderBox"_s);
     auto* boxRow = row(m_folderBox, 10, QMargins(14, 12, 14, 12));
     m_folderEdit = plainLineEdit(m_folderBox, "folderLineEdit");
@@ -624,7 +624,7 @@ void JobFormDialog::refresh()
     }
 
     setTextKeepingCursor(m_nameEdit, model.name());
-    m_nameBox->setOutline(model.showsNameError() ? ThemeColor::Danger : ThemeColor::Border);
+    m_nameBox->setOutline(model.showsNameError() ? ThemeColor::Danger : ThemeColor::ControlBorder);
     m_nameError->setVisible(model.showsNameError());
 
     const bool prompted = isPrompt(model.jobType());
@@ -654,7 +654,7 @@ void JobFormDialog::refresh()
     m_addFolderButton->setVisible(!folderShown);
     m_folderSection->setVisible(folderShown);
     setTextKeepingCursor(m_folderEdit, model.workingDirectory());
-    m_folderBox->setOutline(model.workingDirError() ? ThemeColor::Danger : ThemeColor::Border);
+    m_folderBox->setOutline(model.workingDirError() ? ThemeColor::Danger : ThemeColor::ControlBorder);
     m_folderError->setText(model.workingDirError().value_or(QString()));
     m_folderError->setVisible(model.workingDirError().has_value());
 
@@ -674,7 +674,7 @@ void JobFormDialog::refreshSchedule()
     const JobFormModel& model = *m_model;
     setTextKeepingCursor(m_scheduleEdit, model.scheduleInput());
     setTextKeepingCursor(m_cronEdit, model.cronInput());
-    m_scheduleBox->setOutline(model.scheduleError() ? ThemeColor::Danger : ThemeColor::Border);
+    m_scheduleBox->setOutline(model.scheduleError() ? ThemeColor::Danger : ThemeColor::ControlBorder);
     static_cast<MiddleElidedLabel*>(m_cronReadout)
         ->setFullText(model.cronInput().isEmpty() ? u"—"_s : model.cronInput(), model.cronTextColor());
     m_cronReadout->setToolTip(model.cronInput().toHtmlEscaped());

@@ -108,7 +108,7 @@ void JobKindCard::paintEvent(QPaintEvent*)
         painter.setPen(pen);
         painter.drawRoundedRect(area.adjusted(0.75, 0.75, -0.75, -0.75), 11.25, 11.25);
     } else {
-        Surfaces::border(painter, area, VelmoraTheme::border(this), 12);
+        Surfaces::border(painter, area, VelmoraTheme::controlBorder(this), 12);
     }
     if (hasFocus()) {
         Surfaces::border(painter, area.adjusted(2, 2, -2, -2), VelmoraTheme::info(this), 10);

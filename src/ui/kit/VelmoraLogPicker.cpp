@@ -163,6 +163,11 @@ void VelmoraLogPicker::paintEvent(QPaintEvent*)
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
     painter.fillPath(shape, VelmoraTheme::surfaceMuted(this));
+    // The muted well alone barely differs from the card it sits on; its outline marks the control.
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
+    painter.setPen(QPen(VelmoraTheme::controlBorder(this), 1));
+    painter.drawPath(outline);
 }
 
 } // namespace velmora

@@ -61,6 +61,7 @@ public:
     static QColor accentSoft(const QWidget* c = nullptr) { return color(ThemeColor::AccentSoft, c); }
     static QColor popoverTint(const QWidget* c = nullptr) { return color(ThemeColor::PopoverTint, c); }
     static QColor chartAccent(const QWidget* c = nullptr) { return color(ThemeColor::ChartAccent, c); }
+    static QColor controlBorder(const QWidget* c = nullptr) { return color(ThemeColor::ControlBorder, c); }
 
     /** The primary button's fill: two equal `accentIndigo` stops, top-leading to bottom-trailing. */
     static QLinearGradient accentGradient(const QRectF& rect);

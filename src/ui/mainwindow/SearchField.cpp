@@ -185,8 +185,9 @@ void SearchField::updateTrailing()
 void SearchField::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    // A field's edge must show against the bar it sits in; focus turns it to the focus colour.
     Surfaces::glass(painter, Surfaces::reserveBorder(rect()), kRadius, VelmoraTheme::glassTint(this),
-                    m_focusedLook ? VelmoraTheme::borderStrong(this) : VelmoraTheme::border(this), this);
+                    m_focusedLook ? VelmoraTheme::info(this) : VelmoraTheme::controlBorder(this), this);
 }
 
 } // namespace velmora

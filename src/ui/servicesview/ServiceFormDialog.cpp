@@ -93,7 +93,7 @@ protected:
     {
         QPainter painter(this);
         Surfaces::glass(painter, Surfaces::reserveBorder(QRectF(rect())), 12, VelmoraTheme::glassTint(this),
-                        isChecked() ? VelmoraTheme::textPrimary(this) : VelmoraTheme::border(this), this);
+                        isChecked() ? VelmoraTheme::textPrimary(this) : VelmoraTheme::controlBorder(this), this);
     }
 
 private:
@@ -201,7 +201,7 @@ QWidget* ServiceFormDialog::field(const QString& title, const QString& placehold
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     column->addWidget(new VelmoraSectionHeader(title));
-    auto* frame = new FormBox(ThemeColor::SurfaceMuted, ThemeColor::Border, 12);
+    auto* frame = new FormBox(ThemeColor::SurfaceMuted, ThemeColor::ControlBorder, 12);
     auto* inside = new QVBoxLayout(frame);
     inside->setContentsMargins(14, 12, 14, 12);
     inside->addWidget(editor);
@@ -316,7 +316,7 @@ QWidget* ServiceFormDialog::buildBody()
     xmlColumn->setContentsMargins(0, 0, 0, 0);
     xmlColumn->setSpacing(22);
     xmlColumn->addWidget(new VelmoraSectionHeader(QStringLiteral("LaunchAgent設定 · XML")));
-    auto* xmlFrame = new FormBox(ThemeColor::SurfaceMuted, ThemeColor::Border, 12);
+    auto* xmlFrame = new FormBox(ThemeColor::SurfaceMuted, ThemeColor::ControlBorder, 12);
     auto* xmlInside = new QVBoxLayout(xmlFrame);
     xmlInside->setContentsMargins(14, 12, 14, 12);
     m_xmlEdit = textEdit("serviceXmlEditor", VelmoraTheme::mono(13));

@@ -192,7 +192,7 @@ void SelectorButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF outline = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal radius = outline.height() / 2;
-    painter.setPen(QPen(VelmoraTheme::borderStrong(this), hasFocus() ? 2 : 1));
+    painter.setPen(QPen(VelmoraTheme::controlBorder(this), 1));
     if (hasFocus()) {
         painter.setPen(QPen(VelmoraTheme::info(this), 2));
     }

@@ -113,8 +113,9 @@ void PopoverSwitch::paintEvent(QPaintEvent* /*event*/)
     if (m_on) {
         painter.fillPath(trackPath, VelmoraTheme::info(this));
     } else {
+        // The off track's outline is what shows the switch is there at all: a faint one vanishes into the card.
         painter.fillPath(trackPath, VelmoraTheme::surfaceMuted(this));
-        painter.setPen(QPen(VelmoraTheme::borderStrong(this), 1));
+        painter.setPen(QPen(VelmoraTheme::controlBorder(this), 1));
         painter.drawPath(trackPath);
     }
     const qreal knob = track.height() - 3;

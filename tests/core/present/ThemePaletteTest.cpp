@@ -37,6 +37,7 @@ TEST(ThemePalette, EveryNamedColourHasItsLightAndDarkValue)
         {"accentSoft", {231, 235, 249, 1.0}, {49, 57, 83, 1.0}},
         {"popoverTint", {255, 255, 255, 0.55}, {32, 32, 35, 0.55}},
         {"chartAccent", {65, 100, 195, 1.0}, {139, 164, 245, 1.0}},
+        {"controlBorder", {122, 122, 131, 1.0}, {140, 140, 150, 1.0}},
     };
     ASSERT_EQ(std::size(cases), static_cast<size_t>(ThemePalette::all().size()));
     for (const auto& c : cases) {

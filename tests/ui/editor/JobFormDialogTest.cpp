@@ -1,5 +1,7 @@
 #include "ui/editor/EditorFixture.h"
 
+#include "../kit/ContrastProbe.h"
+
 #include "core/schedule/CronParser.h"
 #include "platform/linux/DesktopAppearance.h"
 #include "support/SignalWait.h"
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -326,6 +329,34 @@ TEST_F(JobFormDialogTest, EditMode_ShowsTheJobAndBannersARefusedSave)
     child<QAbstractButton>(u"saveButton"_s)->click();
     EXPECT_EQ(finished.size(), 1);
     EXPECT_EQ(savedJobs().first().workingDirectory, std::nullopt);
+}
+
+TEST_F(JobFormDialogTest, Fields_OffSwitchAndKindChoices_StandOutInBothAppearances)
+{
+    open();
+    child<QAbstractButton>(u"addFolderButton"_s)->click();
+    auto* toggle = child<PopoverSwitch>(u"permissionSwitch"_s);
+    ASSERT_FALSE(toggle->isOn());
+    const QList<std::pair<QString, QWidget*>> controls{
+        {u"name field"_s, child<QWidget>(u"nameBox"_s)},
+        {u"schedule field"_s, child<QWidget>(u"scheduleBox"_s)},
+        {u"prompt field"_s, child<QWidget>(u"promptTextEdit"_s)->parentWidget()},
+        {u"folder field"_s, child<QWidget>(u"folderBox"_s)},
+        {u"off switch"_s, toggle},
+        {u"unselected kind"_s, child<QWidget>(u"kindCard_command"_s)},
+    };
+    auto* scroll = child<QScrollArea>(u"formScrollArea"_s);
+    for (AppearanceMode mode : {AppearanceMode::Light, AppearanceMode::Dark}) {
+        appearance.setOverride(mode);
+        for (const auto& [name, widget] : controls) {
+            scroll->ensureWidgetVisible(widget, 0, 8);
+            QCoreApplication::processEvents();
+            const QImage image = dialog->grab().toImage();
+            const test::EdgeContrast edge = test::weakestEdge(image, test::rectIn(widget, dialog.get()));
+            EXPECT_GE(edge.ratio, 3.0) << name.toStdString() << (mode == AppearanceMode::Dark ? " dark: " : " light: ")
+                                       << edge.describe().toStdString();
+        }
+    }
 }
 
 TEST_F(JobFormDialogTest, Screenshots_LightAndDark)

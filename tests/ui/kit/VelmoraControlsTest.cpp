@@ -1,16 +1,21 @@
+#include "ContrastProbe.h"
 #include "KitTestSupport.h"
 
 #include "ui/kit/AuroraBackground.h"
 #include "ui/kit/SymbolProvider.h"
 #include "ui/kit/VelmoraButtonStyle.h"
+#include "ui/kit/VelmoraCard.h"
 #include "ui/kit/VelmoraCloseButton.h"
 #include "ui/kit/VelmoraHeaderIcon.h"
 #include "ui/kit/VelmoraIconButton.h"
+#include "ui/kit/VelmoraLogViewer.h"
 #include "ui/kit/VelmoraNavigationRow.h"
 #include "ui/kit/VelmoraPrimaryButton.h"
 #include "ui/kit/VelmoraSecondaryButton.h"
+#include "ui/tray/PopoverSwitch.h"
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QDialog>
 #include <QShortcut>
 #include <QSignalSpy>
@@ -194,4 +199,52 @@ TEST_F(KitTest, HeaderIconAndNavigationRowPaintTheirRoles)
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(row, &leave);
     EXPECT_FALSE(row->isHovered());
+}
+
+TEST_F(KitTest, ControlBoundariesStandOutFromTheirCardInBothAppearances)
+{
+    // A card like the log card of an inspector: an off switch, and the log panel's picker and check boxes.
+    AuroraBackground background;
+    auto* layout = new QVBoxLayout(&background);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    auto* toggle = new PopoverSwitch;
+    column->addWidget(toggle, 0, Qt::AlignLeft);
+    auto* viewer = new VelmoraLogViewer;
+    viewer->setLive(false);
+    column->addWidget(viewer, 1);
+    layout->addWidget(new VelmoraCard(content));
+    background.resize(640, 420);
+    background.show();
+    QCoreApplication::processEvents();
+
+    auto* wrap = viewer->findChild<QCheckBox*>(QStringLiteral("wrapCheckBox"));
+    auto* live = viewer->findChild<QCheckBox*>(QStringLiteral("liveCheckBox"));
+    QWidget* picker = viewer->findChild<QWidget*>(QStringLiteral("logStreamPicker"));
+    ASSERT_TRUE(wrap && live && picker);
+    ASSERT_TRUE(wrap->isChecked());
+    ASSERT_FALSE(live->isChecked());
+    ASSERT_FALSE(toggle->isOn());
+    // A check box's box: 14 px at its leading edge, centred.
+    const auto box = [](const QCheckBox* check) { return QRect(0, (check->height() - 14) / 2, 14, 14); };
+    const struct
+    {
+        const char* name;
+        QWidget* widget;
+        QRect local;
+    } controls[] = {
+        {"off switch", toggle, {}},
+        {"stream picker", picker, {}},
+        {"ticked check box", wrap, box(wrap)},
+        {"empty check box", live, box(live)},
+    };
+    for (AppearanceMode mode : {AppearanceMode::Light, AppearanceMode::Dark}) {
+        setMode(mode);
+        const QImage image = background.grab().toImage();
+        for (const auto& c : controls) {
+            const test::EdgeContrast edge = test::weakestEdge(image, test::rectIn(c.widget, &background, c.local));
+            EXPECT_GE(edge.ratio, 3.0) << c.name << (mode == AppearanceMode::Dark ? " dark: " : " light: ")
+                                       << edge.describe().toStdString();
+        }
+    }
 }

@@ -181,6 +181,7 @@ TEST_F(ThemeTest, NamedAccessorsResolveTheirOwnRoleInBothAppearances)
         {&VelmoraTheme::accentSoft, ThemeColor::AccentSoft},
         {&VelmoraTheme::popoverTint, ThemeColor::GlassTint},
         {&VelmoraTheme::chartAccent, ThemeColor::Info},
+        {&VelmoraTheme::controlBorder, ThemeColor::ControlBorder},
     };
     ASSERT_EQ(std::size(cases), static_cast<size_t>(ThemePalette::all().size()));
     for (AppearanceMode mode : {AppearanceMode::Light, AppearanceMode::Dark}) {

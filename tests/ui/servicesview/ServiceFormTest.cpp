@@ -1,5 +1,9 @@
 #include "ServicesFixture.h"
 
+#include "../kit/ContrastProbe.h"
+#include "platform/linux/DesktopAppearance.h"
+#include "ui/kit/VelmoraTheme.h"
+
 #include "ui/kit/VelmoraHeaderIcon.h"
 #include "ui/kit/VelmoraLabel.h"
 #include "ui/kit/VelmoraPrimaryButton.h"
@@ -12,6 +16,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -66,6 +71,50 @@ TEST_F(ServiceFormTest, NewSheet_StartsInCommandModeWithTheHomeFolderAndAsksForA
     EXPECT_EQ(sheet->width(), 648);
     EXPECT_EQ(sheet->minimumHeight(), 560);
     EXPECT_EQ(sheet->maximumHeight(), 860);
+}
+
+TEST_F(ServiceFormTest, Placeholders_ShowLinuxExamples)
+{
+    auto sheet = dialog();
+    const QString command = sheet->findChild<QPlainTextEdit*>(QStringLiteral("serviceCommandField"))->placeholderText();
+    const QString folder = sheet->findChild<QLineEdit*>(QStringLiteral("serviceDirectoryField"))->placeholderText();
+    EXPECT_EQ(command, QStringLiteral("/usr/bin/node server/index.js"));
+    EXPECT_EQ(folder, QStringLiteral("~/projects/my-server"));
+    for (const QString& text : {command, folder}) {
+        EXPECT_FALSE(text.contains(QStringLiteral("homebrew")) || text.contains(QStringLiteral("Developer"))) << text.toStdString();
+    }
+}
+
+TEST_F(ServiceFormTest, Controls_StandOutFromTheSheetInBothAppearances)
+{
+    DesktopAppearance appearance;
+    VelmoraTheme::setAppearance(&appearance);
+    auto sheet = dialog();
+    auto* keepAlive = sheet->findChild<PopoverSwitch*>(QStringLiteral("serviceKeepAliveSwitch"));
+    keepAlive->click();
+    ASSERT_TRUE(waitUntil([&] { return !keepAlive->isOn(); }));
+    QList<std::pair<QString, QWidget*>> controls{
+        {QStringLiteral("off switch"), keepAlive},
+        {QStringLiteral("unselected mode"), sheet->findChild<QWidget*>(QStringLiteral("serviceModeImport"))},
+    };
+    // A text field is the framed box around its editor.
+    for (const char* name : {"serviceNameField", "servicePortField", "serviceDirectoryField", "serviceCommandField"}) {
+        controls.append({QString::fromLatin1(name), sheet->findChild<QWidget*>(QString::fromLatin1(name))->parentWidget()});
+    }
+    auto* scroll = sheet->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    for (AppearanceMode mode : {AppearanceMode::Light, AppearanceMode::Dark}) {
+        appearance.setOverride(mode);
+        for (const auto& [name, widget] : controls) {
+            scroll->ensureWidgetVisible(widget, 0, 8);
+            QCoreApplication::processEvents();
+            const QImage image = sheet->grab().toImage();
+            const EdgeContrast edge = weakestEdge(image, rectIn(widget, sheet.get()));
+            EXPECT_GE(edge.ratio, 3.0) << name.toStdString() << (mode == AppearanceMode::Dark ? " dark: " : " light: ")
+                                       << edge.describe().toStdString();
+        }
+    }
+    VelmoraTheme::setAppearance(nullptr);
 }
 
 TEST_F(ServiceFormTest, Validation_RulesInTheirOrder)
@@ -372,17 +421,20 @@ TEST_F(ServiceFormTest, EditImported_RoutesByTheXmlAndRefusesAStaleOrInvalidEdit
     EXPECT_FALSE(QFile::exists(path + QStringLiteral(".velmora-backup")));
     EXPECT_EQ(m_store->services().constFirst().name, QStringLiteral("Edited"));
 
-    // Label changes and binary text are refused with the manager's text; nothing is written.
+    // Label changes and text that does not parse are refused with the manager's text, a parse failure with the
+    // parser's reason and, in XML, its line and column; nothing is written.
     ManagedService edited = m_store->services().constFirst();
+    const QString invalid = QStringLiteral("有効なplistを入力してください。Labelは変更できません。");
     const struct
     {
         QString xml;
         QString error;
     } refused[] = {
-        {QString(xml).replace(QStringLiteral("com.example.edit"), QStringLiteral("com.example.other")),
-         QStringLiteral("有効なplistを入力してください。Labelは変更できません。")},
-        {QStringLiteral("<plist><dict><key>Label"), QStringLiteral("有効なplistを入力してください。Labelは変更できません。")},
-        {QString::fromLatin1("bplist00\x01\x02", 10), QStringLiteral("有効なplistを入力してください。Labelは変更できません。")},
+        {QString(xml).replace(QStringLiteral("com.example.edit"), QStringLiteral("com.example.other")), invalid},
+        {QString(xml).replace(QStringLiteral("<string>600</string>"), QStringLiteral("<string>600</strin>")),
+         invalid + QStringLiteral(" 解析エラー: expected </string> (line 10, column 14)")},
+        {QStringLiteral("<plist><dict><key>Label"), invalid + QStringLiteral(" 解析エラー: unterminated <key> (line 1, column 24)")},
+        {QString::fromLatin1("bplist00\x01\x02", 10), invalid + QStringLiteral(" 解析エラー: binary property list too short")},
     };
     for (const auto& row : refused) {
         auto editing = form(edited);

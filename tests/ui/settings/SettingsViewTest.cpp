@@ -1,6 +1,7 @@
 #include "ui/settings/SettingsView.h"
 
 #include "support/SignalWait.h"
+#include "../kit/ContrastProbe.h"
 #include "ui/kit/VelmoraBadge.h"
 #include "ui/kit/VelmoraLabel.h"
 #include "ui/settings/SettingsFixture.h"
@@ -184,6 +185,36 @@ TEST_F(SettingsViewTest, RendersEverySectionInLightAndDark)
             // The sheet's background follows the theme in both modes.
             EXPECT_TRUE(test::near(image.pixel(image.width() - 2, image.height() / 2),
                                    test::rgb(ThemeColor::Bg, mode), 40));
+        }
+    }
+}
+
+TEST_F(SettingsViewTest, OffSwitchesAndThePickerStandOutFromTheSheetInBothAppearances)
+{
+    settings->setNotificationsEnabled(false);
+    auto view = openSheet();
+    const struct
+    {
+        QString section;
+        QString control;
+    } controls[] = {
+        {u"general"_s, u"launchAtLoginSwitch"_s},
+        {u"notifications"_s, u"notificationsSwitch"_s},
+        {u"data"_s, u"retentionToolButton"_s},
+    };
+    for (AppearanceMode mode : {AppearanceMode::Light, AppearanceMode::Dark}) {
+        setMode(mode);
+        for (const auto& c : controls) {
+            SCOPED_TRACE(QString(c.control + (mode == AppearanceMode::Dark ? u" dark"_s : u" light"_s)).toStdString());
+            select(*view, c.section);
+            QWidget* control = child<QWidget>(*view, c.control);
+            ASSERT_NE(control, nullptr);
+            if (auto* toggle = qobject_cast<PopoverSwitch*>(control)) {
+                ASSERT_FALSE(toggle->isOn());
+            }
+            const QImage image = view->grab().toImage();
+            const test::EdgeContrast edge = test::weakestEdge(image, test::rectIn(control, view.get()));
+            EXPECT_GE(edge.ratio, 3.0) << edge.describe().toStdString();
         }
     }
 }

@@ -17,9 +17,9 @@ struct Entry
 
 constexpr ThemeRgba kWhite{255, 255, 255, 1.0};
 
-const std::array<Entry, 22>& table()
+const std::array<Entry, 23>& table()
 {
-    static const std::array<Entry, 22> entries{{
+    static const std::array<Entry, 23> entries{{
         {ThemeColor::Bg, "bg", {245, 245, 247}, {24, 24, 27}, {}},
         {ThemeColor::GlassTint, "glassTint", {255, 255, 255, 0.55}, {32, 32, 35, 0.55}, {}},
         {ThemeColor::GlassTintStrong, "glassTintStrong", {235, 235, 239, 0.75}, {65, 65, 70, 0.55}, {}},
@@ -44,6 +44,10 @@ const std::array<Entry, 22>& table()
         {ThemeColor::AccentSoft, "accentSoft", {231, 235, 249}, {49, 57, 83}, {}},
         {ThemeColor::PopoverTint, "popoverTint", {}, {}, ThemeColor::GlassTint},
         {ThemeColor::ChartAccent, "chartAccent", {}, {}, ThemeColor::Info},
+        // The edge of a control that holds a value (an off switch's track, a check box, a segmented picker,
+        // a text field): at least 3:1 against every surface it sits on, where the hairline borders are
+        // about 1.2:1 and a control would vanish into its card.
+        {ThemeColor::ControlBorder, "controlBorder", {122, 122, 131}, {140, 140, 150}, {}},
     }};
     return entries;
 }

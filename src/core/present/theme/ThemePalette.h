@@ -33,6 +33,7 @@ enum class ThemeColor {
     AccentSoft,
     PopoverTint,
     ChartAccent,
+    ControlBorder,
 };
 
 /** One colour as 0-255 sRGB components and an alpha between 0 and 1. */
