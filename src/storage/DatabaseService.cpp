@@ -81,6 +81,20 @@ void DatabaseService::saveJob(const CronJob& job)
     m_pool.write([&](Connection& c) { JobQueries::upsert(c, copy); });
 }
 
+void DatabaseService::insertJob(const CronJob& job)
+{
+    CronJob copy = job;
+    copy.updatedAt = m_now();
+    m_pool.write([&](Connection& c) { JobQueries::insert(c, copy); });
+}
+
+bool DatabaseService::updateJob(const CronJob& job)
+{
+    CronJob copy = job;
+    copy.updatedAt = m_now();
+    return m_pool.write([&](Connection& c) { return JobQueries::update(c, copy); });
+}
+
 void DatabaseService::deleteJob(const CronJob& job)
 {
     m_pool.write([&](Connection& c) { JobQueries::deleteById(c, job.id); });

@@ -61,6 +61,13 @@ public:
     QList<CronJob> fetchAllJobs();
     /** Saves a copy with updatedAt set to now: updates the row with its id, or inserts it. */
     void saveJob(const CronJob& job);
+    /** Inserts a copy with updatedAt set to now as a new row; an id already taken fails. */
+    void insertJob(const CronJob& job);
+    /**
+     * Updates the row with the job's id from a copy with updatedAt set to now. False when no row has that id
+     * (the job was deleted meanwhile): nothing is written then, so a stale copy never brings a job back.
+     */
+    bool updateJob(const CronJob& job);
     /** Deletes the job with this id, and its runs with it; a missing job is no error. */
     void deleteJob(const CronJob& job);
     /** Saves the run unchanged, by id; an unknown job id fails on the foreign key. */

@@ -38,6 +38,16 @@ void JobQueries::upsert(Connection& connection, const CronJob& job)
     table().upsert(connection, job);
 }
 
+void JobQueries::insert(Connection& connection, const CronJob& job)
+{
+    table().insert(connection, job);
+}
+
+bool JobQueries::update(Connection& connection, const CronJob& job)
+{
+    return table().update(connection, job);
+}
+
 void JobQueries::deleteById(Connection& connection, const QString& id)
 {
     Statement statement = connection.prepare(QStringLiteral("DELETE FROM jobs WHERE id = ?"));

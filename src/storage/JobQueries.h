@@ -26,6 +26,10 @@ public:
     static QList<CronJob> fetchAll(Connection& connection);
     /** Updates the row with the job's id, or inserts it. */
     static void upsert(Connection& connection, const CronJob& job);
+    /** Inserts a new row; an id already taken fails. */
+    static void insert(Connection& connection, const CronJob& job);
+    /** Updates the row with the job's id; false, and nothing written, when there is no such row. */
+    static bool update(Connection& connection, const CronJob& job);
     /** Deletes the row with this id (its runs go by the cascade); a missing row is no error. */
     static void deleteById(Connection& connection, const QString& id);
 };

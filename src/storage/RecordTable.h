@@ -75,6 +75,13 @@ struct FieldCodec<std::optional<QDateTime>>
 
 /** "INSERT INTO t (a, b, …) VALUES (?, ?, …) ON CONFLICT(id) DO UPDATE SET b = excluded.b, …" */
 QString upsertStatement(const QString& table, const QStringList& columns);
+/** "INSERT INTO t (a, b, …) VALUES (?, ?, …)" */
+QString insertStatement(const QString& table, const QStringList& columns);
+/**
+ * "UPDATE t SET b = ?2, … WHERE id = ?1": numbered parameters, so the columns bind at the same positions
+ * as in the insert.
+ */
+QString updateStatement(const QString& table, const QStringList& columns);
 
 } // namespace detail
 
@@ -140,6 +147,8 @@ public:
             m_names.append(c.name);
         }
         m_upsertSql = detail::upsertStatement(m_name, m_names).toUtf8();
+        m_insertSql = detail::insertStatement(m_name, m_names).toUtf8();
+        m_updateSql = detail::updateStatement(m_name, m_names).toUtf8();
     }
 
     const QString& name() const { return m_name; }
@@ -159,14 +168,16 @@ public:
      * Inserts the record, or updates every other column of the row with its id. Never a REPLACE: that would
      * delete the row first and, with foreign keys on, cascade to rows that refer to it.
      */
-    void upsert(Connection& connection, const Record& record) const
+    void upsert(Connection& connection, const Record& record) const { write(connection, m_upsertSql, record); }
+
+    /** Inserts the record as a new row; a row with its id already there fails the write. */
+    void insert(Connection& connection, const Record& record) const { write(connection, m_insertSql, record); }
+
+    /** Updates every other column of the row with the record's id; false, and nothing written, when there is none. */
+    bool update(Connection& connection, const Record& record) const
     {
-        // Kept prepared: compiling this statement costs more than saving a record with it.
-        const Connection::CachedStatement statement = connection.cached(m_upsertSql);
-        for (int i = 0; i < m_columns.size(); ++i) {
-            m_columns[i].bind(*statement, i + 1, record);
-        }
-        statement->step();
+        write(connection, m_updateSql, record);
+        return connection.changes() > 0;
     }
 
     /** Decodes every remaining row; the first row that does not decode fails the whole read. */
@@ -202,6 +213,16 @@ public:
     }
 
 private:
+    void write(Connection& connection, const QByteArray& sql, const Record& record) const
+    {
+        // Kept prepared: compiling these statements costs more than saving a record with them.
+        const Connection::CachedStatement statement = connection.cached(sql);
+        for (int i = 0; i < m_columns.size(); ++i) {
+            m_columns[i].bind(*statement, i + 1, record);
+        }
+        statement->step();
+    }
+
     // Columns are looked up by name once per result set, then read by position.
     QList<RowReader::Column> resolve(const RowReader& reader) const
     {
@@ -226,6 +247,8 @@ private:
     QList<RecordColumn<Record>> m_columns;
     QStringList m_names;
     QByteArray m_upsertSql;
+    QByteArray m_insertSql;
+    QByteArray m_updateSql;
 };
 
 } // namespace velmora

@@ -143,6 +143,33 @@ TEST_F(DatabaseQueriesTest, SaveJobInsertsThenUpdatesOneRowStampedWithNow)
     EXPECT_TRUE(m_db->fetchLog(QStringLiteral("R1")).has_value());
 }
 
+TEST_F(DatabaseQueriesTest, InsertJobAddsOnlyNewRowsAndUpdateJobNeverBringsOneBack)
+{
+    CronJob job = makeJob(jobA, QStringLiteral("Backup"), CronJob::JobType::ClaudePrompt);
+    job.prompt = QStringLiteral("summarise");
+    m_db->insertJob(job);
+    EXPECT_THROW(m_db->insertJob(makeJob(jobA, QStringLiteral("same id"))), DatabaseError);
+    m_db->saveLog(makeLog(QStringLiteral("R1"), jobA, utc(9)));
+
+    // Every column is written, at the same positions as the insert binds them; the runs stay.
+    m_now = utc(13);
+    CronJob edited = job;
+    edited.name = QStringLiteral("Backup 2");
+    edited.prompt.reset();
+    edited.isActive = false;
+    ASSERT_TRUE(m_db->updateJob(edited));
+    CronJob expected = edited;
+    expected.updatedAt = utc(13);
+    EXPECT_EQ(m_db->fetchAllJobs(), QList<CronJob>{expected});
+    EXPECT_TRUE(m_db->fetchLog(QStringLiteral("R1")).has_value());
+
+    // A copy of a job deleted meanwhile changes nothing and is not inserted again.
+    m_db->deleteJob(job);
+    EXPECT_FALSE(m_db->updateJob(edited));
+    EXPECT_FALSE(m_db->updateJob(makeJob(jobB, QStringLiteral("never stored"))));
+    EXPECT_TRUE(m_db->fetchAllJobs().isEmpty());
+}
+
 TEST_F(DatabaseQueriesTest, ListsAreOrderedByNameWithTheirCollation)
 {
     const QStringList names{QStringLiteral("beta"), QStringLiteral("Alpha"), QStringLiteral("alpha")};

@@ -260,17 +260,38 @@ std::optional<JobStore::Error> JobStore::deleteJob(const CronJob& job)
     return attempt([&] { m_database.deleteJob(job); });
 }
 
-std::optional<JobStore::Error> JobStore::save(const CronJob& job)
+const QString& JobStore::deletedJobMessage()
 {
-    return attempt([&] { m_database.saveJob(job); });
+    static const QString message = QStringLiteral("このジョブは削除されています。");
+    return message;
 }
 
-std::optional<JobStore::Error> JobStore::updateJob(const CronJob& job)
+std::optional<JobStore::Error> JobStore::save(const CronJob& job, Write write)
+{
+    if (write == Write::Insert) {
+        return attempt([&] { m_database.insertJob(job); });
+    }
+    bool updated = false;
+    if (std::optional<Error> failed = attempt([&] { updated = m_database.updateJob(job); })) {
+        return failed;
+    }
+    if (!updated) {
+        return Error{std::nullopt, deletedJobMessage()};
+    }
+    return std::nullopt;
+}
+
+std::optional<JobStore::Error> JobStore::validateAndSave(const CronJob& job, Write write)
 {
     if (const std::optional<ValidationError> invalid = JobValidator::validate(job)) {
         return Error{invalid, invalid->message()};
     }
-    return save(JobValidator::normalized(job));
+    return save(JobValidator::normalized(job), write);
+}
+
+std::optional<JobStore::Error> JobStore::updateJob(const CronJob& job)
+{
+    return validateAndSave(job, Write::Update);
 }
 
 std::optional<JobStore::Error> JobStore::addJob(const QString& name, const QString& schedule, const QString& command,
@@ -280,7 +301,7 @@ std::optional<JobStore::Error> JobStore::addJob(const QString& name, const QStri
 {
     const CronJob job = CronJob::create(CronJob::newId(), name, schedule, command, true, jobType, prompt,
                                         workingDirectory, executionPermission, m_clock.now());
-    return updateJob(job);
+    return validateAndSave(job, Write::Insert);
 }
 
 std::optional<JobStore::Error> JobStore::toggleJob(const CronJob& job)
@@ -289,7 +310,7 @@ std::optional<JobStore::Error> JobStore::toggleJob(const CronJob& job)
     toggled.isActive = !job.isActive;
     if (!toggled.isActive) {
         // Pausing must always work, even for a job whose folder has gone since it was saved.
-        return save(toggled);
+        return save(toggled, Write::Update);
     }
     return updateJob(toggled);
 }

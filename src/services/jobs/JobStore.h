@@ -84,12 +84,14 @@ public:
     /** Deletes the job and its runs; the list changes when the watch delivers. */
     std::optional<Error> deleteJob(const CronJob& job);
 
+    /** Saves an existing job; one whose row is gone (deleted elsewhere) is refused and nothing is written. */
     std::optional<Error> updateJob(const CronJob& job);
+    /** Saves a new job under a new id. */
     std::optional<Error> addJob(const QString& name, const QString& schedule, const QString& command,
                                 CronJob::JobType jobType, const std::optional<QString>& prompt,
                                 const std::optional<QString>& workingDirectory,
                                 CronJob::ExecutionPermission executionPermission);
-    /** Pausing saves as it is; resuming validates the whole job again. */
+    /** Pausing saves as it is; resuming validates the whole job again. A deleted job stays deleted. */
     std::optional<Error> toggleJob(const CronJob& job);
     static std::optional<QString> validateWorkingDirectory(const std::optional<QString>& path);
 
@@ -97,6 +99,9 @@ public:
                              JobRunner::Completion done = {});
     JobRunner::Ticket runJobManually(const CronJob& job, QObject* context = nullptr, JobRunner::Completion done = {});
     JobRunner& runner() { return m_runner; }
+
+    /** The error of a save whose job no longer exists. */
+    static const QString& deletedJobMessage();
 
     /** The failure watch's query, byte for byte. */
     static const QString& failedRunsSql();
@@ -117,7 +122,9 @@ private:
     void handleFailureSnapshot(const QList<FailureSnapshot>& snapshots);
     void forgetVanishedFailures(const QSet<QString>& candidates);
     bool notificationsEnabled() const;
-    std::optional<Error> save(const CronJob& job);
+    enum class Write { Insert, Update };
+    std::optional<Error> save(const CronJob& job, Write write);
+    std::optional<Error> validateAndSave(const CronJob& job, Write write);
 
     DatabaseService& m_database;
     Clock& m_clock;

@@ -8,6 +8,8 @@
 
 #include <QThread>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace velmora {
@@ -118,6 +120,58 @@ TEST_F(JobStoreTest, RejectedWritesChangeNothing)
     settle();
     ASSERT_EQ(database->fetchAllJobs().size(), 1);
     EXPECT_FALSE(database->fetchAllJobs()[0].isActive);
+}
+
+TEST_F(JobStoreTest, AStaleCopyOfADeletedJobIsRefusedAndNeverWrittenBack)
+{
+    const auto store = makeStore();
+    CronJob paused = saveJob(QStringLiteral("Paused"), QStringLiteral("true"));
+    paused.isActive = false;
+    database->saveJob(paused);
+    const CronJob active = saveJob(QStringLiteral("Active"), QStringLiteral("true"));
+    const CronJob kept = saveJob(QStringLiteral("Kept"), QStringLiteral("true"));
+    waitForJobs(*store, 3);
+    // Deleted elsewhere while the copies stay in a sheet, a popover row or an editor.
+    database->deleteJob(paused);
+    EXPECT_FALSE(store->deleteJob(active));
+    waitForJobs(*store, 1);
+
+    CronJob renamed = active;
+    renamed.name = QStringLiteral("Renamed");
+    const struct
+    {
+        const char* name;
+        std::function<std::optional<JobStore::Error>()> save;
+    } cases[] = {
+        {"edit", [&] { return store->updateJob(renamed); }},
+        {"pause", [&] { return store->toggleJob(active); }},
+        {"resume", [&] { return store->toggleJob(paused); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<JobStore::Error> error = c.save();
+        ASSERT_TRUE(error);
+        EXPECT_FALSE(error->validation.has_value());
+        EXPECT_EQ(error->message, QStringLiteral("このジョブは削除されています。"));
+        const QList<CronJob> stored = database->fetchAllJobs();
+        ASSERT_EQ(stored.size(), 1);
+        EXPECT_EQ(stored[0].id, kept.id);
+        EXPECT_EQ(stored[0].name, kept.name);
+    }
+
+    // Jobs that exist still save, and new ones are still created.
+    CronJob keptRenamed = kept;
+    keptRenamed.name = QStringLiteral("Kept 2");
+    EXPECT_FALSE(store->updateJob(keptRenamed));
+    EXPECT_FALSE(store->toggleJob(keptRenamed));
+    EXPECT_FALSE(store->addJob(QStringLiteral("New"), QStringLiteral("* * * * *"), QStringLiteral("true"),
+                               CronJob::JobType::Command, {}, {}, CronJob::ExecutionPermission::Unrestricted));
+    const QList<CronJob> stored = database->fetchAllJobs();
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[0].name, QStringLiteral("Kept 2"));
+    EXPECT_FALSE(stored[0].isActive);
+    EXPECT_EQ(stored[1].name, QStringLiteral("New"));
+    waitForJobs(*store, 2);
 }
 
 TEST_F(JobStoreTest, NextExecutionIsTheEarliestActiveJobFirstByName)
