@@ -9,6 +9,7 @@
 #include "ui/kit/Surfaces.h"
 #include "ui/kit/SymbolProvider.h"
 #include "ui/kit/VelmoraCloseButton.h"
+#include "ui/kit/VelmoraElidedLabel.h"
 #include "ui/kit/VelmoraHeaderIcon.h"
 #include "ui/kit/VelmoraLabel.h"
 #include "ui/kit/VelmoraPrimaryButton.h"
@@ -18,6 +19,7 @@
 #include "ui/tray/PopoverSwitch.h"
 
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -25,6 +27,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -424,7 +427,10 @@ QWidget* JobFormDialog::buildScheduleSection()
     auto* icon = new SymbolIcon(12, FontWeight::Semibold, feedback);
     m_feedbackIcon = icon;
     feedbackRow->addWidget(icon);
-    m_feedbackText = label(QString(), 13, FontWeight::Regular, ThemeColor::SuccessDark, feedback, "scheduleFeedbackLabel");
+    // One line: a message longer than the form is cut with "…" and kept whole in the tooltip.
+    m_feedbackText = new VelmoraElidedLabel(QString(), ThemeColor::SuccessDark, feedback);
+    m_feedbackText->setObjectName(u"scheduleFeedbackLabel"_s);
+    m_feedbackText->setFont(VelmoraTheme::ui(13));
     feedbackRow->addWidget(m_feedbackText, 1);
     layout->addWidget(feedback);
 
@@ -550,6 +556,7 @@ QWidget* JobFormDialog::buildWorkingDirSection()
     boxRow->addWidget(choose);
     section->addWidget(m_folderBox);
     m_folderError = label(QString(), 13, FontWeight::Regular, ThemeColor::Danger, m_folderSection, "folderErrorLabel");
+    m_folderError->setWordWrap(true);
     section->addWidget(m_folderError);
     layout->addWidget(m_folderSection);
     return holder;
@@ -690,7 +697,7 @@ void JobFormDialog::refreshSchedule()
     static_cast<SymbolIcon*>(m_feedbackIcon)->set(symbol, model.feedbackColor());
     m_feedbackIcon->setVisible(!symbol.isEmpty());
     m_feedbackText->setRole(model.feedbackColor());
-    m_feedbackText->setText(model.feedbackText());
+    m_feedbackText->setFullText(model.feedbackText());
 }
 
 void JobFormDialog::refreshNextRuns()
@@ -812,6 +819,69 @@ void JobFormDialog::closeEvent(QCloseEvent* event)
     // The window manager's close is one more way of leaving: the model closes through done() or asks.
     event->ignore();
     m_model->requestDismiss();
+}
+
+void JobFormDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_firstHeightChosen) {
+        m_firstHeightChosen = true;
+        chooseFirstHeight();
+    }
+}
+
+void JobFormDialog::chooseFirstHeight()
+{
+    // The sheet opens at its ideal height as far as the screen allows, then grows or shrinks a little so
+    // the scroll area's bottom edge does not cut a row of the form in half.
+    QWidget* content = m_scroll->widget();
+    layout()->activate();
+    content->resize(m_scroll->viewport()->width(),
+                    std::max(content->sizeHint().height(), m_scroll->viewport()->height()));
+    content->layout()->activate();
+
+    QList<QRect> rows;
+    const QLayout* sections = content->layout();
+    for (int i = 0; i < sections->count(); ++i) {
+        const QWidget* section = sections->itemAt(i)->widget();
+        if (!section || section->isHidden()) {
+            continue;
+        }
+        const QLayout* inner = section->layout();
+        for (int j = 0; inner && j < inner->count(); ++j) {
+            if (const QWidget* part = inner->itemAt(j)->widget(); part && !part->isHidden()) {
+                rows.append(part->geometry().translated(section->pos()));
+            }
+        }
+        if (!inner) {
+            rows.append(section->geometry());
+        }
+    }
+
+    int most = 736;
+    if (const QScreen* shown = screen()) {
+        // The window manager's frame is not known before the sheet is mapped; the parent's tells it.
+        const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+        const int frame = owner && owner->isVisible() ? owner->frameGeometry().height() - owner->height() : 0;
+        most = shown->availableGeometry().height() - std::max(frame, 0);
+    }
+    most = std::max(most, minimumHeight());
+    int height = std::clamp(736, minimumHeight(), most);
+    const int chrome = this->height() - m_scroll->viewport()->height();
+    const int bottom = height - chrome;
+    for (const QRect& row : std::as_const(rows)) {
+        if (row.top() < bottom && row.bottom() + 1 > bottom) {
+            const int grow = row.bottom() + 1 - bottom;
+            const int shrink = bottom - row.top();
+            if (height + grow <= most) {
+                height += grow;
+            } else if (height - shrink >= minimumHeight()) {
+                height -= shrink;
+            }
+            break;
+        }
+    }
+    resize(width(), height);
 }
 
 void JobFormDialog::paintEvent(QPaintEvent*)

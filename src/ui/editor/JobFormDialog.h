@@ -28,6 +28,7 @@ class PopoverSwitch;
 class Prompter;
 class ToastCenter;
 class VelmoraCloseButton;
+class VelmoraElidedLabel;
 class VelmoraHeaderIcon;
 class VelmoraLabel;
 class VelmoraPrimaryButton;
@@ -59,6 +60,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -74,6 +76,7 @@ private:
     QWidget* buildBanner();
     QWidget* buildFooter();
 
+    void chooseFirstHeight();
     void refresh();
     void refreshSchedule();
     void refreshNextRuns();
@@ -104,7 +107,7 @@ private:
     QWidget* m_cronEditorRow = nullptr;
     QLineEdit* m_cronEdit = nullptr;
     QWidget* m_feedbackIcon = nullptr;
-    VelmoraLabel* m_feedbackText = nullptr;
+    VelmoraElidedLabel* m_feedbackText = nullptr;
     QList<EditorButton*> m_presetChips;
     QToolButton* m_disclosure = nullptr;
     QWidget* m_nextRuns = nullptr;
@@ -128,6 +131,7 @@ private:
     VelmoraPrimaryButton* m_saveButton = nullptr;
     QShortcut* m_keypadSave = nullptr;
     std::optional<AppearanceMode> m_inputMode;
+    bool m_firstHeightChosen = false;
 };
 
 } // namespace velmora

@@ -11,6 +11,7 @@
 #include "ui/kit/Surfaces.h"
 #include "ui/kit/VelmoraCard.h"
 #include "ui/kit/VelmoraCloseButton.h"
+#include "ui/kit/VelmoraElidedLabel.h"
 #include "ui/kit/VelmoraHeaderIcon.h"
 #include "ui/kit/VelmoraLabel.h"
 #include "ui/kit/VelmoraSecondaryButton.h"
@@ -140,7 +141,7 @@ QWidget* AutomationInspectorView::buildHeader()
     top->addWidget(new VelmoraHeaderIcon(u"sparkles"_s));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    m_name = new ElidedLabel(QString(), ThemeColor::TextPrimary, 1);
+    m_name = new VelmoraElidedLabel(QString(), ThemeColor::TextPrimary);
     m_name->setFont(VelmoraTheme::ui(17, FontWeight::Semibold));
     m_name->setObjectName(u"automationName"_s);
     titles->addWidget(m_name);

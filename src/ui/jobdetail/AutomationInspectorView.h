@@ -9,7 +9,7 @@ class QVBoxLayout;
 namespace velmora {
 
 class DetailDot;
-class ElidedLabel;
+class VelmoraElidedLabel;
 class PopoverSwitch;
 class VelmoraLabel;
 class Workspace;
@@ -45,7 +45,7 @@ private:
     void refresh();
 
     AutomationInspectorModel* m_model;
-    ElidedLabel* m_name = nullptr;
+    VelmoraElidedLabel* m_name = nullptr;
     DetailDot* m_stateDot = nullptr;
     VelmoraLabel* m_stateText = nullptr;
     PopoverSwitch* m_switch = nullptr;

@@ -18,6 +18,7 @@
 #include "ui/kit/VelmoraBadge.h"
 #include "ui/kit/VelmoraCard.h"
 #include "ui/kit/VelmoraCloseButton.h"
+#include "ui/kit/VelmoraElidedLabel.h"
 #include "ui/kit/VelmoraHeaderIcon.h"
 #include "ui/kit/VelmoraLabel.h"
 #include "ui/kit/VelmoraPrimaryButton.h"
@@ -190,7 +191,7 @@ QWidget* JobInspectorView::buildHeader()
     m_identity->addWidget(m_headerIcon);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    m_name = new ElidedLabel(QString(), ThemeColor::TextPrimary, 1);
+    m_name = new VelmoraElidedLabel(QString(), ThemeColor::TextPrimary);
     m_name->setFont(VelmoraTheme::ui(17, FontWeight::Semibold));
     m_name->setObjectName(u"jobName"_s);
     titles->addWidget(m_name);

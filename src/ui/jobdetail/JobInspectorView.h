@@ -20,7 +20,7 @@ class Prompter;
 class RunningBadge;
 class Sparkline;
 class VelmoraHeaderIcon;
-class ElidedLabel;
+class VelmoraElidedLabel;
 class VelmoraLabel;
 class VelmoraPrimaryButton;
 class DetailDot;
@@ -81,7 +81,7 @@ private:
     Prompter& m_prompter;
     QTimer* m_timer;
 
-    ElidedLabel* m_name = nullptr;
+    VelmoraElidedLabel* m_name = nullptr;
     DetailDot* m_stateDot = nullptr;
     VelmoraLabel* m_stateText = nullptr;
     VelmoraHeaderIcon* m_headerIcon = nullptr;

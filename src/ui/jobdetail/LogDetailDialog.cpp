@@ -4,6 +4,7 @@
 #include "ui/jobdetail/DetailParts.h"
 #include "ui/kit/VelmoraBadge.h"
 #include "ui/kit/VelmoraCloseButton.h"
+#include "ui/kit/VelmoraElidedLabel.h"
 #include "ui/kit/VelmoraHeaderIcon.h"
 #include "ui/kit/VelmoraLabel.h"
 #include "ui/kit/VelmoraLogViewer.h"
@@ -95,7 +96,8 @@ QWidget* LogDetailDialog::buildHeader()
     row->addWidget(m_icon);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    VelmoraLabel* name = DetailParts::label(m_model->jobName(), 16, ThemeColor::TextPrimary, FontWeight::Semibold);
+    auto* name = new VelmoraElidedLabel(m_model->jobName(), ThemeColor::TextPrimary);
+    name->setFont(VelmoraTheme::ui(16, FontWeight::Semibold));
     name->setObjectName(u"jobName"_s);
     titles->addWidget(name);
     m_runLine = new QHBoxLayout;

@@ -8,6 +8,7 @@
 #include "ui/editor/JobFormDialog.h"
 #include "ui/editor/JobKindCard.h"
 #include "ui/editor/NextRunsGrid.h"
+#include "ui/kit/VelmoraElidedLabel.h"
 #include "ui/kit/VelmoraLabel.h"
 #include "ui/kit/VelmoraTheme.h"
 #include "ui/tray/PopoverSwitch.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -78,6 +80,15 @@ protected:
     }
 
     QString text(const QString& labelName) const { return child<QLabel>(labelName)->text(); }
+    /** The feedback row's whole message, however much of it fits. */
+    QString feedback() const { return child<VelmoraElidedLabel>(u"scheduleFeedbackLabel"_s)->fullText(); }
+
+    /** Where `widget` lies in the form's visible area. */
+    QRect inViewport(const QWidget* widget) const
+    {
+        const QWidget* viewport = child<QScrollArea>(u"formScrollArea"_s)->viewport();
+        return {widget->mapTo(viewport, QPoint(0, 0)), widget->size()};
+    }
     bool shown(const QString& name) const { return child<QWidget>(name)->isVisible(); }
 
     /** A command job that may be saved: name, command, consent. */
@@ -106,11 +117,11 @@ TEST_F(JobFormDialogTest, Typing_UpdatesReadoutFeedbackAndPreview)
 
     type(u"scheduleLineEdit"_s, u"every 5 minutes"_s);
     EXPECT_EQ(child<QLabel>(u"cronReadoutLabel"_s)->text(), u"*/5 * * * *"_s);
-    EXPECT_TRUE(text(u"scheduleFeedbackLabel"_s).endsWith(u" · 次回：20:35"_s));
+    EXPECT_TRUE(feedback().endsWith(u" · 次回：20:35"_s));
 
     type(u"scheduleLineEdit"_s, u"hello"_s);
     EXPECT_EQ(child<QLabel>(u"cronReadoutLabel"_s)->text(), u"—"_s);
-    EXPECT_EQ(text(u"scheduleFeedbackLabel"_s), JobFormModel::unrecognisedText());
+    EXPECT_EQ(feedback(), JobFormModel::unrecognisedText());
 
     child<QAbstractButton>(u"upcomingRunsDisclosure"_s)->click();
     EXPECT_TRUE(shown(u"upcomingEmptyLabel"_s));
@@ -141,7 +152,7 @@ TEST_F(JobFormDialogTest, Typing_UpdatesReadoutFeedbackAndPreview)
     child<QAbstractButton>(u"advancedButton"_s)->click();
     EXPECT_TRUE(shown(u"cronLineEdit"_s));
     type(u"cronLineEdit"_s, u"0 9 * *"_s);
-    EXPECT_EQ(text(u"scheduleFeedbackLabel"_s), CronParser::fieldCountMessage(4));
+    EXPECT_EQ(feedback(), CronParser::fieldCountMessage(4));
     child<QAbstractButton>(u"cronEditorToggleButton"_s)->click();
     EXPECT_FALSE(shown(u"cronLineEdit"_s));
 }
@@ -158,6 +169,48 @@ TEST_F(JobFormDialogTest, LongCronText_IsCutInTheMiddleOnOneLine)
     EXPECT_TRUE(readout->text().contains(QChar(0x2026)));
     EXPECT_TRUE(readout->text().startsWith(u"0,5"_s));
     EXPECT_TRUE(readout->text().endsWith(u"1-5"_s));
+}
+
+TEST_F(JobFormDialogTest, UnreadablePhrase_KeepsTheFormWithinItsWidthAndCutsTheMessage)
+{
+    open();
+    type(u"scheduleLineEdit"_s, u"whenever I feel like it"_s);
+    QCoreApplication::processEvents();
+
+    auto* scroll = child<QScrollArea>(u"formScrollArea"_s);
+    const int visible = scroll->viewport()->width();
+    EXPECT_LE(scroll->widget()->width(), visible);
+    for (const QString& name : {u"nameBox"_s, u"scheduleBox"_s, u"permissionBox"_s, u"scheduleFeedbackRow"_s}) {
+        EXPECT_LE(inViewport(child<QWidget>(name)).right(), visible - 1) << name.toStdString();
+    }
+    auto* message = child<VelmoraElidedLabel>(u"scheduleFeedbackLabel"_s);
+    EXPECT_LE(inViewport(message).right(), visible - 1);
+    EXPECT_EQ(feedback(), JobFormModel::unrecognisedText());
+    EXPECT_TRUE(message->text().endsWith(u"…"_s)) << message->text().toStdString();
+    EXPECT_LT(message->fontMetrics().horizontalAdvance(message->text()), message->width() + 1);
+    EXPECT_EQ(message->toolTip(), JobFormModel::unrecognisedText());
+
+    // A message that fits is shown whole, with no tooltip repeating it.
+    type(u"scheduleLineEdit"_s, u"9am"_s);
+    EXPECT_EQ(message->text(), feedback());
+    EXPECT_TRUE(message->toolTip().isEmpty());
+}
+
+TEST_F(JobFormDialogTest, Opening_FitsTheScreenAndCutsNoRowAtTheBottom)
+{
+    open();
+    EXPECT_LE(dialog->height(), dialog->screen()->availableGeometry().height());
+    const int bottom = child<QScrollArea>(u"formScrollArea"_s)->viewport()->height();
+    QList<QWidget*> rows = dialog->findChildren<QWidget*>(u"presetChip"_s);
+    for (const QString& name : {u"kindCard_command"_s, u"nameBox"_s, u"promptTextEdit"_s, u"scheduleBox"_s,
+                                u"upcomingRunsDisclosure"_s, u"permissionBox"_s, u"addFolderButton"_s}) {
+        rows.append(child<QWidget>(name));
+    }
+    for (const QWidget* row : std::as_const(rows)) {
+        const QRect r = inViewport(row);
+        EXPECT_TRUE(r.bottom() < bottom || r.top() >= bottom)
+            << row->objectName().toStdString() << " spans " << r.top() << ".." << r.bottom() << " across " << bottom;
+    }
 }
 
 TEST_F(JobFormDialogTest, EveryWayOfClosing_AsksOnlyWhenDirty)

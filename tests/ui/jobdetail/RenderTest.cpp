@@ -7,6 +7,7 @@
 #include "ui/jobdetail/JobInspectorView.h"
 #include "ui/jobdetail/LogDetailDialog.h"
 #include "ui/kit/AuroraBackground.h"
+#include "ui/kit/VelmoraCloseButton.h"
 #include "ui/kit/VelmoraLabel.h"
 #include "ui/kit/VelmoraTheme.h"
 
@@ -134,6 +135,49 @@ TEST_F(RenderTest, SheetsInLightAndDark)
             test::flushLayout();
         }
         EXPECT_TRUE(automationHost.grab().save(folder() + u"/jobdetail-automation-"_s + suffix + u".png"_s));
+    }
+}
+
+TEST_F(RenderTest, LongTitles_EndInAnEllipsisClearOfTheCloseButton)
+{
+    const QString name = u"毎晩のデータベースバックアップとログの圧縮と古いスナップショットの削除を行う非常に長い名前のジョブ"_s;
+    CronJob job = saveJob(u"true"_s);
+    job.name = name;
+    database->saveJob(job);
+    const ExecutionLog run = saveRun(job, at(10, 11, 30), 3, 0, u"ok\n"_s);
+    CodexAutomation automation;
+    automation.id = u"long"_s;
+    automation.name = name;
+    automation.status = u"ACTIVE"_s;
+    automation.filePath = home.filePath(u"codex/automations/long/automation.toml"_s);
+
+    LogDetailDialog sheet(run, job.name, clock, RunReader::from(history));
+    AuroraBackground jobHost;
+    (new QVBoxLayout(&jobHost))
+        ->addWidget(new JobInspectorView(job, clock.now(), store, RunReader::from(history), clock, prompter, {}));
+    AuroraBackground automationHost;
+    (new QVBoxLayout(&automationHost))
+        ->addWidget(new AutomationInspectorView(automation, clock.now(), clock.timeZone(), workspace, {}));
+    const struct
+    {
+        QWidget* sheet;
+        QString title;
+    } cases[] = {{&sheet, u"jobName"_s}, {&jobHost, u"jobName"_s}, {&automationHost, u"automationName"_s}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        c.sheet->resize(720, 600);
+        c.sheet->show();
+        settleReads();
+        test::flushLayout();
+        auto* title = c.sheet->findChild<QLabel*>(c.title);
+        auto* close = c.sheet->findChild<VelmoraCloseButton*>();
+        ASSERT_TRUE(title && close);
+        EXPECT_TRUE(title->text().endsWith(u"…"_s)) << title->text().toStdString();
+        EXPECT_TRUE(name.startsWith(title->text().chopped(1)));
+        EXPECT_EQ(title->toolTip(), name);
+        const int titleEnd = title->mapTo(c.sheet, QPoint(title->width(), 0)).x();
+        EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->width());
+        EXPECT_LE(titleEnd + 12, close->mapTo(c.sheet, QPoint(0, 0)).x());
     }
 }
 
