@@ -26,6 +26,25 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+/**
+ * The status text with line breaks allowed only after the particles "を" and "は": Japanese line
+ * breaking may otherwise end a line inside a word ("スケジュー" / "ル中"). Word joiners hold the rest.
+ */
+QString breakAfterParticles(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() * 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        out.append(c);
+        const bool last = i + 1 == text.size();
+        if (!last && !c.isHighSurrogate() && c != u'を' && c != u'は' && !c.isSpace() && !text.at(i + 1).isSpace()) {
+            out.append(QChar(0x2060));
+        }
+    }
+    return out;
+}
+
 /** The flat glass background of the rail, header and footer. */
 class GlassBar : public QWidget
 {
@@ -356,7 +375,7 @@ void SettingsView::refresh()
 {
     const SettingsModel::Badge status = m_model->schedulerStatus();
     static_cast<StatusDot*>(m_statusDot)->setRole(status.color);
-    m_statusLabel->setText(status.text);
+    m_statusLabel->setText(breakAfterParticles(status.text));
     m_statusLabel->parentWidget()->setAccessibleName(status.text);
     m_headerTitle->setText(SettingsModel::info(m_model->selectedSection()).title);
     for (int i = 0; i < m_railButtons.size(); ++i) {

@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QMenu>
+#include <QTextLayout>
 #include <QTest>
 #include <QToolButton>
 
@@ -18,6 +19,29 @@ namespace velmora {
 namespace {
 
 using namespace Qt::StringLiterals;
+
+/** The label's text as drawn, without the invisible characters that hold words together. */
+QString shownText(const QLabel* label)
+{
+    return label->text().remove(QChar(0x2060));
+}
+
+/** The lines a word-wrapping label breaks its text into at its width. */
+QStringList wrappedLines(const QLabel* label)
+{
+    QTextLayout layout(label->text(), label->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label->contentsRect().width());
+        lines.append(label->text().mid(line.textStart(), line.textLength()).remove(QChar(0x2060)));
+    }
+    layout.endLayout();
+    return lines;
+}
 
 class SettingsViewTest : public test::SettingsFixture
 {
@@ -52,7 +76,7 @@ TEST_F(SettingsViewTest, OpensOnGeneralStaysWithinItsBoundsAndClosesOnEscape)
     EXPECT_EQ(view->sectionBlock()->objectName(), u"generalSectionBlock"_s);
     EXPECT_EQ(view->findChild<VelmoraLabel*>(u"settingsHeaderTitle"_s)->text(), u"一般"_s);
     EXPECT_EQ(view->findChild<VelmoraLabel*>(u"versionLabel"_s)->text(), u"v0.1.0"_s);
-    EXPECT_EQ(view->findChild<VelmoraLabel*>(u"schedulerStatusLabel"_s)->text(), u"ジョブは待機中"_s);
+    EXPECT_EQ(shownText(view->findChild<VelmoraLabel*>(u"schedulerStatusLabel"_s)), u"ジョブは待機中"_s);
 
     for (const QSize& asked : {QSize(400, 300), QSize(2000, 1500)}) {
         view->resize(asked);
@@ -164,6 +188,21 @@ TEST_F(SettingsViewTest, PermissionRowShowsTheSpinnerUntilTheFirstReadThenTheReq
     EXPECT_EQ(workspace.notificationSettingsOpened, 0);
 }
 
+TEST_F(SettingsViewTest, SchedulerStatus_WrapsBetweenWordsNeverInsideOne)
+{
+    for (int i = 0; i < 12; ++i) {
+        saveJob(u"job %1"_s.arg(i), true);
+    }
+    jobs->reload();
+    auto view = openSheet();
+    auto* status = view->findChild<VelmoraLabel*>(u"schedulerStatusLabel"_s);
+    ASSERT_TRUE(test::waitUntil([&] { return shownText(status) == u"12件のジョブをスケジュール中"_s; }));
+    EXPECT_EQ(view->findChild<QWidget*>(u"schedulerStatusRow"_s)->accessibleName(), u"12件のジョブをスケジュール中"_s);
+    // Too wide for one line in the rail: it breaks after "を" and each word stays whole.
+    EXPECT_EQ(wrappedLines(status), (QStringList{u"12件のジョブを"_s, u"スケジュール中"_s}));
+    EXPECT_GE(status->height(), 2 * status->fontMetrics().lineSpacing());
+}
+
 TEST_F(SettingsViewTest, RendersEverySectionInLightAndDark)
 {
     const CronJob j = saveJob(u"nightly"_s, true);
@@ -173,7 +212,7 @@ TEST_F(SettingsViewTest, RendersEverySectionInLightAndDark)
     ASSERT_TRUE(QDir().mkpath(dir));
     auto view = openSheet();
     ASSERT_TRUE(test::waitUntil([&] { return view->model().permission().has_value(); }));
-    EXPECT_EQ(view->findChild<VelmoraLabel*>(u"schedulerStatusLabel"_s)->text(), u"1件のジョブをスケジュール中"_s);
+    EXPECT_EQ(shownText(view->findChild<VelmoraLabel*>(u"schedulerStatusLabel"_s)), u"1件のジョブをスケジュール中"_s);
     for (AppearanceMode mode : {AppearanceMode::Light, AppearanceMode::Dark}) {
         setMode(mode);
         for (const QString& section : {u"general"_s, u"notifications"_s, u"data"_s, u"system"_s}) {
