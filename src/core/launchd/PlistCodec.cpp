@@ -317,10 +317,16 @@ private:
     std::string where(const std::string& what) const
     {
         std::size_t line = 1;
+        std::size_t column = 1; // in characters: UTF-8 continuation bytes do not count
         for (std::size_t i = 0; i < m_pos && i < m_text.size(); ++i) {
-            line += m_text[i] == '\n';
+            if (m_text[i] == '\n') {
+                ++line;
+                column = 1;
+            } else if ((static_cast<unsigned char>(m_text[i]) & 0xC0) != 0x80) {
+                ++column;
+            }
         }
-        return what + " (line " + std::to_string(line) + ")";
+        return what + " (line " + std::to_string(line) + ", column " + std::to_string(column) + ")";
     }
 
     bool startsWith(std::string_view prefix) const { return m_text.substr(m_pos).starts_with(prefix); }

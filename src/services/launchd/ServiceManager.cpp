@@ -874,9 +874,9 @@ void ServiceManager::updateAgent(const ManagedService& edited, const QString& xm
         Plist plist;
         try {
             plist = readPlist(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
-        } catch (const PlistError&) {
-            // The parser's English detail means nothing to the person editing; the form says what is wanted.
-            throw invalid;
+        } catch (const PlistError& error) {
+            // The form says what is wanted; the parser's own reason, with its line and column, says where.
+            throw ServiceError(invalid.message() + QStringLiteral(" 解析エラー: ") + QString::fromUtf8(error.what()));
         }
         if (!plist.isDictionary()) {
             throw invalid;

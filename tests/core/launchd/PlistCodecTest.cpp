@@ -166,6 +166,28 @@ TEST(PlistCodec, BadInput_IsRefusedWithAReason)
     }
 }
 
+TEST(PlistCodec, XmlReasonsSayWhereInLineAndCharacterColumn)
+{
+    const struct
+    {
+        std::string input;
+        const char* reason;
+    } cases[] = {
+        {"<plist>\n<dict>\n\t<key>a</key>\n\t<string>x</strin>\n</dict>\n</plist>",
+         "expected </string> (line 4, column 11)"},
+        // Columns count characters, not the bytes of their UTF-8 form.
+        {"<plist><dict><key>日本語</key><oops/></dict></plist>", "unknown element <oops> (line 1, column 35)"},
+    };
+    for (const auto& c : cases) {
+        try {
+            readPlist(c.input);
+            ADD_FAILURE() << "accepted: " << c.input;
+        } catch (const PlistError& error) {
+            EXPECT_STREQ(error.what(), c.reason);
+        }
+    }
+}
+
 TEST(Utf8Repair, OneReplacementPerMaximalInvalidSubpart)
 {
     const struct

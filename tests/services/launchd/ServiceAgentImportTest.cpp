@@ -218,8 +218,10 @@ TEST_F(ServiceAgents, EditingXml_ChecksStalenessSizeAndLabelAndKeepsTheLastGoodB
     for (const auto& r : refused) {
         EXPECT_EQ(errorOf([&] { services.updateAgent(imported, r.xml, r.original); }), r.error);
     }
-    EXPECT_EQ(errorOf([&] { services.updateAgent(imported, QStringLiteral("<plist"), loaded); }), invalidEdit);
-    EXPECT_EQ(errorOf([&] { services.updateAgent(imported, QString::fromLatin1("bplist00\x01", 9), loaded); }), invalidEdit);
+    EXPECT_EQ(errorOf([&] { services.updateAgent(imported, QStringLiteral("<plist"), loaded); }),
+              invalidEdit + QStringLiteral(" 解析エラー: unterminated tag <plist> (line 1, column 7)"));
+    EXPECT_EQ(errorOf([&] { services.updateAgent(imported, QString::fromLatin1("bplist00\x01", 9), loaded); }),
+              invalidEdit + QStringLiteral(" 解析エラー: binary property list too short"));
     EXPECT_EQ(readFile(path), original);
     EXPECT_FALSE(QFile::exists(backup));
 

@@ -421,17 +421,20 @@ TEST_F(ServiceFormTest, EditImported_RoutesByTheXmlAndRefusesAStaleOrInvalidEdit
     EXPECT_FALSE(QFile::exists(path + QStringLiteral(".velmora-backup")));
     EXPECT_EQ(m_store->services().constFirst().name, QStringLiteral("Edited"));
 
-    // Label changes and binary text are refused with the manager's text; nothing is written.
+    // Label changes and text that does not parse are refused with the manager's text, a parse failure with the
+    // parser's reason and, in XML, its line and column; nothing is written.
     ManagedService edited = m_store->services().constFirst();
+    const QString invalid = QStringLiteral("有効なplistを入力してください。Labelは変更できません。");
     const struct
     {
         QString xml;
         QString error;
     } refused[] = {
-        {QString(xml).replace(QStringLiteral("com.example.edit"), QStringLiteral("com.example.other")),
-         QStringLiteral("有効なplistを入力してください。Labelは変更できません。")},
-        {QStringLiteral("<plist><dict><key>Label"), QStringLiteral("有効なplistを入力してください。Labelは変更できません。")},
-        {QString::fromLatin1("bplist00\x01\x02", 10), QStringLiteral("有効なplistを入力してください。Labelは変更できません。")},
+        {QString(xml).replace(QStringLiteral("com.example.edit"), QStringLiteral("com.example.other")), invalid},
+        {QString(xml).replace(QStringLiteral("<string>600</string>"), QStringLiteral("<string>600</strin>")),
+         invalid + QStringLiteral(" 解析エラー: expected </string> (line 10, column 14)")},
+        {QStringLiteral("<plist><dict><key>Label"), invalid + QStringLiteral(" 解析エラー: unterminated <key> (line 1, column 24)")},
+        {QString::fromLatin1("bplist00\x01\x02", 10), invalid + QStringLiteral(" 解析エラー: binary property list too short")},
     };
     for (const auto& row : refused) {
         auto editing = form(edited);
