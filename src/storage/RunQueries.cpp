@@ -1,6 +1,11 @@
 #include "storage/RunQueries.h"
 
 #include "storage/RecordTable.h"
+#include "storage/sql/ValueFormat.h"
+
+#include <QSet>
+
+#include <algorithm>
 
 namespace velmora {
 
@@ -81,9 +86,11 @@ QList<ExecutionLog> RunQueries::fetchSince(Connection& connection, const QDateTi
     return table().fetchAll(statement);
 }
 
-RunHistory RunQueries::fetchHistorySince(Connection& connection, const QDateTime& since)
+namespace {
+
+// Read-only: nothing stores summaries, so the id column needs no binding.
+const RecordTable<RunSummary>& summaryTable()
 {
-    // Read-only: nothing stores summaries, so the id column needs no binding.
     using Run = RunSummary;
     static const RecordTable<RunSummary> runs(QStringLiteral("execution_logs"),
                                               {
@@ -97,13 +104,103 @@ RunHistory RunQueries::fetchHistorySince(Connection& connection, const QDateTime
                                                   enumColumn("trigger", &Run::trigger, &toString,
                                                              &executionTriggerFromString),
                                               });
-    static const QString sql = u"SELECT " + runs.columnNames().join(QStringLiteral(", "))
-        + u"\nFROM execution_logs\nWHERE startedAt >= ?\nORDER BY startedAt ASC";
+    return runs;
+}
+
+const QString& summaryTableColumns()
+{
+    static const QString columns = summaryTable().columnNames().join(QStringLiteral(", "));
+    return columns;
+}
+
+// Files a run under its job, after every run of the job that started no later: rows come in start and then
+// row order, so the lists keep the order a whole read gives them.
+void file(RunHistory& history, RunSummary&& run)
+{
+    auto list = history.find(run.jobId);
+    if (list == history.end()) {
+        list = history.insert(run.jobId, {});
+    }
+    // One job id text shared by all of the job's runs, not one per row.
+    run.jobId = list.key();
+    if (list->isEmpty() || !(run.startedAt < list->constLast().startedAt)) {
+        list->append(std::move(run));
+        return;
+    }
+    const auto at = std::upper_bound(list->cbegin(), list->cend(), run.startedAt,
+                                     [](const QDateTime& start, const RunSummary& r) { return start < r.startedAt; });
+    list->insert(at - list->cbegin(), std::move(run));
+}
+
+struct LastRow
+{
+    qint64 rowId = 0;
+    QString runId;
+};
+
+LastRow lastRow(Connection& connection)
+{
+    Statement statement = connection.prepare(QStringLiteral("SELECT rowid, id FROM execution_logs ORDER BY rowid DESC LIMIT 1"));
+    if (!statement.step()) {
+        return {};
+    }
+    return {statement.int64At(0), statement.textAt(1)};
+}
+
+std::optional<QString> runIdAt(Connection& connection, qint64 rowId)
+{
+    Statement statement = connection.prepare(QStringLiteral("SELECT id FROM execution_logs WHERE rowid = ?"));
+    statement.bind(1, rowId);
+    if (!statement.step()) {
+        return std::nullopt;
+    }
+    return statement.textAt(0);
+}
+
+qint64 countSince(Connection& connection, const QDateTime& since)
+{
+    Statement statement = connection.prepare(QStringLiteral("SELECT COUNT(*) FROM execution_logs WHERE startedAt >= ?"));
+    statement.bind(1, since).step();
+    return statement.int64At(0);
+}
+
+// Drops every run started before `start`; each list is oldest first, so only its head is looked at.
+void dropBefore(RunHistorySnapshot& snapshot, const QDateTime& start)
+{
+    QStringList stale;
+    for (auto it = snapshot.runs.cbegin(); it != snapshot.runs.cend(); ++it) {
+        if (!it->isEmpty() && it->constFirst().startedAt < start) {
+            stale.append(it.key());
+        }
+    }
+    for (const QString& jobId : stale) {
+        QList<RunSummary>& list = snapshot.runs[jobId];
+        const auto keep = std::lower_bound(list.cbegin(), list.cend(), start,
+                                           [](const RunSummary& r, const QDateTime& at) { return r.startedAt < at; });
+        const qsizetype dropped = keep - list.cbegin();
+        snapshot.count -= dropped;
+        if (dropped == list.size()) {
+            snapshot.runs.remove(jobId);
+        } else {
+            list.remove(0, dropped);
+            list.squeeze();
+        }
+        snapshot.changed = true;
+    }
+}
+
+} // namespace
+
+RunHistory RunQueries::fetchHistorySince(Connection& connection, const QDateTime& since)
+{
+    // Start and then row order: how a later read files new rows among runs that started at the same moment.
+    static const QString sql = u"SELECT " + summaryTableColumns()
+        + u"\nFROM execution_logs\nWHERE startedAt >= ?\nORDER BY startedAt ASC, rowid ASC";
     RunHistory history;
     {
         Statement statement = connection.prepare(sql);
         statement.bind(1, since);
-        runs.forEach(statement, [&history](RunSummary&& run) {
+        summaryTable().forEach(statement, [&history](RunSummary&& run) {
             auto list = history.find(run.jobId);
             if (list == history.end()) {
                 list = history.insert(run.jobId, {});
@@ -121,6 +218,124 @@ RunHistory RunQueries::fetchHistorySince(Connection& connection, const QDateTime
     // such read comes half a minute later at the earliest, and the other reads want other pages.
     connection.releaseCache();
     return history;
+}
+
+RunHistorySnapshot RunQueries::readHistory(Connection& connection, const QDateTime& since)
+{
+    RunHistorySnapshot snapshot;
+    const LastRow last = lastRow(connection);
+    snapshot.runs = fetchHistorySince(connection, since);
+    for (const QList<RunSummary>& list : std::as_const(snapshot.runs)) {
+        snapshot.count += list.size();
+    }
+    snapshot.since = since;
+    snapshot.lastRowId = last.rowId;
+    snapshot.lastRowRunId = last.runId;
+    snapshot.read = true;
+    snapshot.changed = true;
+    return snapshot;
+}
+
+RunHistorySnapshot RunQueries::refreshHistory(Connection& connection, const RunHistorySnapshot& base,
+                                              const QDateTime& since)
+{
+    if (!base.read || since < base.since) {
+        return readHistory(connection, since);
+    }
+    // A row id below the last one read can only be new when that row went and its id was handed out again.
+    const LastRow last = lastRow(connection);
+    if (last.rowId < base.lastRowId
+        || (base.lastRowId > 0 && runIdAt(connection, base.lastRowId) != std::optional<QString>(base.lastRowRunId))) {
+        return readHistory(connection, since);
+    }
+    RunHistorySnapshot next = base;
+    next.since = since;
+    next.changed = false;
+
+    // Deleting a job deletes its runs.
+    QSet<QString> jobs;
+    {
+        Statement statement = connection.prepare(QStringLiteral("SELECT id FROM jobs"));
+        while (statement.step()) {
+            jobs.insert(statement.textAt(0));
+        }
+    }
+    QStringList gone;
+    for (auto it = next.runs.cbegin(); it != next.runs.cend(); ++it) {
+        if (!jobs.contains(it.key())) {
+            gone.append(it.key());
+        }
+    }
+    for (const QString& jobId : gone) {
+        next.count -= next.runs.take(jobId).size();
+        next.changed = true;
+    }
+
+    dropBefore(next, since);
+
+    // Runs written before they finished are the ones that change in place.
+    static const QString oneSql = u"SELECT " + summaryTableColumns() + u"\nFROM execution_logs\nWHERE id = ?";
+    QList<std::pair<QString, qsizetype>> open;
+    for (auto it = next.runs.cbegin(); it != next.runs.cend(); ++it) {
+        for (qsizetype i = 0; i < it->size(); ++i) {
+            const RunSummary& run = it->at(i);
+            if (!run.exitCode && !run.finishedAt) {
+                open.append({it.key(), i});
+            }
+        }
+    }
+    if (!open.isEmpty()) {
+        Statement statement = connection.prepare(oneSql);
+        for (const auto& [jobId, index] : open) {
+            const RunSummary& held = next.runs.value(jobId).at(index);
+            statement.reset();
+            statement.bind(1, held.id.toString());
+            std::optional<RunSummary> now = summaryTable().fetchOne(statement);
+            if (!now) {
+                continue; // gone: the count below tells
+            }
+            if (now->jobId != jobId || now->startedAt != held.startedAt) {
+                return readHistory(connection, since);
+            }
+            if (!(*now == held)) {
+                now->jobId = jobId;
+                next.runs[jobId][index] = std::move(*now);
+                next.changed = true;
+            }
+        }
+    }
+
+    static const QString newSql = u"SELECT " + summaryTableColumns()
+        + u"\nFROM execution_logs\nWHERE rowid > ? AND startedAt >= ?\nORDER BY startedAt ASC, rowid ASC";
+    {
+        Statement statement = connection.prepare(newSql);
+        statement.bind(1, base.lastRowId).bind(2, since);
+        summaryTable().forEach(statement, [&next](RunSummary&& run) {
+            file(next.runs, std::move(run));
+            ++next.count;
+            next.changed = true;
+        });
+    }
+
+    const qint64 stored = countSince(connection, since);
+    if (stored != next.count) {
+        // A prune deletes every run before a moment: none is left between the start and the oldest run.
+        Statement statement = connection.prepare(QStringLiteral("SELECT MIN(startedAt) FROM execution_logs WHERE startedAt >= ?"));
+        statement.bind(1, since).step();
+        if (statement.isNull(0)) {
+            next.changed = next.changed || !next.runs.isEmpty();
+            next.runs.clear();
+            next.count = 0;
+        } else if (const std::optional<QDateTime> oldest = parseDate(statement.textAt(0))) {
+            dropBefore(next, *oldest);
+        }
+        if (stored != next.count) {
+            return readHistory(connection, since);
+        }
+    }
+    next.lastRowId = last.rowId;
+    next.lastRowRunId = last.runId;
+    return next;
 }
 
 QList<ExecutionLog> RunQueries::fetchLastFinishedPerJob(Connection& connection, const QDateTime& since)

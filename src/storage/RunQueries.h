@@ -38,6 +38,16 @@ public:
     static QList<ExecutionLog> fetchSince(Connection& connection, const QDateTime& since);
     /** Runs started at or after `since`, grouped by job, each list oldest first. */
     static RunHistory fetchHistorySince(Connection& connection, const QDateTime& since);
+    /** The history since `since`, read whole, with what a later refreshHistory() starts from. */
+    static RunHistorySnapshot readHistory(Connection& connection, const QDateTime& since);
+    /**
+     * The history since `since` from `base` and what changed after it: new runs, runs that had not finished,
+     * runs before `since` or of deleted jobs dropped, and a prune's oldest runs. A count of the stored runs
+     * checks the result; whatever it cannot account for (a single run deleted, a row id handed out again, a
+     * start moved back) is read whole. A finished run rewritten in place is not seen until a whole read.
+     */
+    static RunHistorySnapshot refreshHistory(Connection& connection, const RunHistorySnapshot& base,
+                                             const QDateTime& since);
     /** Per job, its newest run started at or after `since` that has an exit code, as summaries. */
     static QList<ExecutionLog> fetchLastFinishedPerJob(Connection& connection, const QDateTime& since);
     /** Runs started strictly before `cutoff`. */

@@ -73,6 +73,7 @@ MainWindowFixture::MainWindowFixture(Options options)
     RunHistoryStore::Reads reads = RunHistoryStore::reads(*database);
     if (options.gatedHistory) {
         reads.runsByJobSince = gate.loader(*database);
+        reads.history = nullptr; // every read whole, through the gate
     }
     history = std::make_unique<RunHistoryStore>(reads);
     QSignalSpy listed(store.get(), &JobStore::jobsChanged);

@@ -57,4 +57,23 @@ struct RunSummary
 /** Runs grouped by job id, each list oldest first. */
 using RunHistory = QHash<QString, QList<RunSummary>>;
 
+/**
+ * A window's run history as read, with what the next read needs to read only what changed since: the start
+ * it covers, the table's newest row and how many runs it holds.
+ */
+struct RunHistorySnapshot
+{
+    RunHistory runs;
+    /** Runs started at or after this are held. */
+    QDateTime since;
+    /** The highest row of the table when read, and that row's run id: a row id handed out again shows. */
+    qint64 lastRowId = 0;
+    QString lastRowRunId;
+    qint64 count = 0;
+    /** False for a snapshot that was never read, which the next read reads whole. */
+    bool read = false;
+    /** Whether the read that made it found anything different from the snapshot it started from. */
+    bool changed = true;
+};
+
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "services/shell/BackgroundTask.h"
 #include "storage/DatabaseService.h"
+#include "storage/RunQueries.h"
 #include "storage/sql/Observation.h"
 #include "storage/sql/Statement.h"
 
@@ -12,6 +13,10 @@ RunHistoryStore::Reads RunHistoryStore::reads(DatabaseService& database)
     return Reads{
         .lastFinishedByJob = [&database](const QDateTime& since) { return database.fetchLastFinishedLogsByJob(since); },
         .runsByJobSince = [&database](const QDateTime& since) { return database.fetchLogsByJob(since); },
+        .history = [&database](const RunHistorySnapshot& base, const QDateTime& since) {
+            return database.writer().read(
+                [&](Connection& connection) { return RunQueries::refreshHistory(connection, base, since); });
+        },
         .runsOfJob = [&database](const QString& jobId,
                                  qint64 limit) { return database.fetchLogSummaries(jobId, limit); },
         .run = [&database](const QString& runId) { return database.fetchLog(runId); },
@@ -76,6 +81,27 @@ void RunHistoryStore::runsByJobSince(const QDateTime& since, QObject* receiver, 
                                      Done<RunHistory> done)
 {
     read(receiver, order, [fetch = m_reads.runsByJobSince, since] { return fetch(since); }, std::move(done));
+}
+
+void RunHistoryStore::history(const RunHistorySnapshot& base, const QDateTime& since, QObject* receiver,
+                              NewestWins* order, Done<RunHistorySnapshot> done)
+{
+    if (m_reads.history) {
+        read(receiver, order, [fetch = m_reads.history, base, since] { return fetch(base, since); }, std::move(done));
+        return;
+    }
+    read(
+        receiver, order,
+        [fetch = m_reads.runsByJobSince, since] {
+            RunHistorySnapshot whole;
+            whole.runs = fetch(since);
+            for (const QList<RunSummary>& runs : std::as_const(whole.runs)) {
+                whole.count += runs.size();
+            }
+            whole.since = since;
+            return whole;
+        },
+        std::move(done));
 }
 
 void RunHistoryStore::runsOfJob(const QString& jobId, qint64 limit, QObject* receiver, NewestWins* order,

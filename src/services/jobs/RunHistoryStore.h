@@ -39,6 +39,11 @@ public:
         std::function<QHash<QString, ExecutionLog>(const QDateTime&)> lastFinishedByJob;
         /** Summaries of the runs started at or after the date, grouped by job id, oldest first. */
         std::function<RunHistory(const QDateTime&)> runsByJobSince;
+        /**
+         * The history since the date, read from a snapshot and what changed after it. Optional: without it
+         * every history read is whole, through `runsByJobSince`.
+         */
+        std::function<RunHistorySnapshot(const RunHistorySnapshot& base, const QDateTime&)> history;
         /** One job's newest runs first, at most `limit` of them (negative: all). */
         std::function<QList<ExecutionLog>(const QString& jobId, qint64 limit)> runsOfJob;
         /** One run with its output, or nothing when it is gone. */
@@ -64,6 +69,12 @@ public:
                            Done<QHash<QString, ExecutionLog>> done);
     void runsByJobSince(const QDateTime& since, QObject* receiver, NewestWins* order,
                         Done<RunHistory> done);
+    /**
+     * The history since `since`: what changed after `base` applied to it, or a whole read when `base` was
+     * never read. The snapshot handed back says whether anything changed.
+     */
+    void history(const RunHistorySnapshot& base, const QDateTime& since, QObject* receiver, NewestWins* order,
+                 Done<RunHistorySnapshot> done);
     void runsOfJob(const QString& jobId, qint64 limit, QObject* receiver, NewestWins* order,
                    Done<QList<ExecutionLog>> done);
     /** The run's full record with both outputs; an empty optional when the run no longer exists. */
