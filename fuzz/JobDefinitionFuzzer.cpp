@@ -154,8 +154,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (*fire <= after || *fire % 60 != 0 || !matchesMinute(job->calendar, *fire)) {
         std::abort();
     }
-    // The earliest such minute: checked by brute force where that stays cheap.
-    if (*fire - after <= 2 * 86400) {
+    // The earliest such minute: checked by brute force where that stays cheap and no clock went back in
+    // between (which wall-clock minutes a repeated hour should fire again is a rule of its own).
+    std::tm before{};
+    std::tm at{};
+    localtime_r(&after, &before);
+    localtime_r(&*fire, &at);
+    if (*fire - after <= 2 * 86400 && before.tm_gmtoff <= at.tm_gmtoff) {
         for (std::time_t minute = after - after % 60 + 60; minute < *fire; minute += 60) {
             if (matchesMinute(job->calendar, minute)) {
                 std::abort();
