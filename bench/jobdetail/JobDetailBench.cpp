@@ -1,7 +1,8 @@
 // Opening the job inspector of a job with 10,000 runs until every card is filled, and the run log sheet of a
-// run with 1 MiB of output until the output is on screen and painted, offscreen. Each reports the wall time
-// from the request to the filled sheet and the longest single pass of the main thread's event loop in
-// between (building and showing the sheet count as one pass).
+// run with 1 MiB of output, and of one with 200 MiB (as another tool may leave in the database), until the
+// output is on screen and painted, offscreen. Each reports the wall time from the request to the filled sheet
+// and the longest single pass of the main thread's event loop in between (building and showing the sheet
+// count as one pass), the 200 MiB one beside its goals.
 
 #include "platform/Notifier.h"
 #include "platform/linux/SystemClock.h"
@@ -33,6 +34,8 @@ namespace {
 
 constexpr int runCount = 10000;
 constexpr int outputBytes = 1024 * 1024;
+// About 40 bytes a line: a little over 200 MiB in all.
+constexpr int hugeOutputLines = 5400000;
 
 class SilentNotifier final : public Notifier
 {
@@ -103,14 +106,14 @@ Fixture& fixture()
     return instance;
 }
 
-/** Runs the event loop until `done`; gives the longest single pass, or -1 after ten seconds. */
-qint64 spin(const std::function<bool()>& done)
+/** Runs the event loop until `done`; gives the longest single pass, or -1 after `limitMs`. */
+qint64 spin(const std::function<bool()>& done, qint64 limitMs = 10000)
 {
     QElapsedTimer total;
     total.start();
     qint64 longest = 0;
     while (!done()) {
-        if (total.elapsed() > 10000) {
+        if (total.elapsed() > limitMs) {
             return -1;
         }
         QElapsedTimer pass;
@@ -203,6 +206,77 @@ void BM_OpenRunLogOfOneMebibyte(benchmark::State& state)
     state.counters["max_main_thread_pass_ms"] = double(worstStall) / 1e6;
 }
 BENCHMARK(BM_OpenRunLogOfOneMebibyte)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+/** A run of the fixture's job whose standard output of 200 MiB was written straight into the database. */
+const ExecutionLog& hugeRun()
+{
+    static const ExecutionLog run = [] {
+        Fixture& f = fixture();
+        ExecutionLog log = ExecutionLog::create(ExecutionLog::newId(), f.job.id, ExecutionLog::ExecutionTrigger::Manual,
+                                                QDateTime::currentDateTime().addDays(-2));
+        log.finishedAt = log.startedAt.addSecs(600);
+        log.exitCode = 0;
+        f.database->writer().write([&](Connection& connection) {
+            // Coloured build lines with a replacement character, every tenth one Japanese, about 40 bytes each.
+            Statement insert = connection.prepare(QStringLiteral(
+                "INSERT INTO execution_logs (id, jobId, startedAt, finishedAt, exitCode, stdout, stderr, trigger) "
+                "VALUES (?, ?, ?, ?, 0, (WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                "  SELECT group_concat(CASE WHEN i % 10 = 0 THEN printf('ビルド完了: モジュール %d', i) "
+                "    ELSE printf('%s[32m%d%s[0m building module %d \uFFFD ok', char(27), i, char(27), i % 97) END, "
+                "  char(10)) FROM n), '', 'manual')"));
+            insert.bind(1, log.id).bind(2, log.jobId).bind(3, log.startedAt).bind(4, *log.finishedAt);
+            insert.bind(5, qint64(hugeOutputLines - 1));
+            insert.step();
+        });
+        return log;
+    }();
+    return run;
+}
+
+void BM_OpenRunLogOfTwoHundredMebibytes(benchmark::State& state)
+{
+    const ExecutionLog& run = hugeRun();
+    Fixture& f = fixture();
+    SystemClock clock;
+    RunHistoryStore history(RunHistoryStore::reads(*f.database));
+    double worstFirstScreenMs = 0;
+    double worstStallMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QElapsedTimer build;
+        build.start();
+        auto sheet = std::make_unique<LogDetailDialog>(run, f.job.name, clock, RunReader::from(history));
+        sheet->show();
+        const qint64 buildPass = build.nsecsElapsed();
+        const qint64 longest = spin([&] {
+            const VelmoraLogTextView* view = sheet->viewer()->textView();
+            return view && view->isVisible() && view->rowCount() > 1 && !sheet->viewer()->preparing();
+        }, 600000);
+        if (longest < 0) {
+            state.SkipWithError("the output never arrived");
+            return;
+        }
+        QElapsedTimer paint;
+        paint.start();
+        QCoreApplication::processEvents();
+        const qint64 paintPass = paint.nsecsElapsed();
+        const double firstScreenMs = double(timer.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(firstScreenMs / 1e3);
+        worstFirstScreenMs = std::max(worstFirstScreenMs, firstScreenMs);
+        worstStallMs = std::max(worstStallMs, double(std::max({buildPass, longest, paintPass})) / 1e6);
+        // Closing drops the sheet and its output before the next opening.
+        QElapsedTimer close;
+        close.start();
+        sheet.reset();
+        worstStallMs = std::max(worstStallMs, double(close.nsecsElapsed()) / 1e6);
+    }
+    state.counters["first_screen_ms"] = worstFirstScreenMs;
+    state.counters["first_screen_goal_ms"] = 300;
+    state.counters["max_main_thread_pass_ms"] = worstStallMs;
+    state.counters["max_main_thread_pass_goal_ms"] = 50;
+}
+BENCHMARK(BM_OpenRunLogOfTwoHundredMebibytes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 } // namespace velmora

@@ -1,6 +1,7 @@
 #include "ui/jobdetail/LogDetailDialog.h"
 
 #include "core/present/jobdetail/RunLogFigures.h"
+#include "services/shell/BackgroundTask.h"
 #include "ui/jobdetail/DetailParts.h"
 #include "ui/kit/VelmoraBadge.h"
 #include "ui/kit/VelmoraCloseButton.h"
@@ -40,6 +41,16 @@ LogDetailDialog::LogDetailDialog(const ExecutionLog& log, const QString& jobName
 
     m_viewer = new VelmoraLogViewer;
     m_viewer->setObjectName(u"runLogViewer"_s);
+    // Outputs written by other tools can run to hundreds of megabytes.
+    m_viewer->setOffThread([](QObject* context, std::function<void()> work, std::function<void()> done) {
+        BackgroundTask::run(
+            context,
+            [work = std::move(work)] {
+                work();
+                return true;
+            },
+            [done = std::move(done)](const Outcome<bool>&) { done(); });
+    });
     m_viewer->setNote(RunLogFigures::note());
     auto* body = new QWidget;
     auto* inset = new QVBoxLayout(body);

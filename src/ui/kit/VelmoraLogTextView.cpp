@@ -22,56 +22,11 @@ namespace velmora {
 
 namespace {
 
-/** Distance between tab stops, as text layouts place them by default. */
-constexpr qreal kTabStop = 80;
-
-bool isLineBreak(char16_t c)
-{
-    return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029;
-}
-
-bool isPrintableAscii(char16_t c)
-{
-    return c >= 0x20 && c < 0x7f;
-}
-
-/** Characters that stay with the one before them: marks, joiners, variation selectors, skin tones, tags. */
-bool extendsCluster(char32_t c)
-{
-    switch (QChar::category(c)) {
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-        return true;
-    default:
-        break;
-    }
-    return c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0x1F3FB && c <= 0x1F3FF) ||
-           (c >= 0xE0020 && c <= 0xE007F) || (c >= 0xE0100 && c <= 0xE01EF);
-}
-
-bool isRegionalIndicator(char32_t c)
-{
-    return c >= 0x1F1E6 && c <= 0x1F1FF;
-}
-
-/** The code point at `i` and how many UTF-16 units it takes. */
-char32_t codePointAt(const QString& text, qsizetype i, qsizetype end, qsizetype* units)
-{
-    const char16_t c = text.at(i).unicode();
-    if (QChar::isHighSurrogate(c) && i + 1 < end && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
-        *units = 2;
-        return QChar::surrogateToUcs4(c, text.at(i + 1).unicode());
-    }
-    *units = 1;
-    return c;
-}
-
 QString withLineFeeds(QString text)
 {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     for (QChar& c : text) {
-        if (isLineBreak(c.unicode())) {
+        if (LogTextLayout::isLineBreak(c.unicode())) {
             c = u'\n';
         }
     }
@@ -190,7 +145,7 @@ VelmoraLogTextView::VelmoraLogTextView(QWidget* parent)
     m_autoScroll->setInterval(50);
     connect(m_autoScroll, &QTimer::timeout, this, &VelmoraLogTextView::autoScroll);
 
-    resetMetrics();
+    m_layout.setFont(font());
     styleScrollBars();
 
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &VelmoraLogTextView::didScroll);
@@ -206,8 +161,8 @@ void VelmoraLogTextView::changeEvent(QEvent* event)
     if (event->type() == QEvent::PaletteChange) {
         styleScrollBars();
     } else if (event->type() == QEvent::FontChange) {
-        resetMetrics();
-        layoutFrom(0);
+        m_layout.setFont(font());
+        m_layout.layoutFrom(0, availableWidth());
         updateScrollBars();
     }
 }
@@ -236,21 +191,6 @@ void VelmoraLogTextView::styleScrollBars()
     }
 }
 
-void VelmoraLogTextView::resetMetrics()
-{
-    const QFontMetricsF metrics(font());
-    // Averaged over a run, as a run is drawn, so long lines and the cells under them stay aligned.
-    m_cell = metrics.horizontalAdvance(QString(64, u'0')) / 64.0;
-    if (m_cell <= 0) {
-        m_cell = 1;
-    }
-    m_lineHeight = std::max(1, int(std::ceil(metrics.height())));
-    m_ascent = metrics.ascent();
-    m_charAdvances.clear();
-    m_clusterAdvances.clear();
-    m_layoutWidth = -1;
-}
-
 void VelmoraLogTextView::apply(const QString& text, bool wraps, bool followsTail)
 {
     m_updating = true;
@@ -261,44 +201,66 @@ void VelmoraLogTextView::apply(const QString& text, bool wraps, bool followsTail
     const int oldHorizontal = horizontalScrollBar()->value();
     const qsizetype oldTop = rowSegment(firstVisibleRow()).start;
 
-    bool relayout = m_layoutWidth != availableWidth();
-    if (wraps != m_wraps) {
-        m_wraps = wraps;
+    bool relayout = m_layout.layoutWidth != availableWidth();
+    if (wraps != m_layout.wraps) {
+        m_layout.wraps = wraps;
         setHorizontalScrollBarPolicy(wraps ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
         relayout = true;
     }
-
-    if (text != m_text) {
-        // Live output only grows: index and measure from the old last line on. A CR at the old end may
-        // pair with a LF that follows it, so its line is measured again too.
-        const bool extends = !m_text.isEmpty() && text.size() > m_text.size() && text.startsWith(m_text);
-        qsizetype from = 0;
-        if (extends) {
-            from = lineCount() - 1;
-            if (m_text.endsWith(u'\r') && from > 0) {
-                --from;
-            }
-        }
-        m_text = text;
-        indexFrom(from);
+    if (text != m_layout.text) {
+        const qsizetype from = m_layout.setText(text);
         if (!relayout) {
-            layoutFrom(from);
+            m_layout.layoutFrom(from, availableWidth());
         }
-        const LogSelection kept = LogViewerText::clampSelection(oldSelection, m_text.size());
-        if (kept.location != m_anchor || kept.location + kept.length != m_position) {
-            m_anchor = kept.location;
-            m_position = kept.location + kept.length;
-            emit selectionChanged();
-        }
+        keepSelectionWithin(oldSelection);
     }
     if (relayout) {
-        layoutFrom(0);
+        m_layout.layoutFrom(0, availableWidth());
     }
-    updateScrollBars();
+    scrollAfterUpdate(oldSelection, oldVertical, oldHorizontal, oldTop, relayout);
+}
 
-    if (followsTail && oldSelection.length == 0) {
+void VelmoraLogTextView::adopt(LogTextLayout layout, bool followsTail)
+{
+    m_updating = true;
+    m_followsTail = followsTail;
+
+    const LogSelection oldSelection{selectionStart(), selectionEnd() - selectionStart()};
+    const int oldVertical = verticalScrollBar()->value();
+    const int oldHorizontal = horizontalScrollBar()->value();
+    const qsizetype oldTop = rowSegment(firstVisibleRow()).start;
+
+    const bool rowsMoved = layout.wraps != m_layout.wraps || layout.layoutWidth != m_layout.layoutWidth;
+    m_layout = std::move(layout);
+    setHorizontalScrollBarPolicy(m_layout.wraps ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    // Laid out for another font or width than the view has now: measured again here.
+    if (m_layout.font != font()) {
+        m_layout.setFont(font());
+    }
+    if (m_layout.layoutWidth != availableWidth()) {
+        m_layout.layoutFrom(0, availableWidth());
+    }
+    keepSelectionWithin(oldSelection);
+    scrollAfterUpdate(oldSelection, oldVertical, oldHorizontal, oldTop, rowsMoved);
+}
+
+void VelmoraLogTextView::keepSelectionWithin(LogSelection old)
+{
+    const LogSelection kept = LogViewerText::clampSelection(old, m_layout.text.size());
+    if (kept.location != m_anchor || kept.location + kept.length != m_position) {
+        m_anchor = kept.location;
+        m_position = kept.location + kept.length;
+        emit selectionChanged();
+    }
+}
+
+void VelmoraLogTextView::scrollAfterUpdate(LogSelection oldSelection, int oldVertical, int oldHorizontal,
+                                           qsizetype oldTop, bool rowsMoved)
+{
+    updateScrollBars();
+    if (m_followsTail && oldSelection.length == 0) {
         scrollToEnd();
-    } else if (relayout) {
+    } else if (rowsMoved) {
         // Rows moved: keep the first visible character at the top rather than the pixel offset.
         scrollToRowOf(oldTop);
     } else {
@@ -309,313 +271,44 @@ void VelmoraLogTextView::apply(const QString& text, bool wraps, bool followsTail
     m_updating = false;
 }
 
-void VelmoraLogTextView::indexFrom(qsizetype line)
-{
-    m_lineStarts.resize(size_t(line) + 1);
-    const char16_t* chars = reinterpret_cast<const char16_t*>(m_text.constData());
-    const qsizetype size = m_text.size();
-    for (qsizetype i = m_lineStarts.back(); i < size; ++i) {
-        const char16_t c = chars[i];
-        if (c > u'\r' && c < 0x2028) {
-            continue;
-        }
-        if (c == u'\r' && i + 1 < size && chars[i + 1] == u'\n') {
-            ++i;
-            m_lineStarts.push_back(i + 1);
-        } else if (isLineBreak(c)) {
-            m_lineStarts.push_back(i + 1);
-        }
-    }
-}
-
-qsizetype VelmoraLogTextView::lineEnd(qsizetype line) const
-{
-    if (line + 1 >= lineCount()) {
-        return m_text.size();
-    }
-    const qsizetype next = m_lineStarts[size_t(line) + 1];
-    if (next >= 2 && m_text.at(next - 1) == u'\n' && m_text.at(next - 2) == u'\r' &&
-        next - 2 >= m_lineStarts[size_t(line)]) {
-        return next - 2;
-    }
-    return next - 1;
-}
-
 qreal VelmoraLogTextView::availableWidth() const
 {
     // Measured as if the vertical bar were shown, so its coming and going never rewraps the text.
     const int bar = verticalScrollBar()->sizeHint().width();
-    return std::max<qreal>(m_cell, contentsRect().width() - bar - 2 * margin);
-}
-
-void VelmoraLogTextView::layoutFrom(qsizetype line)
-{
-    line = std::clamp<qsizetype>(line, 0, lineCount() - 1);
-    if (line == 0) {
-        m_wrapBreaks.clear();
-        m_widestLine = 0;
-    } else {
-        for (auto it = m_wrapBreaks.begin(); it != m_wrapBreaks.end();) {
-            it = it.key() >= line ? m_wrapBreaks.erase(it) : std::next(it);
-        }
-    }
-    m_layoutWidth = availableWidth();
-    m_rowOfLine.resize(size_t(line) + 1);
-    for (qsizetype l = line; l < lineCount(); ++l) {
-        layoutLine(l);
-    }
-}
-
-void VelmoraLogTextView::layoutLine(qsizetype line)
-{
-    const qsizetype start = m_lineStarts[size_t(line)];
-    const qsizetype end = lineEnd(line);
-    const qreal width = m_layoutWidth;
-    // Most lines are plain ASCII that fit: one row, one cell per character.
-    if (!m_wraps || qreal(end - start) * m_cell <= width) {
-        const char16_t* plain = reinterpret_cast<const char16_t*>(m_text.constData());
-        bool simple = true;
-        for (qsizetype i = start; i < end; ++i) {
-            simple &= isPrintableAscii(plain[i]);
-        }
-        if (simple) {
-            if (!m_wraps) {
-                m_widestLine = std::max(m_widestLine, qreal(end - start) * m_cell);
-            }
-            m_rowOfLine.push_back(m_rowOfLine.back() + 1);
-            return;
-        }
-    }
-    std::vector<qsizetype> breaks;
-    qreal x = 0;
-    qsizetype rowStart = start;
-    // The last place a row may end: after blanks, and around wide (CJK) characters.
-    qsizetype lastBreak = -1;
-    qreal xAtBreak = 0;
-    const QChar* chars = m_text.constData();
-    for (qsizetype i = start; i < end;) {
-        const char16_t c = chars[i].unicode();
-        qsizetype length = 1;
-        qreal advance;
-        bool blank = false;
-        if (isPrintableAscii(c) && c != u' ') {
-            advance = m_cell;
-        } else if (c == u' ') {
-            advance = m_cell;
-            blank = true;
-        } else if (c == u'\t') {
-            advance = nextTabStop(x) - x;
-            blank = true;
-        } else {
-            advance = clusterAdvance(i, end, &length);
-            if (advance > 1.5 * m_cell && i > rowStart) {
-                lastBreak = i;
-                xAtBreak = x;
-            }
-        }
-        // Blanks hang past the edge; a row holds at least one character.
-        if (m_wraps && !blank && x + advance > width && i > rowStart) {
-            qsizetype breakAt = i;
-            if (lastBreak > rowStart) {
-                breakAt = lastBreak;
-                x -= xAtBreak;
-            } else {
-                x = 0;
-            }
-            breaks.push_back(breakAt);
-            rowStart = breakAt;
-            lastBreak = -1;
-        }
-        x += advance;
-        i += length;
-        if (blank || advance > 1.5 * m_cell) {
-            lastBreak = i;
-            xAtBreak = x;
-        }
-    }
-    const qsizetype rows = qsizetype(breaks.size()) + 1;
-    if (!breaks.empty()) {
-        m_wrapBreaks.insert(line, std::move(breaks));
-    }
-    if (!m_wraps) {
-        m_widestLine = std::max(m_widestLine, x);
-    }
-    m_rowOfLine.push_back(m_rowOfLine.back() + rows);
-}
-
-qreal VelmoraLogTextView::nextTabStop(qreal x) const
-{
-    return (std::floor(x / kTabStop + 1e-9) + 1) * kTabStop;
-}
-
-qreal VelmoraLogTextView::clusterAdvance(qsizetype i, qsizetype end, qsizetype* length) const
-{
-    const char16_t c = m_text.at(i).unicode();
-    if (isPrintableAscii(c)) {
-        *length = 1;
-        return m_cell;
-    }
-    // Controls take no room and are not drawn (escape sequences in raw output).
-    if (c < 0x20 || (c >= 0x7f && c < 0xa0)) {
-        *length = 1;
-        return 0;
-    }
-    // Nothing below U+0300 joins a character before it: a lone BMP character needs no cluster search.
-    if (!QChar::isSurrogate(c) && (i + 1 >= end || m_text.at(i + 1).unicode() < 0x300)) {
-        *length = 1;
-        return charAdvance(c);
-    }
-    qsizetype units = 0;
-    const char32_t base = codePointAt(m_text, i, end, &units);
-    qsizetype j = i + units;
-    bool paired = false;
-    while (j < end) {
-        qsizetype next = 0;
-        const char32_t d = codePointAt(m_text, j, end, &next);
-        if (extendsCluster(d)) {
-            j += next;
-            if (d == 0x200D && j < end) {
-                codePointAt(m_text, j, end, &next);
-                j += next;
-            }
-        } else if (!paired && isRegionalIndicator(base) && isRegionalIndicator(d)) {
-            j += next;
-            paired = true;
-        } else {
-            break;
-        }
-    }
-    *length = j - i;
-    if (j - i == 1) {
-        return charAdvance(c);
-    }
-    const QString cluster = m_text.mid(i, j - i);
-    auto found = m_clusterAdvances.constFind(cluster);
-    if (found == m_clusterAdvances.constEnd()) {
-        found = m_clusterAdvances.insert(cluster, QFontMetricsF(font()).horizontalAdvance(cluster));
-    }
-    return *found;
-}
-
-qreal VelmoraLogTextView::charAdvance(char16_t c) const
-{
-    auto found = m_charAdvances.constFind(c);
-    if (found == m_charAdvances.constEnd()) {
-        found = m_charAdvances.insert(c, QFontMetricsF(font()).horizontalAdvance(QChar(c)));
-    }
-    return *found;
-}
-
-qsizetype VelmoraLogTextView::rowCount() const
-{
-    return m_rowOfLine.back();
-}
-
-qsizetype VelmoraLogTextView::lineOfOffset(qsizetype offset) const
-{
-    const auto it = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), offset);
-    return std::max<qsizetype>(0, qsizetype(it - m_lineStarts.begin()) - 1);
-}
-
-qsizetype VelmoraLogTextView::lineOfRow(qsizetype row) const
-{
-    const auto last = m_rowOfLine.end() - 1;
-    const auto it = std::upper_bound(m_rowOfLine.begin(), last, row);
-    return std::clamp<qsizetype>(qsizetype(it - m_rowOfLine.begin()) - 1, 0, lineCount() - 1);
-}
-
-VelmoraLogTextView::Segment VelmoraLogTextView::rowSegment(qsizetype row) const
-{
-    const qsizetype line = lineOfRow(row);
-    Segment segment{m_lineStarts[size_t(line)], lineEnd(line)};
-    const auto breaks = m_wrapBreaks.constFind(line);
-    if (breaks != m_wrapBreaks.constEnd()) {
-        const qsizetype index = row - m_rowOfLine[size_t(line)];
-        const std::vector<qsizetype>& at = *breaks;
-        if (index > 0 && index <= qsizetype(at.size())) {
-            segment.start = at[size_t(index) - 1];
-        }
-        if (index < qsizetype(at.size())) {
-            segment.end = at[size_t(index)];
-        }
-    }
-    return segment;
-}
-
-qsizetype VelmoraLogTextView::rowOfOffset(qsizetype offset) const
-{
-    const qsizetype line = lineOfOffset(offset);
-    qsizetype row = m_rowOfLine[size_t(line)];
-    const auto breaks = m_wrapBreaks.constFind(line);
-    if (breaks != m_wrapBreaks.constEnd()) {
-        row += qsizetype(std::upper_bound(breaks->begin(), breaks->end(), offset) - breaks->begin());
-    }
-    return row;
+    return std::max<qreal>(m_layout.cell, contentsRect().width() - bar - 2 * margin);
 }
 
 qsizetype VelmoraLogTextView::firstVisibleRow() const
 {
-    return std::max(0, verticalScrollBar()->value() - margin) / m_lineHeight;
-}
-
-qreal VelmoraLogTextView::xOfOffset(Segment segment, qsizetype offset) const
-{
-    qreal x = 0;
-    for (qsizetype i = segment.start; i < segment.end && i < offset;) {
-        const char16_t c = m_text.at(i).unicode();
-        qsizetype length = 1;
-        const qreal advance = c == u'\t' ? nextTabStop(x) - x : clusterAdvance(i, segment.end, &length);
-        if (i + length > offset) {
-            break;
-        }
-        x += advance;
-        i += length;
-    }
-    return x;
-}
-
-qsizetype VelmoraLogTextView::offsetAtX(Segment segment, qreal x) const
-{
-    qreal at = 0;
-    for (qsizetype i = segment.start; i < segment.end;) {
-        const char16_t c = m_text.at(i).unicode();
-        qsizetype length = 1;
-        const qreal advance = c == u'\t' ? nextTabStop(at) - at : clusterAdvance(i, segment.end, &length);
-        if (x < at + advance / 2) {
-            return i;
-        }
-        at += advance;
-        i += length;
-    }
-    return segment.end;
+    return std::max(0, verticalScrollBar()->value() - margin) / m_layout.lineHeight;
 }
 
 void VelmoraLogTextView::updateScrollBars()
 {
     const int viewportHeight = viewport()->height();
-    const qint64 contentHeight = qint64(rowCount()) * m_lineHeight + 2 * margin;
+    const qint64 contentHeight = qint64(rowCount()) * m_layout.lineHeight + 2 * margin;
     QScrollBar* vertical = verticalScrollBar();
     vertical->setPageStep(viewportHeight);
-    vertical->setSingleStep(m_lineHeight);
+    vertical->setSingleStep(m_layout.lineHeight);
     vertical->setRange(0, int(std::clamp<qint64>(contentHeight - viewportHeight, 0, INT_MAX)));
 
     QScrollBar* horizontal = horizontalScrollBar();
     const int viewportWidth = viewport()->width();
     horizontal->setPageStep(viewportWidth);
-    horizontal->setSingleStep(int(std::ceil(m_cell)) * 2);
-    const qreal contentWidth = m_wraps ? 0 : m_widestLine + 2 * margin;
+    horizontal->setSingleStep(int(std::ceil(m_layout.cell)) * 2);
+    const qreal contentWidth = m_layout.wraps ? 0 : m_layout.widestLine + 2 * margin;
     horizontal->setRange(0, int(std::clamp<qreal>(std::ceil(contentWidth) - viewportWidth, 0, INT_MAX)));
 }
 
 void VelmoraLogTextView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    if (m_wraps && m_layoutWidth != availableWidth()) {
+    if (m_layout.wraps && m_layout.layoutWidth != availableWidth()) {
         // Rewrapping moves every row; keep the first visible character at the top, or the end in view.
         const qsizetype top = rowSegment(firstVisibleRow()).start;
         const bool wasUpdating = m_updating;
         m_updating = true;
-        layoutFrom(0);
+        m_layout.layoutFrom(0, availableWidth());
         updateScrollBars();
         if (m_followsTail && !hasSelection()) {
             scrollToEnd();
@@ -670,8 +363,8 @@ void VelmoraLogTextView::scrollToEnd()
 
 void VelmoraLogTextView::scrollToRowOf(qsizetype offset)
 {
-    const qsizetype row = rowOfOffset(std::clamp<qsizetype>(offset, 0, m_text.size()));
-    verticalScrollBar()->setValue(row > 0 ? int(std::min<qint64>(margin + qint64(row) * m_lineHeight, INT_MAX)) : 0);
+    const qsizetype row = rowOfOffset(std::clamp<qsizetype>(offset, 0, m_layout.text.size()));
+    verticalScrollBar()->setValue(row > 0 ? int(std::min<qint64>(margin + qint64(row) * m_layout.lineHeight, INT_MAX)) : 0);
 }
 
 void VelmoraLogTextView::paintEvent(QPaintEvent* event)
@@ -686,15 +379,15 @@ void VelmoraLogTextView::paintEvent(QPaintEvent* event)
     const QRect dirty = event->rect();
     const int top = verticalScrollBar()->value();
     const qreal left = margin - horizontalScrollBar()->value();
-    const qsizetype firstRow = std::max(0, top + dirty.top() - margin) / m_lineHeight;
-    const qsizetype lastRow = std::min<qsizetype>(rowCount() - 1, (top + dirty.bottom() - margin) / m_lineHeight);
+    const qsizetype firstRow = std::max(0, top + dirty.top() - margin) / m_layout.lineHeight;
+    const qsizetype lastRow = std::min<qsizetype>(rowCount() - 1, (top + dirty.bottom() - margin) / m_layout.lineHeight);
     const qsizetype selectionFrom = selectionStart();
     const qsizetype selectionTo = selectionEnd();
 
     for (qsizetype row = firstRow; row <= lastRow; ++row) {
         const Segment segment = rowSegment(row);
-        const qreal rowTop = margin + row * qreal(m_lineHeight) - top;
-        const qreal baseline = rowTop + m_ascent;
+        const qreal rowTop = margin + row * qreal(m_layout.lineHeight) - top;
+        const qreal baseline = rowTop + m_layout.ascent;
 
         // The selection behind the row, one cell past a line end it covers.
         QRectF selected;
@@ -703,10 +396,10 @@ void VelmoraLogTextView::paintEvent(QPaintEvent* event)
             qreal x2 = xOfOffset(segment, std::min(selectionTo, segment.end));
             const bool lineEnds = segment.end == lineEnd(lineOfOffset(segment.start));
             if (selectionTo > segment.end && lineEnds) {
-                x2 += m_cell;
+                x2 += m_layout.cell;
             }
             if (x2 > x1) {
-                selected = QRectF(left + x1, rowTop, x2 - x1, m_lineHeight);
+                selected = QRectF(left + x1, rowTop, x2 - x1, m_layout.lineHeight);
                 painter.fillRect(selected, highlight);
             }
         }
@@ -720,13 +413,13 @@ void VelmoraLogTextView::paintEvent(QPaintEvent* event)
             qreal runX = 0;
             auto flush = [&](qsizetype upTo) {
                 if (runStart >= 0) {
-                    painter.drawText(QPointF(left + runX, baseline), m_text.mid(runStart, upTo - runStart));
+                    painter.drawText(QPointF(left + runX, baseline), m_layout.text.mid(runStart, upTo - runStart));
                     runStart = -1;
                 }
             };
             qsizetype i = segment.start;
             while (i < segment.end) {
-                const char16_t c = m_text.at(i).unicode();
+                const char16_t c = m_layout.text.at(i).unicode();
                 qsizetype length = 1;
                 const qreal advance = c == u'\t' ? nextTabStop(x) - x : clusterAdvance(i, segment.end, &length);
                 const qreal screenX = left + x;
@@ -734,7 +427,7 @@ void VelmoraLogTextView::paintEvent(QPaintEvent* event)
                     break;
                 }
                 const bool visible = screenX + advance >= dirty.left() - 1;
-                if (isPrintableAscii(c) && visible) {
+                if (LogTextLayout::isPrintableAscii(c) && visible) {
                     if (runStart < 0) {
                         runStart = i;
                         runX = x;
@@ -742,7 +435,7 @@ void VelmoraLogTextView::paintEvent(QPaintEvent* event)
                 } else {
                     flush(i);
                     if (visible && advance > 0 && c != u'\t') {
-                        painter.drawText(QPointF(screenX, baseline), m_text.mid(i, length));
+                        painter.drawText(QPointF(screenX, baseline), m_layout.text.mid(i, length));
                     }
                 }
                 x += advance;
@@ -766,7 +459,7 @@ QString VelmoraLogTextView::rowText(qsizetype row) const
         return QString();
     }
     const Segment segment = rowSegment(row);
-    return m_text.mid(segment.start, segment.end - segment.start);
+    return m_layout.text.mid(segment.start, segment.end - segment.start);
 }
 
 QStringList VelmoraLogTextView::visibleRows() const
@@ -774,7 +467,7 @@ QStringList VelmoraLogTextView::visibleRows() const
     QStringList rows;
     const int top = verticalScrollBar()->value();
     const qsizetype first = firstVisibleRow();
-    const qsizetype last = std::min<qsizetype>(rowCount() - 1, (top + viewport()->height() - 1 - margin) / m_lineHeight);
+    const qsizetype last = std::min<qsizetype>(rowCount() - 1, (top + viewport()->height() - 1 - margin) / m_layout.lineHeight);
     for (qsizetype row = first; row <= last; ++row) {
         rows.append(rowText(row));
     }
@@ -787,9 +480,9 @@ qsizetype VelmoraLogTextView::offsetAt(QPoint viewportPoint) const
     if (y < 0) {
         return 0;
     }
-    const qsizetype row = y / m_lineHeight;
+    const qsizetype row = y / m_layout.lineHeight;
     if (row >= rowCount()) {
-        return m_text.size();
+        return m_layout.text.size();
     }
     const qreal x = viewportPoint.x() + horizontalScrollBar()->value() - margin;
     return offsetAtX(rowSegment(row), x);
@@ -797,17 +490,17 @@ qsizetype VelmoraLogTextView::offsetAt(QPoint viewportPoint) const
 
 QRect VelmoraLogTextView::cursorRect(qsizetype offset) const
 {
-    offset = std::clamp<qsizetype>(offset, 0, m_text.size());
+    offset = std::clamp<qsizetype>(offset, 0, m_layout.text.size());
     const qsizetype row = rowOfOffset(offset);
     const qreal x = xOfOffset(rowSegment(row), offset);
     return QRect(int(std::floor(margin + x - horizontalScrollBar()->value())),
-                 int(margin + row * m_lineHeight - verticalScrollBar()->value()), 0, m_lineHeight);
+                 int(margin + row * m_layout.lineHeight - verticalScrollBar()->value()), 0, m_layout.lineHeight);
 }
 
 void VelmoraLogTextView::setSelection(qsizetype anchor, qsizetype position)
 {
-    anchor = std::clamp<qsizetype>(anchor, 0, m_text.size());
-    position = std::clamp<qsizetype>(position, 0, m_text.size());
+    anchor = std::clamp<qsizetype>(anchor, 0, m_layout.text.size());
+    position = std::clamp<qsizetype>(position, 0, m_layout.text.size());
     if (anchor == m_anchor && position == m_position) {
         return;
     }
@@ -828,12 +521,12 @@ void VelmoraLogTextView::publishSelection()
 
 QString VelmoraLogTextView::selectedText() const
 {
-    return withLineFeeds(m_text.mid(selectionStart(), selectionEnd() - selectionStart()));
+    return withLineFeeds(m_layout.text.mid(selectionStart(), selectionEnd() - selectionStart()));
 }
 
 void VelmoraLogTextView::selectAll()
 {
-    setSelection(0, m_text.size());
+    setSelection(0, m_layout.text.size());
 }
 
 void VelmoraLogTextView::copy()
@@ -859,7 +552,7 @@ void VelmoraLogTextView::autoScroll()
         dy = point.y() - area.bottom();
     }
     int dx = 0;
-    if (!m_wraps) {
+    if (!m_layout.wraps) {
         if (point.x() < area.left()) {
             dx = point.x() - area.left();
         } else if (point.x() > area.right()) {
@@ -924,14 +617,14 @@ void VelmoraLogTextView::mouseReleaseEvent(QMouseEvent* event)
 
 void VelmoraLogTextView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || m_text.isEmpty()) {
+    if (event->button() != Qt::LeftButton || m_layout.text.isEmpty()) {
         return;
     }
-    const qsizetype offset = std::min(offsetAt(event->position().toPoint()), m_text.size() - 1);
+    const qsizetype offset = std::min(offsetAt(event->position().toPoint()), m_layout.text.size() - 1);
     const qsizetype line = lineOfOffset(offset);
-    const qsizetype from = m_lineStarts[size_t(line)];
+    const qsizetype from = m_layout.lineStarts[size_t(line)];
     const qsizetype to = lineEnd(line);
-    auto isWord = [&](qsizetype i) { return m_text.at(i).isLetterOrNumber() || m_text.at(i) == u'_'; };
+    auto isWord = [&](qsizetype i) { return m_layout.text.at(i).isLetterOrNumber() || m_layout.text.at(i) == u'_'; };
     if (offset >= to || !isWord(offset)) {
         setSelection(offset, std::min(offset + 1, to));
         return;
@@ -972,7 +665,7 @@ void VelmoraLogTextView::contextMenuEvent(QContextMenuEvent* event)
     copyAction->setEnabled(hasSelection());
     QAction* selectAllAction = menu.addAction(QStringLiteral("すべてを選択"), this, &VelmoraLogTextView::selectAll);
     selectAllAction->setShortcut(QKeySequence::SelectAll);
-    selectAllAction->setEnabled(!m_text.isEmpty());
+    selectAllAction->setEnabled(!m_layout.text.isEmpty());
     menu.exec(event->globalPos());
 }
 

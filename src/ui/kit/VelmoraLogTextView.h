@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QAbstractScrollArea>
-#include <QHash>
-#include <QString>
+#include "core/present/log/LogViewerText.h"
+#include "ui/kit/LogTextLayout.h"
 
-#include <vector>
+#include <QAbstractScrollArea>
+#include <QString>
 
 class QTimer;
 
@@ -17,7 +17,8 @@ namespace velmora {
  *
  * Outputs run to megabytes and grow while a run writes, so the view keeps the text with an index of
  * line starts and measures rows in one cheap pass over monospace cells; only the rows on screen are
- * drawn. A text that extends the shown one is indexed from its last line on.
+ * drawn. A text that extends the shown one is indexed from its last line on. A text of hundreds of
+ * megabytes is laid out elsewhere (LogTextLayout, on a worker) and adopted whole.
  */
 class VelmoraLogTextView : public QAbstractScrollArea
 {
@@ -36,6 +37,13 @@ public:
      * position.
      */
     void apply(const QString& text, bool wraps, bool followsTail);
+    /**
+     * As apply(), with the text already indexed and laid out: taking it costs nothing on this thread when
+     * it was laid out in this view's font at rowWidth().
+     */
+    void adopt(LogTextLayout layout, bool followsTail);
+    /** The width rows are laid out at now. */
+    qreal rowWidth() const { return availableWidth(); }
 
     bool followsTail() const { return m_followsTail; }
 
@@ -43,12 +51,12 @@ public:
     bool isAtEnd() const;
 
     /** The shown text as given; CR LF, CR and LF all end a line. */
-    const QString& toPlainText() const { return m_text; }
-    bool wraps() const { return m_wraps; }
+    const QString& toPlainText() const { return m_layout.text; }
+    bool wraps() const { return m_layout.wraps; }
 
     /** Lines of the text and rows they take on screen (more than the lines when wrapping). */
-    qsizetype lineCount() const { return qsizetype(m_lineStarts.size()); }
-    qsizetype rowCount() const;
+    qsizetype lineCount() const { return m_layout.lineCount(); }
+    qsizetype rowCount() const { return m_layout.rowCount(); }
 
     /** The selection in UTF-16 offsets of the text; start ≤ end. */
     qsizetype selectionStart() const { return std::min(m_anchor, m_position); }
@@ -88,63 +96,42 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    struct Segment
-    {
-        qsizetype start = 0;
-        qsizetype end = 0;
-    };
+    using Segment = LogTextLayout::Segment;
 
     void styleScrollBars();
     void didScroll();
     void onRangeChanged();
     void scrollToEnd();
     void scrollToRowOf(qsizetype offset);
+    /** Clamps the selection to the new text, telling when it moved. */
+    void keepSelectionWithin(LogSelection old);
+    /** After new rows: the scroll bars, then the end when following, else the old place. */
+    void scrollAfterUpdate(LogSelection oldSelection, int oldVertical, int oldHorizontal, qsizetype oldTop,
+                           bool rowsMoved);
 
-    void resetMetrics();
-    void indexFrom(qsizetype line);
-    void layoutFrom(qsizetype line);
-    void layoutLine(qsizetype line);
     void updateScrollBars();
     qreal availableWidth() const;
 
-    qsizetype lineEnd(qsizetype line) const;
-    qsizetype lineOfOffset(qsizetype offset) const;
-    qsizetype lineOfRow(qsizetype row) const;
-    Segment rowSegment(qsizetype row) const;
-    qsizetype rowOfOffset(qsizetype offset) const;
+    qsizetype lineEnd(qsizetype line) const { return m_layout.lineEnd(line); }
+    qsizetype lineOfOffset(qsizetype offset) const { return m_layout.lineOfOffset(offset); }
+    Segment rowSegment(qsizetype row) const { return m_layout.rowSegment(row); }
+    qsizetype rowOfOffset(qsizetype offset) const { return m_layout.rowOfOffset(offset); }
     qsizetype firstVisibleRow() const;
-
-    /** The length of the character cluster at `i` and its advance; tabs are left to the caller. */
-    qreal clusterAdvance(qsizetype i, qsizetype end, qsizetype* length) const;
-    qreal charAdvance(char16_t c) const;
-    qreal xOfOffset(Segment segment, qsizetype offset) const;
-    qsizetype offsetAtX(Segment segment, qreal x) const;
-    qreal nextTabStop(qreal x) const;
+    qreal clusterAdvance(qsizetype i, qsizetype end, qsizetype* length) const
+    {
+        return m_layout.clusterAdvance(i, end, length);
+    }
+    qreal xOfOffset(Segment segment, qsizetype offset) const { return m_layout.xOfOffset(segment, offset); }
+    qsizetype offsetAtX(Segment segment, qreal x) const { return m_layout.offsetAtX(segment, x); }
+    qreal nextTabStop(qreal x) const { return m_layout.nextTabStop(x); }
 
     void setPositionFromMouse(QPoint viewportPoint);
     void autoScroll();
     void publishSelection();
 
-    QString m_text;
-    bool m_wraps = true;
+    LogTextLayout m_layout;
     bool m_updating = false;
     bool m_followsTail = true;
-
-    /** Offsets where each line starts; the first is 0, even for an empty text. */
-    std::vector<qsizetype> m_lineStarts{0};
-    /** The first row of each line, plus the row count at the end (wrapping only). */
-    std::vector<qsizetype> m_rowOfLine{0, 1};
-    /** Where rows after the first start, for lines that wrap. */
-    QHash<qsizetype, std::vector<qsizetype>> m_wrapBreaks;
-    /** The widest line in pixels (no wrapping only). */
-    qreal m_widestLine = 0;
-    qreal m_layoutWidth = -1;
-
-    qreal m_cell = 8;
-    int m_lineHeight = 16;
-    qreal m_ascent = 12;
-    mutable QHash<char16_t, qreal> m_charAdvances;
-    mutable QHash<QString, qreal> m_clusterAdvances;
 
     qsizetype m_anchor = 0;
     qsizetype m_position = 0;

@@ -356,6 +356,11 @@ void VelmoraLogViewer::changeStream(LogStream stream)
     delete m_textView;
     setFollowing(true);
     setCopied(false);
+    // Until the caller hands over the other stream's text, a large one still shown is laid out afresh off
+    // the main thread like any other.
+    if (preparesOffThread()) {
+        prepareOffThread();
+    }
     refreshBody();
     refreshControls();
 }
@@ -367,10 +372,68 @@ void VelmoraLogViewer::setText(const QString& text)
         return;
     }
     m_text = text;
-    m_sizeText = LogPresentation::byteCount(m_text);
-    recomputeOutput();
+    if (preparesOffThread()) {
+        prepareOffThread();
+    } else {
+        ++m_preparation;
+        m_preparing = false;
+        m_sizeText = LogPresentation::byteCount(m_text);
+        recomputeOutput();
+    }
     refreshBody();
     refreshControls();
+}
+
+bool VelmoraLogViewer::preparesOffThread() const
+{
+    return m_offThread && m_text.size() >= offThreadThreshold;
+}
+
+void VelmoraLogViewer::prepareOffThread()
+{
+    const quint64 preparation = ++m_preparation;
+    m_preparing = true;
+    // The rows are laid out at the width the text view has, so one is made and sized now if none shows;
+    // while it waits for its first text the empty state stands in its place.
+    const bool fresh = !m_textView;
+    ensureTextView();
+    if (fresh) {
+        m_textView->hide();
+    }
+    struct Prepared
+    {
+        QString output;
+        QString sizeText;
+        LogTextLayout layout;
+    };
+    auto prepared = std::make_shared<Prepared>();
+    auto work = [prepared, text = m_text, raw = m_raw, wrap = m_wrap, font = m_textView->font(),
+                 width = m_textView->rowWidth()] {
+        prepared->output = raw ? text : LogPresentation::readable(text);
+        prepared->sizeText = LogPresentation::byteCount(text);
+        LogTextLayout layout(font);
+        layout.wraps = wrap;
+        layout.setText(prepared->output);
+        layout.layoutFrom(0, width);
+        prepared->layout = std::move(layout);
+    };
+    auto done = [this, prepared, preparation] {
+        if (preparation != m_preparation) {
+            return;
+        }
+        m_preparing = false;
+        m_output = prepared->output;
+        m_sizeText = prepared->sizeText;
+        if (!m_output.isEmpty()) {
+            ensureTextView();
+            m_emptyState->hide();
+            m_textView->show();
+            m_textView->adopt(std::move(prepared->layout), m_following);
+        }
+        refreshBody();
+        refreshControls();
+    };
+    m_offThread(this, std::move(work), std::move(done));
 }
 
 void VelmoraLogViewer::setLoading(bool loading)
@@ -424,7 +487,11 @@ void VelmoraLogViewer::setWrap(bool wrap)
     m_wrap = wrap;
     const QSignalBlocker blocker(m_wrapCheck);
     m_wrapCheck->setChecked(wrap);
+    if (preparesOffThread() && (m_preparing || !m_textView || m_textView->wraps() != wrap)) {
+        prepareOffThread();
+    }
     refreshBody();
+    refreshControls();
 }
 
 void VelmoraLogViewer::setRaw(bool raw)
@@ -432,7 +499,11 @@ void VelmoraLogViewer::setRaw(bool raw)
     m_raw = raw;
     const QSignalBlocker blocker(m_rawAction);
     m_rawAction->setChecked(raw);
-    recomputeOutput();
+    if (preparesOffThread()) {
+        prepareOffThread();
+    } else {
+        recomputeOutput();
+    }
     refreshBody();
     refreshControls();
 }
@@ -446,7 +517,7 @@ void VelmoraLogViewer::followTail()
 
 void VelmoraLogViewer::copy()
 {
-    if (m_text.isEmpty() || m_loading) {
+    if (m_text.isEmpty() || m_loading || m_preparing) {
         return;
     }
     // setText replaces whatever the clipboard held before.
@@ -491,26 +562,41 @@ void VelmoraLogViewer::recomputeOutput()
     m_output = m_raw ? m_text : LogPresentation::readable(m_text);
 }
 
+void VelmoraLogViewer::ensureTextView()
+{
+    if (m_textView) {
+        return;
+    }
+    m_textView = new VelmoraLogTextView(m_body);
+    m_bodyLayout->addWidget(m_textView);
+    connect(m_textView, &VelmoraLogTextView::followsTailChanged, this, [this](bool follows) {
+        setFollowing(follows);
+        refreshControls();
+    });
+    m_textView->show();
+    // Give the new view its size now, so the text is measured once, at the width it shows in.
+    m_bodyLayout->activate();
+}
+
 void VelmoraLogViewer::refreshBody()
 {
-    if (m_output.isEmpty()) {
-        delete m_textView;
+    const bool waitingForFirstRows = m_preparing && (!m_textView || m_textView->toPlainText().isEmpty());
+    if (m_output.isEmpty() || waitingForFirstRows) {
+        if (!m_preparing) {
+            delete m_textView;
+        }
         m_emptyState->show();
-        m_bodySpinner->setVisible(m_loading);
-        m_emptyLabel->setText(LogViewerText::emptyBodyText(m_loading, m_error.has_value(), m_stream));
+        m_bodySpinner->setVisible(m_loading || m_preparing);
+        m_emptyLabel->setText(
+            LogViewerText::emptyBodyText(m_loading || m_preparing, m_error.has_value() && !m_preparing, m_stream));
         return;
     }
     m_emptyState->hide();
-    if (!m_textView) {
-        m_textView = new VelmoraLogTextView(m_body);
-        m_bodyLayout->addWidget(m_textView);
-        connect(m_textView, &VelmoraLogTextView::followsTailChanged, this, [this](bool follows) {
-            setFollowing(follows);
-            refreshControls();
-        });
-        m_textView->show();
-        // Give the new view its size now, so the text is measured once, at the width it shows in.
-        m_bodyLayout->activate();
+    ensureTextView();
+    m_textView->show();
+    if (m_preparing) {
+        // The rows being prepared replace these; until then the view keeps what it shows.
+        return;
     }
     m_textView->apply(m_output, m_wrap, m_following);
 }
@@ -524,7 +610,7 @@ void VelmoraLogViewer::refreshControls()
     // The button's own help text replaces its title as the tooltip.
     m_copyButton->setToolTip(
         QStringLiteral("表示中のログをコピーします。共有前に機密情報が含まれていないか確認してください。"));
-    m_copyButton->setEnabled(!m_text.isEmpty() && !m_loading);
+    m_copyButton->setEnabled(!m_text.isEmpty() && !m_loading && !m_preparing);
     m_refreshButton->setEnabled(!m_loading);
 
     m_errorRow->setVisible(m_error.has_value());
@@ -533,7 +619,7 @@ void VelmoraLogViewer::refreshControls()
         m_errorHintLabel->setText(LogViewerText::errorHint(!m_text.isEmpty()));
     }
 
-    m_footerSpinner->setVisible(m_loading);
+    m_footerSpinner->setVisible(m_loading || m_preparing);
     m_updatedLabel->setText(LogViewerText::updatedText(m_updatedAt, QLocale::system(), QTimeZone::systemTimeZone()));
     m_pausedLabel->setVisible(!m_live && m_liveAvailable);
     m_jumpButton->setVisible(!m_following && !m_output.isEmpty());

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QAbstractButton;
@@ -35,8 +36,23 @@ class VelmoraLogViewer : public QWidget
 
 public:
     static constexpr int copyConfirmationMs = 2000;
+    /** Texts from this many UTF-16 units on are prepared off the main thread, when the panel has a way to. */
+    static constexpr qsizetype offThreadThreshold = qsizetype(1) << 20;
+
+    /** Runs `work` on a worker, then `done` on the main thread; nothing once `context` is gone. */
+    using OffThread =
+        std::function<void(QObject* context, std::function<void()> work, std::function<void()> done)>;
 
     explicit VelmoraLogViewer(QWidget* parent = nullptr);
+
+    /**
+     * Lets the panel turn a large text into its readable form, count its bytes and lay out its rows on a
+     * worker, so the main thread only takes the result. Until it is ready the panel shows the loading state
+     * (or the output it showed before) and copying waits.
+     */
+    void setOffThread(OffThread offThread) { m_offThread = std::move(offThread); }
+    /** A large text is being prepared; what shows is still the earlier output. */
+    bool preparing() const { return m_preparing; }
 
     LogStream stream() const { return m_stream; }
     void setStream(LogStream stream);
@@ -92,6 +108,10 @@ private:
     void setFollowing(bool following);
     void setCopied(bool copied);
     void recomputeOutput();
+    bool preparesOffThread() const;
+    /** Starts preparing the text as the options stand; a later start supersedes it. */
+    void prepareOffThread();
+    void ensureTextView();
     void refreshBody();
     void refreshControls();
     void applyColours();
@@ -114,6 +134,9 @@ private:
     bool m_copied = false;
     quint64 m_copyGeneration = 0;
     int m_copyIntervalMs = copyConfirmationMs;
+    OffThread m_offThread;
+    bool m_preparing = false;
+    quint64 m_preparation = 0;
 
     VelmoraLogPicker* m_picker = nullptr;
     QCheckBox* m_wrapCheck = nullptr;

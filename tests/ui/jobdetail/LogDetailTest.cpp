@@ -1,13 +1,18 @@
 #include "JobDetailFixture.h"
 
+#include "core/text/LogPresentation.h"
+#include "support/SignalWait.h"
 #include "ui/jobdetail/LogDetailDialog.h"
 #include "ui/kit/VelmoraBadge.h"
 #include "ui/kit/VelmoraHeaderIcon.h"
 #include "ui/kit/VelmoraLabel.h"
+#include "ui/kit/VelmoraLogTextView.h"
 #include "ui/kit/VelmoraLogViewer.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QScrollBar>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -232,7 +237,34 @@ TEST_F(LogDetailTest, OneMegabyteOfOutputWithEscapesAndInvalidBytes)
     sheet->show();
     settleReads();
     EXPECT_EQ(sheet->model().currentOutput().size(), big.size());
+    // A mebibyte is made readable off the main thread.
+    ASSERT_TRUE(test::waitUntil([&] { return !sheet->viewer()->preparing(); }, 60000));
+    EXPECT_FALSE(sheet->viewer()->output().isEmpty());
     EXPECT_FALSE(sheet->viewer()->output().contains(u"\x1b"_s));
+}
+
+TEST_F(LogDetailTest, AnOutputOfSeveralMebibytesShowsItsTailThenItsHead)
+{
+    const CronJob job = saveJob();
+    QStringList lines;
+    for (int i = 0; i < 70'000; ++i) {
+        lines.append(u"\x1b[33m%1\x1b[0m ビルド \uFFFD"_s.arg(i));
+    }
+    const QString big = lines.join(u'\n');
+    ASSERT_GE(big.size(), VelmoraLogViewer::offThreadThreshold);
+    const ExecutionLog run = saveRun(job, at(10, 11, 0), 3, 0, big);
+    auto sheet = sheetFor(run, RunReader::from(history));
+    sheet->show();
+    settleReads();
+    VelmoraLogViewer* viewer = sheet->viewer();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return !viewer->preparing() && viewer->textView() && viewer->textView()->isVisible(); }, 60000));
+    VelmoraLogTextView* view = viewer->textView();
+    EXPECT_EQ(view->lineCount(), 70'000);
+    EXPECT_EQ(view->visibleRows().constLast(), u"69999 ビルド \uFFFD"_s);
+    view->verticalScrollBar()->setValue(0);
+    EXPECT_EQ(view->visibleRows().constFirst(), u"0 ビルド \uFFFD"_s);
+    EXPECT_EQ(viewer->findChild<QLabel*>(u"logSizeLabel"_s)->text(), LogPresentation::byteCount(big));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "core/text/LogPresentation.h"
 #include "ui/kit/VelmoraLogPicker.h"
 #include "ui/kit/VelmoraLogTextView.h"
 #include "ui/kit/VelmoraLogViewer.h"
@@ -12,9 +13,13 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
 
 using namespace velmora;
 using velmora::test::waitForCount;
@@ -63,6 +68,36 @@ struct ShownViewer
     QScrollBar* bar() const { return viewer.textView()->verticalScrollBar(); }
 
     VelmoraLogViewer viewer;
+};
+
+/** Holds each preparation the panel hands off until the test finishes it, on a thread of its own as a worker would. */
+struct HeldPreparations
+{
+    struct Held
+    {
+        QPointer<QObject> context;
+        std::function<void()> work;
+        std::function<void()> done;
+    };
+
+    VelmoraLogViewer::OffThread runner()
+    {
+        return [this](QObject* context, std::function<void()> work, std::function<void()> done) {
+            held.push_back({context, std::move(work), std::move(done)});
+        };
+    }
+
+    void finish(std::size_t index)
+    {
+        Held& preparation = held.at(index);
+        std::thread worker(preparation.work);
+        worker.join();
+        if (preparation.context) {
+            preparation.done();
+        }
+    }
+
+    std::vector<Held> held;
 };
 
 } // namespace
@@ -324,4 +359,75 @@ TEST(LogViewer, HugeTextStaysResponsive)
     viewer.setText(text + QStringLiteral("\nmore"));
     EXPECT_TRUE(viewer.following());
     EXPECT_TRUE(viewer.textView()->toPlainText().endsWith(QStringLiteral("more")));
+}
+
+TEST(LogViewer, LargeTextsAreLaidOutOffTheMainThreadAndTheNewestPreparationWins)
+{
+    ShownViewer shownViewer;
+    VelmoraLogViewer& viewer = shownViewer.viewer;
+    HeldPreparations preparations;
+    viewer.setOffThread(preparations.runner());
+    // Laid out on the main thread, for comparison.
+    ShownViewer reference;
+
+    viewer.setText(QStringLiteral("small\n"));
+    EXPECT_TRUE(preparations.held.empty());
+    ASSERT_NE(viewer.textView(), nullptr);
+    EXPECT_EQ(viewer.textView()->toPlainText(), QStringLiteral("small\n"));
+
+    // Over a mebibyte: coloured wide-character lines and one long line that wraps at blanks.
+    QString big = numberedLines(60'000, QStringLiteral("\x1b[32mビルド\x1b[0m module \uFFFD"));
+    big += u'\n' + QString(200, u'w').replace(u'w', QStringLiteral("word ")) + QStringLiteral("\nlast line");
+    ASSERT_GE(big.size(), VelmoraLogViewer::offThreadThreshold);
+    viewer.setText(big);
+    ASSERT_EQ(preparations.held.size(), 1U);
+    EXPECT_TRUE(viewer.preparing());
+    // Until the rows are ready the earlier output stays, and nothing half-prepared can be copied.
+    EXPECT_EQ(viewer.textView()->toPlainText(), QStringLiteral("small\n"));
+    EXPECT_FALSE(child<QAbstractButton>(viewer, "copyLogButton")->isEnabled());
+    preparations.finish(0);
+    EXPECT_FALSE(viewer.preparing());
+    EXPECT_EQ(viewer.output(), LogPresentation::readable(big));
+    EXPECT_EQ(viewer.textView()->toPlainText(), viewer.output());
+    EXPECT_TRUE(child<QAbstractButton>(viewer, "copyLogButton")->isEnabled());
+    EXPECT_EQ(labelText(viewer, "logSizeLabel"), LogPresentation::byteCount(big));
+
+    reference.viewer.setText(big);
+    VelmoraLogTextView* view = viewer.textView();
+    VelmoraLogTextView* expected = reference.viewer.textView();
+    EXPECT_EQ(view->lineCount(), 60'002);
+    EXPECT_EQ(view->rowCount(), expected->rowCount());
+    EXPECT_GT(view->rowCount(), view->lineCount()); // the long line wraps
+    // Following: the tail is in view; the head is where the text starts.
+    EXPECT_EQ(shownViewer.bar()->value(), shownViewer.bar()->maximum());
+    EXPECT_EQ(view->visibleRows(), expected->visibleRows());
+    EXPECT_EQ(view->visibleRows().constLast(), QStringLiteral("last line"));
+    shownViewer.bar()->setValue(0);
+    EXPECT_EQ(view->visibleRows().constFirst(), QStringLiteral("ビルド module \uFFFD 0"));
+    EXPECT_FALSE(viewer.following());
+
+    // Unwrapped raw text is prepared again; a preparation overtaken by a newer one lands unseen.
+    viewer.setWrap(false);
+    viewer.setRaw(true);
+    ASSERT_EQ(preparations.held.size(), 3U);
+    preparations.finish(2);
+    EXPECT_EQ(viewer.output(), big);
+    EXPECT_EQ(view->toPlainText(), big);
+    EXPECT_FALSE(view->wraps());
+    EXPECT_EQ(view->rowCount(), view->lineCount());
+    preparations.finish(1);
+    EXPECT_EQ(view->toPlainText(), big);
+    EXPECT_FALSE(view->wraps());
+
+    // A panel gone before its preparation ends gets nothing.
+    viewer.setText(big + QStringLiteral("\nmore"));
+    ASSERT_EQ(preparations.held.size(), 4U);
+    auto doomed = std::make_unique<VelmoraLogViewer>();
+    doomed->setOffThread(preparations.runner());
+    doomed->setText(big);
+    ASSERT_EQ(preparations.held.size(), 5U);
+    doomed.reset();
+    preparations.finish(4);
+    preparations.finish(3);
+    EXPECT_TRUE(view->toPlainText().endsWith(QStringLiteral("\nmore")));
 }
