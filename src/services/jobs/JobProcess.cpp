@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLoggingCategory>
 
 #include <pwd.h>
@@ -28,6 +29,19 @@ QString currentUserName()
         return QString();
     }();
     return name;
+}
+
+/** Start time of `pid` (field 22 of /proc/<pid>/stat, ticks since boot); empty when there is no such process. */
+QByteArray processStart(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QByteArray text = stat.readAll();
+    // The command name in parentheses may hold spaces: the fields counted start after the last ')'.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 19 ? fields.at(19) : QByteArray();
 }
 
 QString inheritedOrDefault(const char* name)
@@ -120,13 +134,21 @@ void JobProcess::onLimitReached()
         return;
     }
     const auto group = static_cast<pid_t>(m_process->processId());
-    if (group <= 0) {
+    // Never 0 (the caller's own group) nor 1 (kill(-1) reaches every process).
+    if (group <= 1) {
         return;
     }
     qCInfo(jobProcessLog, "Run of process group %d reached its time limit", int(group));
+    const QByteArray leaderStart = processStart(group);
     ::kill(-group, SIGTERM);
     // Not tied to this object: the group may outlive both the process object and this run.
-    QTimer::singleShot(m_limits.killGrace, Qt::PreciseTimer, QCoreApplication::instance(), [group] {
+    QTimer::singleShot(m_limits.killGrace, Qt::PreciseTimer, QCoreApplication::instance(), [group, leaderStart] {
+        // Once the group has emptied and its leader is reaped, the id can go to a new process that
+        // leads a group of its own; one that started at another time than our leader is not ours.
+        const QByteArray start = processStart(group);
+        if (!start.isEmpty() && start != leaderStart) {
+            return;
+        }
         if (::kill(-group, 0) == 0) {
             ::kill(-group, SIGKILL);
         }
