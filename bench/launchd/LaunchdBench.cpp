@@ -215,6 +215,7 @@ void BM_StoreRefresh50(benchmark::State& state)
             service.name = QStringLiteral("service %1").arg(i);
             service.command = QStringLiteral("sleep 60");
             service.workingDirectory = bench->home.path();
+            service.createdAt = QDateTime::currentDateTimeUtc();
             if (i % 2 == 0) {
                 service.port = 40000 + i;
             }

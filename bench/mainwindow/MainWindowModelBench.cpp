@@ -15,6 +15,7 @@ MainWindowModel::Input largeInput()
     const QDateTime now(QDate(2026, 3, 20), QTime(12, 0));
     const QDateTime nowUtc = now.toUTC();
     input.clockTick = now;
+    input.zone = QTimeZone::systemTimeZone();
     input.sidebarItem = SidebarItem::AllJobs;
     for (int i = 0; i < 1000; ++i) {
         CronJob job = CronJob::create(QStringLiteral("JOB-%1").arg(i), QStringLiteral("Nightly report %1").arg(i),

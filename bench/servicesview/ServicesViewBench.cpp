@@ -73,6 +73,7 @@ struct Home
             service.name = QStringLiteral("service %1").arg(i, 2, 10, QChar(u'0'));
             service.command = QStringLiteral("/bin/sleep 600");
             service.workingDirectory = dir.path();
+            service.createdAt = QDateTime::currentDateTimeUtc();
             if (i % 2 == 0) {
                 service.port = 20000 + i;
             }
@@ -178,6 +179,7 @@ struct BigLog
         service.id = ManagedService::newId();
         service.name = QStringLiteral("big");
         service.command = QStringLiteral("/bin/sleep 600");
+        service.createdAt = QDateTime::currentDateTimeUtc();
         service.workingDirectory = home.dir.path();
         const ServiceManager services = home.manager();
         services.registerService(service);

@@ -66,6 +66,7 @@ TEST_F(MainWindowViewTest, ShellGivesTheRootTheRealServiceAndRoutineStores)
     service.name = u"api"_s;
     service.command = u"serve"_s;
     service.workingDirectory = home.path();
+    service.createdAt = clock.now();
     database->saveService(service);
 
     MainWindowView& v = view();

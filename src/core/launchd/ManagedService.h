@@ -24,7 +24,8 @@ struct ManagedService
     bool keepAlive = true;
     std::optional<QString> importedPlistPath;
     std::optional<QString> importedLabel;
-    QDateTime createdAt = QDateTime::currentDateTimeUtc();
+    /** Set by whoever creates the record (from its clock) or read back from the row; no default moment. */
+    QDateTime createdAt;
 
     /** A fresh service id: a random UUID in lower case. */
     static QString newId();

@@ -79,6 +79,7 @@ Model::Input baseInput()
 {
     Model::Input input;
     input.clockTick = kTick;
+    input.zone = QTimeZone::utc();
     input.locale = QLocale::c();
     return input;
 }

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,7 @@ protected:
         service.workingDirectory = m_home.path();
         service.port = port;
         service.keepAlive = false;
+        service.createdAt = QDateTime(QDate(2026, 3, 2), QTime(9, 0), QTimeZone::utc());
         return service;
     }
 

@@ -7,6 +7,7 @@
 #include "support/TempHome.h"
 
 #include <QDir>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,7 @@ protected:
         service.command = QStringLiteral("run ") + name;
         service.workingDirectory = m_home.filePath(QStringLiteral("work"));
         service.port = port;
+        service.createdAt = QDateTime(QDate(2026, 3, 2), QTime(9, 0), QTimeZone::utc());
         return service;
     }
 

@@ -301,6 +301,7 @@ TEST_F(MainWindowRootTest, FirstShow_BuildsTheStoresOnceAndRefreshesEverything)
     service.name = u"api"_s;
     service.command = u"serve"_s;
     service.workingDirectory = home.path();
+    service.createdAt = clock.now();
     database->saveService(service);
     // Not loaded, no login override.
     serviceRunner->setScript([](const QString&, const QStringList& arguments) {

@@ -128,6 +128,7 @@ TEST_F(SidebarTest, Figures_MatchTheStoresAndTheHistory)
     service.name = u"api"_s;
     service.command = u"serve"_s;
     service.workingDirectory = home.path();
+    service.createdAt = clock.now();
     database->saveService(service);
 
     MainWindowView& v = showView();

@@ -100,6 +100,7 @@ protected:
         service.command = QStringLiteral("/usr/bin/env run ") + name;
         service.workingDirectory = m_home.filePath(QStringLiteral("work"));
         service.port = port;
+        service.createdAt = m_clock.now();
         return service;
     }
 

@@ -65,8 +65,8 @@ public:
         std::optional<QString> selectedItemID;
         /** Names are ordered by this locale's collation. */
         QLocale locale;
-        /** The zone local times are read in when dates are compared. */
-        QTimeZone zone = QTimeZone::systemTimeZone();
+        /** The zone local times are read in when dates are compared: the caller's clock's, never assumed. */
+        QTimeZone zone;
     };
 
     /** One evaluation of the whole model. */
