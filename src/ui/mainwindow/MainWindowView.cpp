@@ -176,7 +176,18 @@ void MainWindowView::buildLayout()
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(new Sidebar(*this, content));
+    auto* sidebar = new Sidebar(*this, content);
+    // The root renews its model after every store publication; the other signals come before that renewal.
+    connect(this, &MainWindowView::modelChanged, sidebar, &Sidebar::refresh);
+    connect(this, &MainWindowView::clockTickChanged, sidebar, &Sidebar::refresh);
+    connect(this, &MainWindowView::logsByJobChanged, sidebar, &Sidebar::refresh);
+    connect(this, &MainWindowView::sidebarItemChanged, sidebar, &Sidebar::refreshSelection);
+    connect(sidebar, &Sidebar::destinationChosen, this, [this](SidebarItem item) {
+        setSidebarItem(item);
+        setSelectedItemID(std::nullopt);
+    });
+    connect(sidebar, &Sidebar::settingsRequested, this, [this] { setShowSettings(true); });
+    row->addWidget(sidebar);
     auto* divider = new QWidget(content);
     divider->setObjectName(QStringLiteral("sidebarDivider"));
     divider->setFixedWidth(1);

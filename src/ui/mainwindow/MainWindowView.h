@@ -7,6 +7,7 @@
 #include "core/present/mainwindow/SearchMemo.h"
 #include "services/shell/NewestWins.h"
 #include "ui/dashboard/DashboardInputs.h"
+#include "ui/mainwindow/SidebarSource.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -57,7 +58,7 @@ class WindowVisibility;
  *
  * Setters compare, store and emit; handlers never run for initial values.
  */
-class MainWindowView : public QWidget
+class MainWindowView : public QWidget, public SidebarSource
 {
     Q_OBJECT
 
@@ -133,9 +134,9 @@ public:
 
     // --- The model -----------------------------------------------------------------------------------
     /** The latest evaluation of the list model. */
-    const MainWindowModel::Snapshot& model() const { return m_model; }
+    const MainWindowModel::Snapshot& model() const override { return m_model; }
     /** The model's input as the state stands now. */
-    MainWindowModel::Input modelInput() const;
+    MainWindowModel::Input modelInput() const override;
     /** Renews the model at once instead of on the next event-loop turn. */
     void flush();
 
@@ -147,8 +148,8 @@ public:
     /** Null until the first show. */
     CodexAutomationStore* automationStore() const { return m_automationStore.get(); }
     /** Shared with the services view. Null until the first show. */
-    ServiceStore* serviceStore() const { return m_serviceStore.get(); }
-    ClaudeRoutineStore* claudeRoutineStore() const { return m_routineStore.get(); }
+    ServiceStore* serviceStore() const override { return m_serviceStore.get(); }
+    ClaudeRoutineStore* claudeRoutineStore() const override { return m_routineStore.get(); }
 
     bool showAddService() const { return m_showAddService; }
     bool showAddSheet() const { return m_showAddSheet; }
@@ -156,7 +157,7 @@ public:
     const std::optional<CronJob>& editingJob() const { return m_editingJob; }
     const std::optional<QString>& hoveredJobID() const { return m_hoveredJobID; }
     const QString& searchText() const { return m_searchText; }
-    SidebarItem sidebarItem() const { return m_sidebarItem; }
+    SidebarItem sidebarItem() const override { return m_sidebarItem; }
     JobSort sort() const { return m_sort; }
     bool sortAscending() const { return m_sortAscending; }
     const std::optional<QString>& selectedItemID() const { return m_selectedItemID; }

@@ -10,8 +10,8 @@
 #include "ui/kit/VelmoraLabel.h"
 #include "ui/kit/VelmoraSectionHeader.h"
 #include "ui/kit/VelmoraTheme.h"
-#include "ui/mainwindow/MainWindowView.h"
 #include "ui/mainwindow/SidebarRow.h"
+#include "ui/mainwindow/SidebarSource.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -87,9 +87,9 @@ QWidget* sectionHeader(const QString& title, QWidget* parent)
 
 } // namespace
 
-Sidebar::Sidebar(MainWindowView& root, QWidget* parent)
+Sidebar::Sidebar(const SidebarSource& source, QWidget* parent)
     : QWidget(parent)
-    , m_root(root)
+    , m_source(source)
 {
     setObjectName(u"sidebar"_s);
     setFixedWidth(columnWidth);
@@ -104,11 +104,6 @@ Sidebar::Sidebar(MainWindowView& root, QWidget* parent)
     column->addWidget(new Hairline(this));
     column->addWidget(buildFooter());
 
-    // The root renews its model after every store publication; the other signals come before that renewal.
-    connect(&m_root, &MainWindowView::modelChanged, this, &Sidebar::refresh);
-    connect(&m_root, &MainWindowView::clockTickChanged, this, &Sidebar::refresh);
-    connect(&m_root, &MainWindowView::logsByJobChanged, this, &Sidebar::refresh);
-    connect(&m_root, &MainWindowView::sidebarItemChanged, this, &Sidebar::refreshSelection);
     refreshSelection();
 }
 
@@ -173,15 +168,14 @@ QWidget* Sidebar::buildFooter()
     m_footerLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(m_footerLabel, 1);
     m_settingsButton = new SettingsButton(footer);
-    connect(m_settingsButton, &QAbstractButton::clicked, this, [this] { m_root.setShowSettings(true); });
+    connect(m_settingsButton, &QAbstractButton::clicked, this, &Sidebar::settingsRequested);
     layout->addWidget(m_settingsButton);
     return footer;
 }
 
 void Sidebar::selectSidebar(SidebarItem item)
 {
-    m_root.setSidebarItem(item);
-    m_root.setSelectedItemID(std::nullopt);
+    emit destinationChosen(item);
 }
 
 QString Sidebar::statusText() const
@@ -196,7 +190,7 @@ QString Sidebar::footerText() const
 
 void Sidebar::followServiceStore()
 {
-    ServiceStore* store = m_root.serviceStore();
+    ServiceStore* store = m_source.serviceStore();
     if (store == m_serviceStore) {
         return;
     }
@@ -209,10 +203,10 @@ void Sidebar::followServiceStore()
 void Sidebar::refresh()
 {
     followServiceStore();
-    const MainWindowModel::Input input = m_root.modelInput();
+    const MainWindowModel::Input input = m_source.modelInput();
     const qsizetype services = m_serviceStore ? m_serviceStore->services().size() : 0;
     for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
-        it.value()->setCount(SidebarFigures::sidebarCount(it.key(), input, m_root.model(), services));
+        it.value()->setCount(SidebarFigures::sidebarCount(it.key(), input, m_source.model(), services));
     }
 
     const SidebarFigures::SchedulerStatus status = SidebarFigures::schedulerStatus(input);
@@ -221,7 +215,7 @@ void Sidebar::refresh()
     m_statusLabel->setText(status.description);
 
     static const QHash<ClaudeRoutineID, QList<ClaudeRoutineRun>> noRoutineRuns;
-    const ClaudeRoutineStore* routines = m_root.claudeRoutineStore();
+    const ClaudeRoutineStore* routines = m_source.claudeRoutineStore();
     m_footerLabel->setText(SidebarFigures::footerText(
         SidebarFigures::totalRunsLast7d(input, routines ? routines->runsByRoutine() : noRoutineRuns)));
 }
@@ -229,7 +223,7 @@ void Sidebar::refresh()
 void Sidebar::refreshSelection()
 {
     for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
-        it.value()->setChosen(it.key() == m_root.sidebarItem());
+        it.value()->setChosen(it.key() == m_source.sidebarItem());
     }
 }
 

@@ -12,17 +12,17 @@ class QAbstractButton;
 namespace velmora {
 
 class DetailDot;
-class MainWindowView;
 class ServiceStore;
 class SidebarRow;
+class SidebarSource;
 class VelmoraLabel;
 
 /**
  * The fixed column at the main window's left edge: the scheduler's status line, the seven destinations
  * under their headers with count badges, and a footer with the runs of the last seven days and the
- * settings button. It keeps no state: every figure is computed again from the root's fields and stores
- * whenever the root renews its model, advances its clock, loads its history or changes destination, and
- * whenever the service list changes.
+ * settings button. It keeps no state: every figure is computed again from its source (the window's root)
+ * whenever the root calls `refresh()` (after it renews its model, advances its clock or loads its history),
+ * and whenever the service list changes. Choices go back to the root as signals.
  */
 class Sidebar : public QWidget
 {
@@ -31,16 +31,24 @@ class Sidebar : public QWidget
 public:
     static constexpr int columnWidth = 232;
 
-    explicit Sidebar(MainWindowView& root, QWidget* parent = nullptr);
+    explicit Sidebar(const SidebarSource& source, QWidget* parent = nullptr);
 
-    /** Makes the item the destination and clears the list's selection, also when it already was. */
+    /** Asks for the item as the destination, also when it already is (the root also clears the list's selection). */
     void selectSidebar(SidebarItem item);
+    /** Reads the counts, the status line and the footer again. */
+    void refresh();
+    /** Marks the source's destination as the chosen row. */
+    void refreshSelection();
 
     SidebarRow* row(SidebarItem item) const { return m_rows.value(item); }
     ThemeColor statusColor() const { return m_statusColor; }
     QString statusText() const;
     QString footerText() const;
     QAbstractButton* settingsButton() const { return m_settingsButton; }
+
+signals:
+    void destinationChosen(velmora::SidebarItem item);
+    void settingsRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -49,11 +57,9 @@ private:
     QWidget* buildStatusLine();
     QWidget* buildNavigation();
     QWidget* buildFooter();
-    void refresh();
-    void refreshSelection();
     void followServiceStore();
 
-    MainWindowView& m_root;
+    const SidebarSource& m_source;
     QMap<SidebarItem, SidebarRow*> m_rows;
     DetailDot* m_statusDot = nullptr;
     VelmoraLabel* m_statusLabel = nullptr;
