@@ -841,6 +841,14 @@ void MainWindowView::refreshDetailContent()
         } else if (auto* placeholder = qobject_cast<PlaceholderView*>(m_detailContent)) {
             placeholder->setArguments(inspectorArguments(QStringLiteral("job"), job->id, m_clockTick));
         }
+    } else if (m_detailContentID.startsWith(JobListItem::jobPrefix)) {
+        // Deleted elsewhere (another process, or the store directly): its inspector, whose buttons would act on
+        // a job that is gone, leaves the sheet with only its background until the sheet is closed. Deleted
+        // later, as this may run while one of the inspector's own handlers is on the stack.
+        QWidget* gone = m_detailContent;
+        m_detailContent = nullptr;
+        gone->hide();
+        gone->deleteLater();
     } else if (m_automationStore) {
         if (const std::optional<CodexAutomation> automation =
                 MainWindowModel::automationForRowID(m_detailContentID, m_automationStore->automations())) {

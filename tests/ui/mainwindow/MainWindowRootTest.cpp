@@ -665,11 +665,18 @@ TEST_F(MainWindowRootTest, Detail_OfAJobDeletedMeanwhileShowsOnlyItsBackground)
     waitForJobs(1);
     MainWindowView& v = showView();
     v.openDetail(u"job:"_s + job.id);
+    ASSERT_EQ(recorded.inspectors.size(), 1);
+    ASSERT_NE(v.detailContent(), nullptr);
     database->deleteJob(job);
     waitForJobs(0);
     v.flush();
     ASSERT_NE(v.currentSheet(), nullptr);
     EXPECT_EQ(v.detailTarget(), u"job:"_s + job.id);
+    // The inspector and its buttons go; the sheet stays up with its background.
+    EXPECT_EQ(v.detailContent(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(recorded.inspectors[0].widget.isNull());
+    EXPECT_EQ(recorded.inspectors.size(), 1);
     v.currentSheet()->reject();
     EXPECT_EQ(v.detailTarget(), std::nullopt);
     v.openDetail(u"claude-routine:r"_s);
