@@ -119,20 +119,21 @@ MainWindowModel::Snapshot MainWindowModel::evaluate(const Input& input)
         return evaluateUnsearched(input);
     }
     // A keystroke changes the search alone: the rest comes from the last evaluation without one.
-    std::optional<Snapshot> unsearched = input.searchMemo->unsearched(input);
+    const QString query = TextSearch::fold(input.searchText);
+    std::vector<bool> hits;
+    std::optional<Snapshot> unsearched = input.searchMemo->unsearched(input, query, &hits);
     if (!unsearched) {
         Input withoutSearch = input;
         withoutSearch.searchText.clear();
         unsearched = evaluateUnsearched(withoutSearch);
         input.searchMemo->keepUnsearched(withoutSearch, *unsearched);
+        hits = input.searchMemo->match(unsearched->filteredItems, query);
     }
-    const QString query = TextSearch::fold(input.searchText);
     if (query.isEmpty()) {
         return *unsearched;
     }
     Snapshot snapshot = *unsearched;
     // The search keeps part of the sorted list; sorting that part stably again would give the same order.
-    const std::vector<bool> hits = input.searchMemo->match(unsearched->filteredItems, query);
     snapshot.filteredItems.clear();
     for (qsizetype i = 0; i < unsearched->filteredItems.size(); ++i) {
         if (hits[std::size_t(i)]) {

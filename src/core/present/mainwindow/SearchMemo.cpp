@@ -82,6 +82,12 @@ void SearchMemo::update(const QList<JobListItem>& all)
     }
 }
 
+bool SearchMemo::holds(const Texts& folded, const QString& foldedQuery)
+{
+    return std::any_of(folded.cbegin(), folded.cend(),
+                       [&](const QString& text) { return TextSearch::contains(text, foldedQuery); });
+}
+
 std::vector<bool> SearchMemo::match(const QList<JobListItem>& items, const QString& foldedQuery)
 {
     const QMutexLocker lock(&m_mutex);
@@ -91,10 +97,7 @@ std::vector<bool> SearchMemo::match(const QList<JobListItem>& items, const QStri
         return hits;
     }
     for (qsizetype i = 0; i < items.size(); ++i) {
-        const Entry& entry = entryOf(items[i], pass);
-        hits[std::size_t(i)] = std::any_of(entry.folded.cbegin(), entry.folded.cend(), [&](const QString& text) {
-            return TextSearch::contains(text, foldedQuery);
-        });
+        hits[std::size_t(i)] = holds(entryOf(items[i], pass).folded, foldedQuery);
     }
     return hits;
 }
@@ -105,11 +108,19 @@ qsizetype SearchMemo::size() const
     return m_entries.size();
 }
 
-std::optional<MainWindowModel::Snapshot> SearchMemo::unsearched(const MainWindowModel::Input& input) const
+std::optional<MainWindowModel::Snapshot> SearchMemo::unsearched(const MainWindowModel::Input& input,
+                                                                const QString& foldedQuery,
+                                                                std::vector<bool>* hits) const
 {
     const QMutexLocker lock(&m_mutex);
     if (!m_unsearchedInput || !sameApartFromSearch(*m_unsearchedInput, input)) {
         return std::nullopt;
+    }
+    hits->assign(m_unsearchedTexts.size(), foldedQuery.isEmpty());
+    if (!foldedQuery.isEmpty()) {
+        for (std::size_t i = 0; i < m_unsearchedTexts.size(); ++i) {
+            (*hits)[i] = holds(m_unsearchedTexts[i], foldedQuery);
+        }
     }
     return m_unsearched;
 }
@@ -122,12 +133,20 @@ void SearchMemo::keepUnsearched(const MainWindowModel::Input& input, const MainW
     // The kept input must not hold this memo: the two would keep each other alive.
     m_unsearchedInput->searchMemo.reset();
     m_unsearchedInput->searchText.clear();
+    std::vector<Texts> oldTexts = std::move(m_unsearchedTexts);
+    m_unsearchedTexts.clear();
+    m_unsearchedTexts.reserve(std::size_t(snapshot.filteredItems.size()));
+    for (const JobListItem& item : snapshot.filteredItems) {
+        m_unsearchedTexts.push_back(entryOf(item, m_pass).folded);
+    }
     // This may be the last hold on a replaced run history; freeing one takes tens of milliseconds.
     if (oldInput) {
         QThreadPool::globalInstance()->start(
-            [oldInput = std::move(oldInput), oldSnapshot = std::move(oldSnapshot)]() mutable {
+            [oldInput = std::move(oldInput), oldSnapshot = std::move(oldSnapshot),
+             oldTexts = std::move(oldTexts)]() mutable {
                 oldInput.reset();
                 oldSnapshot = {};
+                oldTexts.clear();
             });
     }
 }

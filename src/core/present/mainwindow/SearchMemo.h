@@ -30,8 +30,12 @@ public:
     /** How many items have folded texts kept. */
     qsizetype size() const;
 
-    /** The evaluation kept for `input` when everything but its search text is as it was then. */
-    std::optional<MainWindowModel::Snapshot> unsearched(const MainWindowModel::Input& input) const;
+    /**
+     * The evaluation kept for `input` when everything but its search text is as it was then, with `hits`
+     * set to whether each of its listed items holds `foldedQuery`.
+     */
+    std::optional<MainWindowModel::Snapshot> unsearched(const MainWindowModel::Input& input,
+                                                        const QString& foldedQuery, std::vector<bool>* hits) const;
     /** Keeps `snapshot`, the evaluation of `input` without a search. */
     void keepUnsearched(const MainWindowModel::Input& input, const MainWindowModel::Snapshot& snapshot);
 
@@ -48,6 +52,7 @@ private:
     };
 
     static Texts sourcesOf(const JobListItem& item);
+    static bool holds(const Texts& folded, const QString& foldedQuery);
     static Texts foldedTextsOf(const JobListItem& item);
     Entry& entryOf(const JobListItem& item, quint64 pass);
 
@@ -57,6 +62,8 @@ private:
     /** Holding the inputs keeps their shared containers from being changed in place. */
     std::optional<MainWindowModel::Input> m_unsearchedInput;
     MainWindowModel::Snapshot m_unsearched;
+    /** The folded texts of the kept evaluation's listed items, in their order: a keystroke looks nothing up. */
+    std::vector<Texts> m_unsearchedTexts;
 };
 
 } // namespace velmora
