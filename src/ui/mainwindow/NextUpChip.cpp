@@ -3,7 +3,10 @@
 #include "ui/kit/VelmoraTheme.h"
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace velmora {
 
@@ -48,6 +51,57 @@ void NextUpChip::setEntry(const NextUpEntry& entry, const QString& countdown)
     update();
 }
 
+qreal NextUpChip::EdgeFade::opacityAt(qreal x) const
+{
+    qreal opacity = 1;
+    if (width <= 0) {
+        return opacity;
+    }
+    if (leading) {
+        opacity = std::min(opacity, std::clamp(x / width, 0.0, 1.0));
+    }
+    if (trailing) {
+        opacity = std::min(opacity, std::clamp((visibleWidth - x) / width, 0.0, 1.0));
+    }
+    return opacity;
+}
+
+std::optional<QLinearGradient> NextUpChip::EdgeFade::mask(qreal x, qreal length) const
+{
+    // The opacity is linear between these points, so stops at them describe it exactly.
+    QList<qreal> points = {0, length};
+    for (const qreal edge : {qreal(0), width, visibleWidth - width, visibleWidth}) {
+        if (edge - x > 0 && edge - x < length) {
+            points.append(edge - x);
+        }
+    }
+    bool faded = false;
+    for (const qreal point : std::as_const(points)) {
+        faded = faded || opacityAt(x + point) < 1;
+    }
+    if (!faded || length <= 0) {
+        return std::nullopt;
+    }
+    QLinearGradient gradient(0, 0, length, 0);
+    for (const qreal point : std::as_const(points)) {
+        QColor stop(Qt::black);
+        stop.setAlphaF(static_cast<float>(opacityAt(x + point)));
+        gradient.setColorAt(point / length, stop);
+    }
+    return gradient;
+}
+
+void NextUpChip::setFade(const EdgeFade& fade, qreal x)
+{
+    const bool changed = fade.leading != m_fade.leading || fade.trailing != m_fade.trailing
+                         || fade.visibleWidth != m_fade.visibleWidth || fade.width != m_fade.width || x != m_x;
+    m_fade = fade;
+    m_x = x;
+    if (changed) {
+        update();
+    }
+}
+
 void NextUpChip::describe()
 {
     setToolTip(m_entry.name);
@@ -64,6 +118,27 @@ QSize NextUpChip::sizeHint() const
 void NextUpChip::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    const std::optional<QLinearGradient> mask = m_fade.mask(m_x, width());
+    if (!mask) {
+        paintContent(painter);
+        return;
+    }
+    // Cut by an edge of the strip: drawn on a layer that fades out towards it.
+    const qreal ratio = devicePixelRatioF();
+    QImage layer((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(ratio);
+    layer.fill(Qt::transparent);
+    {
+        QPainter content(&layer);
+        paintContent(content);
+        content.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        content.fillRect(rect(), *mask);
+    }
+    painter.drawImage(0, 0, layer);
+}
+
+void NextUpChip::paintContent(QPainter& painter)
+{
     painter.setRenderHint(QPainter::Antialiasing);
     int x = horizontalPadding;
     const QColor dot =

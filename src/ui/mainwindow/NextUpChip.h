@@ -3,6 +3,9 @@
 #include "core/present/mainwindow/NextUpEntry.h"
 
 #include <QAbstractButton>
+#include <QLinearGradient>
+
+#include <optional>
 
 namespace velmora {
 
@@ -15,6 +18,23 @@ class NextUpChip : public QAbstractButton
     Q_OBJECT
 
 public:
+    /**
+     * How the strip's edges fade what lies under them, in the strip's visible area: fully drawn from
+     * `width` pixels inside an edge that has more beyond it, transparent at that edge.
+     */
+    struct EdgeFade
+    {
+        bool leading = false;
+        bool trailing = false;
+        qreal visibleWidth = 0;
+        qreal width = 0;
+
+        /** The opacity at `x` of the visible area. */
+        qreal opacityAt(qreal x) const;
+        /** The mask for something `length` wide whose left edge lies at `x`; none when it is fully drawn. */
+        std::optional<QLinearGradient> mask(qreal x, qreal length) const;
+    };
+
     static constexpr int horizontalPadding = 12;
     static constexpr int spacing = 8;
     static constexpr int dotSize = 6;
@@ -25,6 +45,10 @@ public:
     const QString& countdown() const { return m_countdown; }
     /** A newer entry or countdown for the same item. */
     void setEntry(const NextUpEntry& entry, const QString& countdown);
+    /** The strip's fade and where in its visible area the chip's left edge lies. */
+    void setFade(const EdgeFade& fade, qreal x);
+    /** The chip's opacity at `x` of its own width. */
+    qreal opacityAt(qreal x) const { return m_fade.opacityAt(m_x + x); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -34,9 +58,12 @@ protected:
 
 private:
     void describe();
+    void paintContent(QPainter& painter);
 
     NextUpEntry m_entry;
     QString m_countdown;
+    EdgeFade m_fade;
+    qreal m_x = 0;
 };
 
 } // namespace velmora

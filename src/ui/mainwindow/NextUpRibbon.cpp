@@ -7,6 +7,8 @@
 #include "ui/mainwindow/NextUpChip.h"
 
 #include <QHBoxLayout>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QScrollArea>
 
@@ -14,7 +16,7 @@ namespace velmora {
 
 namespace {
 
-/** The 1 px line between two chips. */
+/** The 1 px line between two chips; under a faded edge it fades with the chips. */
 class ChipDivider : public QWidget
 {
 public:
@@ -24,11 +26,24 @@ public:
         setFixedSize(1, NextUpRibbon::dividerHeight);
     }
 
+    void setOpacity(qreal opacity)
+    {
+        if (opacity != m_opacity) {
+            m_opacity = opacity;
+            update();
+        }
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        QPainter(this).fillRect(rect(), VelmoraTheme::color(ThemeColor::Border, this));
+        QPainter painter(this);
+        painter.setOpacity(m_opacity);
+        painter.fillRect(rect(), VelmoraTheme::color(ThemeColor::Border, this));
     }
+
+private:
+    qreal m_opacity = 1;
 };
 
 } // namespace
@@ -58,6 +73,10 @@ NextUpRibbon::NextUpRibbon(const Clock& clock, QWidget* parent)
     m_layout->addStretch(1);
     m_scroll->setWidget(m_row);
     outer->addWidget(m_scroll);
+    m_scroll->viewport()->installEventFilter(this);
+    QScrollBar* bar = m_scroll->horizontalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &NextUpRibbon::updateFade);
+    connect(bar, &QScrollBar::rangeChanged, this, &NextUpRibbon::updateFade);
     hide();
 }
 
@@ -109,6 +128,7 @@ void NextUpRibbon::rebuild()
             chip->setEntry(entry, countdown);
         } else {
             chip = new NextUpChip(entry, countdown, m_row);
+            chip->installEventFilter(this);
             connect(chip, &NextUpChip::clicked, this, [this, chip] { emit entrySelected(chip->entry().id); });
         }
         m_layout->addWidget(chip, 0, Qt::AlignVCenter);
@@ -117,6 +137,46 @@ void NextUpRibbon::rebuild()
     }
     qDeleteAll(kept);
     m_layout->addStretch(1);
+}
+
+bool NextUpRibbon::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Move && qobject_cast<NextUpChip*>(watched)) {
+        updateFade();
+    }
+    if (watched == m_scroll->viewport()) {
+        if (event->type() == QEvent::Resize) {
+            updateFade();
+        } else if (event->type() == QEvent::Wheel) {
+            // A mouse has only the vertical wheel; here it moves the row sideways.
+            auto* wheel = static_cast<QWheelEvent*>(event);
+            const QPoint delta = wheel->angleDelta();
+            if (delta.x() == 0 && delta.y() != 0) {
+                QScrollBar* bar = m_scroll->horizontalScrollBar();
+                bar->setValue(bar->value() - delta.y() * bar->singleStep() / 40);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void NextUpRibbon::updateFade()
+{
+    const QScrollBar* bar = m_scroll->horizontalScrollBar();
+    QWidget* viewport = m_scroll->viewport();
+    NextUpChip::EdgeFade fade;
+    fade.leading = bar->value() > bar->minimum();
+    fade.trailing = bar->value() < bar->maximum();
+    fade.visibleWidth = viewport->width();
+    fade.width = std::min<qreal>(fadeWidth, fade.visibleWidth / 3);
+    // Scrolling moves the row's pixels without repainting them; the fade stays with the strip's edges.
+    for (NextUpChip* chip : std::as_const(m_chips)) {
+        chip->setFade(fade, chip->mapTo(viewport, QPoint(0, 0)).x());
+    }
+    for (QWidget* divider : std::as_const(m_dividers)) {
+        static_cast<ChipDivider*>(divider)->setOpacity(fade.opacityAt(divider->mapTo(viewport, QPoint(0, 0)).x()));
+    }
 }
 
 void NextUpRibbon::paintEvent(QPaintEvent*)

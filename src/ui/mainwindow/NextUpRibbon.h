@@ -16,9 +16,10 @@ class NextUpChip;
 
 /**
  * The next-up strip: one horizontal, scrollable row of chips for the soonest runs, with a divider
- * between chips. Without entries it is hidden and takes no height. The main window shows it on glass;
- * the dashboard on an opaque surface. Chips are matched by entry id, so one keeps its identity while
- * its position changes.
+ * between chips. Without entries it is hidden and takes no height. A chip cut by an edge of the strip
+ * fades out towards that edge instead of ending mid-character, and the wheel scrolls the row sideways.
+ * The main window shows it on glass; the dashboard on an opaque surface. Chips are matched by entry id,
+ * so one keeps its identity while its position changes.
  */
 class NextUpRibbon : public QWidget
 {
@@ -27,6 +28,8 @@ class NextUpRibbon : public QWidget
 public:
     static constexpr int stripHeight = 46;
     static constexpr int dividerHeight = 26;
+    /** Width of the fade at an edge beyond which more chips lie. */
+    static constexpr int fadeWidth = 32;
 
     /** `clock` decides "today" and "tomorrow" in the countdowns; the strip's `now` is their reference. */
     explicit NextUpRibbon(const Clock& clock, QWidget* parent = nullptr);
@@ -47,9 +50,11 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
+    void updateFade();
 
     const Clock& m_clock;
     QList<NextUpEntry> m_entries;

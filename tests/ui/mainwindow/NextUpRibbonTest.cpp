@@ -1,8 +1,12 @@
 #include "support/FakeClock.h"
 #include "ui/mainwindow/NextUpChip.h"
 #include "ui/mainwindow/NextUpRibbon.h"
+#include "ui/kit/VelmoraTheme.h"
 
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -57,6 +61,64 @@ TEST(NextUpRibbon, ChipsFollowTheEntriesKeepTheirIdentityAndOpenTheirItem)
     ribbon.setEntries({}, later);
     EXPECT_FALSE(ribbon.isVisible());
     EXPECT_TRUE(ribbon.chips().isEmpty());
+}
+
+/** The largest distance of a pixel in the columns [from, to) around the strip's middle from `surface`. */
+int ink(const QImage& image, int from, int to, const QColor& surface)
+{
+    int most = 0;
+    for (int x = std::max(from, 0); x < std::min(to, image.width()); ++x) {
+        for (int y = image.height() / 2 - 8; y <= image.height() / 2 + 8; ++y) {
+            const QColor c = image.pixelColor(x, y);
+            most = std::max(most, std::abs(c.red() - surface.red()) + std::abs(c.green() - surface.green())
+                                      + std::abs(c.blue() - surface.blue()));
+        }
+    }
+    return most;
+}
+
+TEST(NextUpRibbon, AChipCutByTheEdgeFadesOutAndTheWheelScrollsTheRow)
+{
+    const QDateTime now(QDate(2026, 3, 20), QTime(12, 0));
+    test::FakeClock clock{now};
+    QWidget window;
+    auto& ribbon = *new NextUpRibbon(clock, &window);
+    ribbon.setUsesMaterial(false);
+    const QString name = u"データベースの夜間バックアップ"_s;
+    QList<NextUpEntry> entries;
+    for (int i = 0; i < 4; ++i) {
+        entries.append({u"job:%1"_s.arg(i), name, now.addSecs(600 * (i + 1)), ThemeTint{ThemeColor::Info}});
+    }
+    ribbon.setEntries(entries, now);
+    ribbon.resize(2000, NextUpRibbon::stripHeight);
+    window.show();
+    QCoreApplication::sendPostedEvents();
+
+    // The strip ends in the middle of the second chip's name.
+    const NextUpChip* second = ribbon.chips()[1];
+    const int nameStart = second->x() + NextUpChip::horizontalPadding + NextUpChip::dotSize + NextUpChip::spacing;
+    const int nameWidth = QFontMetrics(VelmoraTheme::ui(14, FontWeight::Medium)).horizontalAdvance(name);
+    const int margin = 4;
+    const int visibleEnd = nameStart + nameWidth / 2;
+    ribbon.resize(margin + visibleEnd + margin, NextUpRibbon::stripHeight);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+
+    const QImage image = ribbon.grab().toImage();
+    // The surface as painted, beside the first chip's dot where nothing else is drawn.
+    const QColor surface = image.pixelColor(margin + 3, image.height() / 2);
+    const int edge = margin + visibleEnd;
+    // The name is drawn in full strength before the fade and only faintly in the last pixels.
+    const int full = ink(image, margin + nameStart, edge - NextUpRibbon::fadeWidth, surface);
+    EXPECT_GT(full, 200);
+    EXPECT_LT(4 * ink(image, edge - 4, edge, surface), full);
+
+    auto* scroll = ribbon.findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    QWheelEvent wheel(QPointF(10, 20), ribbon.mapToGlobal(QPointF(10, 20)), {}, QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(scroll->viewport(), &wheel);
+    EXPECT_GT(scroll->horizontalScrollBar()->value(), 0);
 }
 
 } // namespace
