@@ -135,6 +135,7 @@ MainWindowModel::Snapshot MainWindowModel::evaluate(const Input& input)
     Snapshot snapshot = *unsearched;
     // The search keeps part of the sorted list; sorting that part stably again would give the same order.
     snapshot.filteredItems.clear();
+    snapshot.filteredItems.reserve(std::count(hits.cbegin(), hits.cend(), true));
     for (qsizetype i = 0; i < unsearched->filteredItems.size(); ++i) {
         if (hits[std::size_t(i)]) {
             snapshot.filteredItems.append(unsearched->filteredItems[i]);
