@@ -9,6 +9,7 @@
 #include "services/codex/CodexAutomationStore.h"
 #include "services/jobs/JobStore.h"
 #include "ui/kit/SymbolProvider.h"
+#include "ui/kit/VelmoraMenu.h"
 #include "ui/mainwindow/MainWindowView.h"
 
 #include <QClipboard>
@@ -191,7 +192,7 @@ void JobListContext::perform(JobListQuickAction::Id action, const JobListItem& i
 
 QMenu* JobListContext::contextMenu(const JobListItem& item, QWidget* parent)
 {
-    auto* menu = new QMenu(parent);
+    auto* menu = new VelmoraMenu(parent);
     menu->setObjectName(u"jobListContextMenu"_s);
     if (const CronJob* job = item.job()) {
         addJobMenu(menu, *job);
@@ -225,7 +226,8 @@ void JobListContext::addJobMenu(QMenu* menu, const CronJob& job)
                          (void)root->jobStore().toggleJob(job);
                      });
     menu->addSeparator();
-    QObject::connect(menu->addAction(u"削除"_s), &QAction::triggered, menu, [root, job] { root->deleteWithUndo(job); });
+    QObject::connect(VelmoraMenu::markDestructive(menu->addAction(u"削除"_s)), &QAction::triggered, menu,
+                     [root, job] { root->deleteWithUndo(job); });
 }
 
 void JobListContext::addAutomationMenu(QMenu* menu, const CodexAutomation& automation)

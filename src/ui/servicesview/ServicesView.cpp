@@ -5,6 +5,7 @@
 #include "ui/kit/SymbolProvider.h"
 #include "ui/kit/VelmoraBadge.h"
 #include "ui/kit/VelmoraLabel.h"
+#include "ui/kit/VelmoraMenu.h"
 #include "ui/kit/VelmoraPrimaryButton.h"
 #include "ui/kit/VelmoraSpinner.h"
 #include "ui/kit/VelmoraTheme.h"
@@ -291,7 +292,7 @@ QMenu* ServicesView::buildMenu(const ManagedService& service, QWidget* parent)
 {
     const ServicesListModel::Menu state = m_model->menu(service);
     const bool hidden = m_model->isHidden(service.id);
-    auto* menu = new QMenu(parent);
+    auto* menu = new VelmoraMenu(parent);
     menu->setObjectName(QStringLiteral("serviceRowMenu"));
     QPointer<ServicesListModel> model = m_model;
     menu->addAction(QStringLiteral("詳細を表示"), this, [model, service] {
@@ -315,7 +316,7 @@ QMenu* ServicesView::buildMenu(const ManagedService& service, QWidget* parent)
     menu->addSeparator();
     QAction* remove = menu->addAction(QStringLiteral("登録を削除…"), this, [model, service] { model->requestRemoval(service); });
     remove->setEnabled(state.removeEnabled);
-    remove->setProperty("destructive", true);
+    VelmoraMenu::markDestructive(remove);
     return menu;
 }
 

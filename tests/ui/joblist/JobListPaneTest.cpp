@@ -1,14 +1,17 @@
 #include "ui/joblist/JobListEmptyState.h"
 #include "ui/joblist/JobListNoMatchState.h"
+#include "ui/kit/ApplicationPalette.h"
 #include "ui/kit/VelmoraPrimaryButton.h"
 #include "ui/kit/VelmoraSecondaryButton.h"
 #include "ui/kit/VelmoraTheme.h"
 
 #include "JobListFixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScrollBar>
 
 #include <memory>
@@ -265,6 +268,43 @@ TEST_F(JobListTest, ContextMenu_PausesResumesAndDeletesWithUndo)
     menuAction(menu.get(), u"編集…"_s)->trigger();
     ASSERT_TRUE(v.editingJob());
     EXPECT_EQ(v.editingJob()->name, u"sync"_s);
+}
+
+/** How close the colour nearest to `color` inside `area` of `image` comes: a text drawn in it gives ~0. */
+int nearest(const QImage& image, const QRect& area, const QColor& color)
+{
+    int best = 3 * 255;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            best = std::min(best, std::abs(c.red() - color.red()) + std::abs(c.green() - color.green())
+                                      + std::abs(c.blue() - color.blue()));
+        }
+    }
+    return best;
+}
+
+TEST_F(JobListTest, ContextMenu_DeleteIsDrawnInTheDangerColourInBothAppearances)
+{
+    const CronJob job = saveJob(u"sync"_s, u"*/5 * * * *"_s);
+    waitForJobs(1);
+    showView();
+    const auto restore = qScopeGuard([saved = QApplication::palette()] { QApplication::setPalette(saved); });
+    for (const AppearanceMode mode : {AppearanceMode::Light, AppearanceMode::Dark}) {
+        SCOPED_TRACE(mode == AppearanceMode::Dark ? "dark" : "light");
+        QApplication::setPalette(ApplicationPalette::build(mode));
+        VelmoraTheme::forceAppearance(view.get(), mode);
+        std::unique_ptr<QMenu> menu(list()->contextMenuAt(rowRect(rowID(job)).center()));
+        ASSERT_TRUE(menu);
+        menu->ensurePolished();
+        menu->resize(menu->sizeHint());
+        const QImage image = menu->grab().toImage();
+        const QColor danger = VelmoraTheme::color(ThemeColor::Danger, mode);
+        const QRect remove = menu->actionGeometry(menuAction(menu.get(), u"削除"_s));
+        const QRect detail = menu->actionGeometry(menuAction(menu.get(), u"詳細を表示"_s));
+        EXPECT_LT(nearest(image, remove, danger), 40);
+        EXPECT_GT(nearest(image, detail, danger), 80);
+    }
 }
 
 // --- Automation rows ----------------------------------------------------------------------------------------
