@@ -20,6 +20,20 @@ namespace {
 
 constexpr qreal kSymbolSize = 13;
 constexpr int kRadius = 12;
+constexpr int kPadding = 10;
+constexpr int kSpacing = 7;
+// QLineEdit keeps this much room on each side of its text.
+constexpr int kLineEditTextMargin = 2;
+
+QString jobsPlaceholder()
+{
+    return QStringLiteral("ジョブ・オートメーションを検索");
+}
+
+QString servicesPlaceholder()
+{
+    return QStringLiteral("サービスを検索…");
+}
 
 int symbolSide()
 {
@@ -122,10 +136,9 @@ SearchField::SearchField(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("searchField"));
-    setFixedWidth(fieldWidth);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 6, 10, 6);
-    row->setSpacing(7);
+    row->setContentsMargins(kPadding, 6, kPadding, 6);
+    row->setSpacing(kSpacing);
     row->addWidget(new SymbolGlyph(u"magnifyingglass"_sym, ThemeColor::TextTertiary, FontWeight::Medium, this), 0,
                    Qt::AlignVCenter);
 
@@ -142,6 +155,15 @@ SearchField::SearchField(QWidget* parent)
     row->addWidget(m_clear, 0, Qt::AlignVCenter);
     m_hint = new SearchKeyHint(this);
     row->addWidget(m_hint, 0, Qt::AlignVCenter);
+
+    // "Ctrl+K" is wider than the key cap the field was measured for; rather than cut the placeholder, the
+    // field grows by what both placeholders and the hint need beyond its usual width.
+    const QFontMetricsF text(m_edit->font());
+    const qreal placeholder =
+        std::max(text.horizontalAdvance(jobsPlaceholder()), text.horizontalAdvance(servicesPlaceholder()));
+    const qreal needed = 2 * kPadding + symbolSide() + kSpacing + placeholder + 2 * kLineEditTextMargin + kSpacing
+                         + m_hint->width();
+    setFixedWidth(std::max(fieldWidth, static_cast<int>(std::ceil(needed)) + 1));
 
     connect(m_edit, &QLineEdit::textChanged, this, &SearchField::updateTrailing);
     setSearchesServices(false);
@@ -160,7 +182,7 @@ QWidget* SearchField::keyHint() const
 
 void SearchField::setSearchesServices(bool services)
 {
-    m_edit->setPlaceholderText(services ? QStringLiteral("サービスを検索…") : QStringLiteral("ジョブ・オートメーションを検索"));
+    m_edit->setPlaceholderText(services ? servicesPlaceholder() : jobsPlaceholder());
     m_edit->setAccessibleName(services ? QStringLiteral("サービスを検索") : QStringLiteral("ジョブとオートメーションを検索"));
     m_edit->setAccessibleDescription(services ? QStringLiteral("名前、launchdラベル、ポートで絞り込みます")
                                               : QStringLiteral("名前、スケジュール、作業フォルダで絞り込みます"));

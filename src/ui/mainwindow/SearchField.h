@@ -20,6 +20,7 @@ class SearchField : public QWidget
     Q_OBJECT
 
 public:
+    /** The field's width, unless its placeholders and key hint need more (see the constructor). */
     static constexpr int fieldWidth = 312;
 
     explicit SearchField(QWidget* parent = nullptr);

@@ -4,6 +4,7 @@
 #include "ui/kit/VelmoraPrimaryButton.h"
 #include "ui/kit/VelmoraTheme.h"
 #include "ui/mainwindow/MainTopBar.h"
+#include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/NextUpRibbon.h"
 #include "ui/mainwindow/SearchField.h"
 #include "ui/mainwindow/SortControl.h"
@@ -202,6 +203,28 @@ TEST_F(MainTopBarTest, Search_AnyTextOffersClearingWhichEmptiesItAndTheSelection
     EXPECT_EQ(v.sidebarItem(), SidebarItem::AllJobs);
     EXPECT_TRUE(field().keyHint()->isVisible());
     EXPECT_FALSE(field().clearButton()->isVisible());
+}
+
+TEST_F(MainTopBarTest, Search_PlaceholderAndKeyHintFitAtTheMinimumAndLargestWindow)
+{
+    for (const QSize& size : {MainWindow::minimumContentSize, QSize(1440, 880)}) {
+        for (const SidebarItem destination : {SidebarItem::AllJobs, SidebarItem::Services}) {
+            SCOPED_TRACE(size.width());
+            showView(destination, size);
+            QLineEdit* edit = field().lineEdit();
+            // QLineEdit keeps 2 px on each side of its text; the rest must hold the whole placeholder.
+            EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->placeholderText()), edit->width() - 4)
+                << edit->placeholderText().toStdString();
+            const QRect hint = field().keyHint()->geometry();
+            EXPECT_TRUE(field().keyHint()->isVisible());
+            EXPECT_LE(edit->geometry().right(), hint.left());
+            EXPECT_LE(hint.right(), field().width() - 10);
+            // Nothing after it in the bar is pushed over it.
+            const QRect inBar(field().mapTo(&bar(), QPoint(0, 0)), field().size());
+            EXPECT_LE(inBar.right(), bar().addButton()->mapTo(&bar(), QPoint(0, 0)).x());
+            EXPECT_LE(inBar.right(), bar().reloadButton()->mapTo(&bar(), QPoint(0, 0)).x());
+        }
+    }
 }
 
 TEST_F(MainTopBarTest, Search_FocusStrengthensTheBorder)
