@@ -149,7 +149,12 @@ void Application::openMainWindow()
     };
     views.updateDashboard = [](QWidget* dashboard, const DashboardInputs& inputs) {
         if (auto* page = qobject_cast<DashboardPage*>(dashboard)) {
-            page->setInputs(inputs);
+            page->updateInputs(inputs);
+        }
+    };
+    views.releaseDashboard = [](QWidget* dashboard) {
+        if (auto* page = qobject_cast<DashboardPage*>(dashboard)) {
+            page->releaseData();
         }
     };
     views.settings = [this](QWidget* parent) -> QDialog* {

@@ -36,7 +36,10 @@ TEST_F(DashboardPaneTest, TheOverviewShowsTheDashboardWhoseJobRowsOpenTheJobInTh
     ASSERT_TRUE(waitUntil([&] {
         return page->inputs().jobs.size() == 1 && page->inputs().logsByJob.value(job.id).size() == 1;
     }));
-    ASSERT_NE(page->evaluation(), nullptr);
+    // Its figures follow, computed off the main thread.
+    ASSERT_TRUE(waitUntil([&] {
+        return page->evaluation() && page->evaluation()->data.logsByJob.value(job.id).size() == 1;
+    }));
 
     // A job row of the dashboard: the page goes with the overview, the list shows the job's sheet.
     page->inputs().onOpenJob(job);

@@ -1,6 +1,7 @@
 #include "ui/dashboard/DashboardPage.h"
 
 #include "platform/Clock.h"
+#include "services/shell/BackgroundTask.h"
 #include "services/shell/AppNotifications.h"
 #include "ui/dashboard/AttentionCardView.h"
 #include "ui/dashboard/CodexAutomationCardView.h"
@@ -74,11 +75,15 @@ DashboardPage::DashboardPage(Clock& clock, AppNotifications& notifications, Work
     m_mosaicHost->hide();
 }
 
-DashboardPage::~DashboardPage() = default;
-
-void DashboardPage::setInputs(const DashboardInputs& inputs)
+// An update still being computed is waited for: it reads the inputs it was given, not the page, and its
+// answer dies with the page.
+DashboardPage::~DashboardPage()
 {
-    m_inputs = inputs;
+    m_pool.waitForDone();
+}
+
+DashboardData DashboardPage::data(const DashboardInputs& inputs) const
+{
     DashboardData values;
     values.jobs = inputs.jobs;
     values.logsByJob = inputs.logsByJob;
@@ -88,7 +93,50 @@ void DashboardPage::setInputs(const DashboardInputs& inputs)
     values.clockNow = m_clock.now();
     values.timeZone = m_clock.timeZone();
     values.locale = inputs.locale;
-    m_evaluation = DashboardModel::evaluate(std::move(values));
+    return values;
+}
+
+void DashboardPage::setInputs(const DashboardInputs& inputs)
+{
+    m_order.issue(); // an update still being computed is older
+    m_inputs = inputs;
+    showEvaluation(DashboardModel::evaluate(data(inputs)));
+}
+
+void DashboardPage::updateInputs(const DashboardInputs& inputs)
+{
+    m_inputs = inputs;
+    BackgroundTask::runNewest(
+        this, m_order, [values = data(inputs)]() mutable { return DashboardModel::evaluate(std::move(values)); },
+        [this](const Outcome<std::shared_ptr<const DashboardModel::Evaluation>>& outcome) {
+            // The evaluation throws nothing of its own; an allocation failure keeps the figures shown.
+            if (outcome.ok()) {
+                showEvaluation(*outcome.value);
+                emit updated();
+            }
+        },
+        &m_pool);
+}
+
+void DashboardPage::waitForUpdate()
+{
+    m_pool.waitForDone();
+}
+
+void DashboardPage::releaseData()
+{
+    m_order.issue();
+    m_pool.waitForDone();
+    m_inputs.logsByJob = {};
+    m_evaluation.reset();
+    if (m_panel) {
+        m_panel->releaseEvaluation();
+    }
+}
+
+void DashboardPage::showEvaluation(std::shared_ptr<const DashboardModel::Evaluation> evaluation)
+{
+    m_evaluation = std::move(evaluation);
     const DashboardModel::Evaluation& e = *m_evaluation;
 
     m_hero->setContent(e.heroStatus, e.heroTiles);

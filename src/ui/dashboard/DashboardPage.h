@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/present/dashboard/DashboardModel.h"
+#include "services/shell/NewestWins.h"
 #include "ui/dashboard/DashboardInputs.h"
 
 #include <QScrollArea>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -22,10 +24,10 @@ class TopJobsCardView;
 class Workspace;
 
 /**
- * The dashboard pane of the main window. The main window builds it when the overview is selected,
- * calls `setInputs` at every change of its state (job list, loaded runs, automations, its 10-second
- * clock) and destroys it when another pane is chosen. Each call computes the figures once and hands
- * them to long-lived cards, so the schedule panel keeps its inspection flag and selection.
+ * The dashboard pane of the main window. The main window builds it when the overview is selected, hands
+ * it every change of its state (job list, loaded runs, automations, its 10-second clock) through
+ * `updateInputs` and destroys it when another pane is chosen. Each change computes the figures once and
+ * hands them to long-lived cards, so the schedule panel keeps its inspection flag and selection.
  *
  * `clock` gives the user's zone and the reading that date texts judge "today" by; `notifications` receives "velmoraAddJob"
  * from the first-run card; `workspace` serves the Codex rows' context menu.
@@ -38,9 +40,22 @@ public:
     DashboardPage(Clock& clock, AppNotifications& notifications, Workspace& workspace, QWidget* parent = nullptr);
     ~DashboardPage() override;
 
+    /** Computes the figures at once and shows them. */
     void setInputs(const DashboardInputs& inputs);
+    /**
+     * Computes the figures on a worker, weeks of runs taking long enough to stall the window, and shows
+     * them when they come, unless a later change came first; until then the page shows what it showed.
+     */
+    void updateInputs(const DashboardInputs& inputs);
+    /** Blocks until the figures being computed are done; they are still shown through the event loop. */
+    void waitForUpdate();
+    /**
+     * Drops the runs the page holds and keeps what it shows, for a hidden window; hovering the schedule
+     * shows nothing until the next change.
+     */
+    void releaseData();
     const DashboardInputs& inputs() const { return m_inputs; }
-    /** The figures of the last `setInputs`, or null before the first. */
+    /** The figures shown, or null before the first and after `releaseData`. */
     std::shared_ptr<const DashboardModel::Evaluation> evaluation() const { return m_evaluation; }
 
     /** Routes a next-up selection: a job to `onOpenJob`, anything else to `onOpenScheduledItem`. */
@@ -55,7 +70,13 @@ public:
     /** The schedule panel of the mosaic on screen, or null while the first-run card shows. */
     ScheduleOverviewPanel* schedulePanel() const { return m_panel; }
 
+signals:
+    /** Figures computed by `updateInputs` are shown. */
+    void updated();
+
 private:
+    void showEvaluation(std::shared_ptr<const DashboardModel::Evaluation> evaluation);
+    DashboardData data(const DashboardInputs& inputs) const;
     void showMosaic(bool show);
     void openJob(const CronJob& job) const;
 
@@ -64,6 +85,8 @@ private:
     Workspace& m_workspace;
     DashboardInputs m_inputs;
     std::shared_ptr<const DashboardModel::Evaluation> m_evaluation;
+    NewestWins m_order;
+    QThreadPool m_pool;
 
     HeroCardView* m_hero;
     NextUpRibbon* m_nextUp;

@@ -218,6 +218,11 @@ void ScheduleOverviewPanel::setEvaluation(std::shared_ptr<const DashboardModel::
     refreshSelectionViews();
 }
 
+void ScheduleOverviewPanel::releaseEvaluation()
+{
+    m_evaluation.reset();
+}
+
 void ScheduleOverviewPanel::setSelection(const ScheduleSelection& selection)
 {
     if (selection == m_selection) {

@@ -33,6 +33,8 @@ public:
     ~ScheduleOverviewPanel() override;
 
     void setEvaluation(std::shared_ptr<const DashboardModel::Evaluation> evaluation);
+    /** Lets go of the evaluation, keeping what the panel shows; the selection's details wait for the next. */
+    void releaseEvaluation();
 
     bool isInspectionEnabled() const { return m_inspecting; }
     const ScheduleSelection& selection() const { return m_selection; }

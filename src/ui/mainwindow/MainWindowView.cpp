@@ -1,5 +1,6 @@
 #include "ui/mainwindow/MainWindowView.h"
 
+#include "core/present/mainwindow/JobStats.h"
 #include "core/text/PlatformWording.h"
 #include "platform/Clock.h"
 #include "platform/MemoryRelease.h"
@@ -40,6 +41,7 @@
 #include <QTimeZone>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace velmora {
@@ -104,6 +106,27 @@ QList<JobListItem::Routine> listedRoutines(const ClaudeRoutineStore& store, cons
         listed.append(std::move(item));
     }
     return listed;
+}
+
+// What the rows and the sidebar read of a job's runs: the newest few for the duration figures, and the newest
+// finished one for the outcome.
+RunHistory newestRuns(const RunHistory& history)
+{
+    RunHistory kept;
+    for (auto it = history.cbegin(); it != history.cend(); ++it) {
+        const QList<RunSummary>& runs = *it;
+        qsizetype from = std::max<qsizetype>(0, runs.size() - JobStats::seriesRuns);
+        for (qsizetype i = runs.size() - 1; i >= 0; --i) {
+            if (runs[i].exitCode) {
+                from = std::min(from, i);
+                break;
+            }
+        }
+        if (!runs.isEmpty()) {
+            kept.insert(it.key(), runs.mid(from));
+        }
+    }
+    return kept;
 }
 
 } // namespace
@@ -252,9 +275,10 @@ void MainWindowView::buildLayout()
     connect(this, &MainWindowView::sidebarItemChanged, this, &MainWindowView::syncServicesPane);
     connect(this, &MainWindowView::sidebarItemChanged, this, &MainWindowView::syncOverviewPane);
     connect(this, &MainWindowView::modelChanged, this, [this] {
-        // Its figures cover the whole history; a hidden window does not compute them at every run.
-        if (m_dashboard && m_deps.views.dashboard && m_deps.views.updateDashboard
-            && (m_visibility.isVisible() || m_logsByJob.isEmpty())) {
+        // Its figures cover the whole history: a hidden window does not compute them at every run, and the
+        // little a hidden window keeps of the history would show wrong ones until the read lands.
+        if (m_dashboard && m_deps.views.dashboard && m_deps.views.updateDashboard && m_visibility.isVisible()
+            && m_historyLoaded) {
             m_deps.views.updateDashboard(m_dashboard, dashboardInputs());
         }
     });
@@ -424,7 +448,7 @@ DashboardInputs MainWindowView::dashboardInputs()
 {
     DashboardInputs inputs;
     inputs.jobs = m_jobStore.jobs();
-    inputs.logsByJob = m_logsByJob;
+    inputs.logsByJob = m_history.runs;
     inputs.nextExecutionByJob = m_jobStore.nextExecutionByJob();
     if (m_automationStore) {
         inputs.codexAutomations = m_automationStore->automations();
@@ -512,7 +536,7 @@ MainWindowModel::Input MainWindowView::modelInput() const
         input.automations = m_automationStore->automations();
     }
     input.routines = m_lastRoutines;
-    input.logsByJob = m_logsByJob;
+    input.logsByJob = m_history.runs;
     input.clockTick = m_clockTick;
     input.searchText = m_searchText;
     input.searchMemo = m_searchMemo;
@@ -997,21 +1021,31 @@ void MainWindowView::reload()
 void MainWindowView::refreshLogs()
 {
     const QDateTime since = MainWindowModel::historyStart(m_deps.clock.now(), m_deps.clock.timeZone());
-    m_deps.history.runsByJobSince(
-        since, this, &m_historyOrder, [this](const Outcome<RunHistory>& outcome) {
+    m_deps.history.history(
+        m_historyLoaded ? m_history : RunHistorySnapshot{}, since, this, &m_historyOrder,
+        [this](const Outcome<RunHistorySnapshot>& outcome) {
             if (!outcome.ok()) {
                 qCWarning(mainWindowViewLog, "Reading the run history failed: %s", qUtf8Printable(outcome.error));
+                // A failed read shows no runs rather than older ones.
+                m_historyLoaded = true;
+                replaceHistory({});
+                return;
             }
-            // A failed read shows no runs rather than older ones.
-            replaceHistory(outcome.value.value_or(RunHistory{}));
+            const bool wasLoaded = std::exchange(m_historyLoaded, true);
+            if (wasLoaded && !outcome.value->changed) {
+                // Nothing to show anew; only where the next read starts moves.
+                m_history = *outcome.value;
+                return;
+            }
+            replaceHistory(*outcome.value);
         });
 }
 
-void MainWindowView::replaceHistory(RunHistory logs)
+void MainWindowView::replaceHistory(RunHistorySnapshot history)
 {
-    RunHistory previous = std::exchange(m_logsByJob, std::move(logs));
+    RunHistorySnapshot previous = std::exchange(m_history, std::move(history));
     // Freeing a whole history (100,000 runs) would hold up this thread for tens of milliseconds.
-    if (!previous.isEmpty()) {
+    if (!previous.runs.isEmpty()) {
         QThreadPool::globalInstance()->start([previous = std::move(previous)]() mutable { previous = {}; });
     }
     m_memoryRelease.start();
@@ -1040,9 +1074,16 @@ void MainWindowView::onVisibilityChanged(bool visible)
 {
     if (!visible) {
         // The history is the bulk of what the window holds; it is read again when the window shows. A read
-        // still under way is superseded, so it cannot bring it back.
+        // still under way is superseded, so it cannot bring it back. Each job's newest runs stay: the rows,
+        // their figures and the sidebar's counts show right at once when the window shows again.
         m_historyOrder.issue();
-        replaceHistory({});
+        m_historyLoaded = false;
+        if (m_dashboard && m_deps.views.releaseDashboard) {
+            m_deps.views.releaseDashboard(m_dashboard);
+        }
+        RunHistorySnapshot kept;
+        kept.runs = newestRuns(m_history.runs);
+        replaceHistory(std::move(kept));
         return;
     }
     m_clockTick = m_deps.clock.now();

@@ -102,6 +102,8 @@ public:
          */
         std::function<QWidget*(const DashboardInputs& inputs, QWidget* parent)> dashboard;
         std::function<void(QWidget* dashboard, const DashboardInputs& inputs)> updateDashboard;
+        /** Lets the dashboard drop the history it holds, keeping what it shows, while the window is hidden. */
+        std::function<void(QWidget* dashboard)> releaseDashboard;
     };
 
     /** Everything beyond the four shell references, filled by the composition root. */
@@ -164,7 +166,7 @@ public:
     /** The row id whose detail sheet is open. */
     const std::optional<QString>& detailTarget() const { return m_detailTarget; }
     const std::optional<CronJob>& pendingEditJob() const { return m_pendingEditJob; }
-    const RunHistory& logsByJob() const { return m_logsByJob; }
+    const RunHistory& logsByJob() const { return m_history.runs; }
     const QDateTime& clockTick() const { return m_clockTick; }
     bool searchFocused() const { return m_searchFocused; }
 
@@ -203,7 +205,7 @@ public:
      * menu item and its key all act alike.
      */
     void reload();
-    /** Starts a history load; only the newest load publishes. */
+    /** Starts a history load, of what changed since the history held; only the newest load publishes. */
     void refreshLogs();
     void openPendingEdit();
     void clearInitialSearchFocus();
@@ -275,7 +277,7 @@ private:
     void closeSheet(Sheet kind);
     QDialog* buildDetailDialog(const QString& rowID);
     void refreshDetailContent();
-    void replaceHistory(RunHistory logs);
+    void replaceHistory(RunHistorySnapshot history);
     void showErrorAlert();
     void updateShortcuts();
     void syncServicesPane();
@@ -306,7 +308,9 @@ private:
     std::optional<QString> m_selectedItemID;
     std::optional<QString> m_detailTarget;
     std::optional<CronJob> m_pendingEditJob;
-    RunHistory m_logsByJob;
+    RunHistorySnapshot m_history;
+    // Whether m_history is a read of the database, not the little a hidden window keeps of it.
+    bool m_historyLoaded = false;
     QDateTime m_clockTick;
     bool m_searchFocused = false;
 

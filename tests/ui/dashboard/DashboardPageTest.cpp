@@ -280,6 +280,50 @@ TEST_F(DashboardPageTest, Panel_InspectionSurvivesNewInputsAndThePointerFocusesC
     EXPECT_FALSE(page.schedulePanel()->isInspectionEnabled());
 }
 
+TEST_F(DashboardPageTest, Updates_AreComputedOnAWorkerAndOnlyTheNewestIsShown)
+{
+    const DashboardInputs inputs = test::sampleDashboardInputs(kNow);
+    DashboardInputs empty = inputs;
+    empty.logsByJob.clear();
+    show(1400, empty);
+    ASSERT_EQ(page.schedulePanel(), nullptr);
+
+    // Two changes in a row: until an answer comes the page shows what it showed; the older one is dropped.
+    QSignalSpy updated(&page, &DashboardPage::updated);
+    page.updateInputs(inputs);
+    DashboardInputs later = inputs;
+    later.now = kNow.addSecs(10);
+    page.updateInputs(later);
+    EXPECT_EQ(page.schedulePanel(), nullptr);
+    EXPECT_EQ(page.inputs().now, later.now);
+    page.waitForUpdate();
+    QApplication::processEvents();
+    EXPECT_EQ(updated.count(), 1);
+    ASSERT_NE(page.schedulePanel(), nullptr);
+    EXPECT_EQ(page.evaluation()->data.now, later.now);
+
+    // A computed answer to a change that a direct one overtook is older news too.
+    page.updateInputs(inputs);
+    page.setInputs(later);
+    page.waitForUpdate();
+    QApplication::processEvents();
+    EXPECT_EQ(updated.count(), 1);
+    EXPECT_EQ(page.evaluation()->data.now, later.now);
+
+    // Released, the page keeps its cards as they are and holds no runs.
+    const QList<QWidget*> tiles = page.heroCard()->findChildren<QWidget*>();
+    page.releaseData();
+    EXPECT_EQ(page.evaluation(), nullptr);
+    EXPECT_TRUE(page.inputs().logsByJob.isEmpty());
+    EXPECT_NE(page.schedulePanel(), nullptr);
+    EXPECT_EQ(page.heroCard()->findChildren<QWidget*>(), tiles);
+    page.updateInputs(later);
+    page.waitForUpdate();
+    QApplication::processEvents();
+    ASSERT_NE(page.evaluation(), nullptr);
+    EXPECT_EQ(page.evaluation()->data.logsByJob, later.logsByJob);
+}
+
 TEST_F(DashboardPageTest, CodexRows_ContextMenuOffersCodexOnlyWithAHandler)
 {
     show(1400, test::sampleDashboardInputs(kNow));

@@ -272,9 +272,10 @@ TEST_F(MainWindowRootTest, History_FollowsRealChangesOfTheJobListWhileVisibleAnd
     v.refreshLogs();
     ASSERT_TRUE(waitUntil([&] { return v.logsByJob().value(first.id).size() == 1; }));
 
-    // Hidden, the window holds no history and a changed job list reads none; showing reads it again.
+    // Hidden, the window holds only each job's newest runs and a changed job list reads none; showing reads
+    // it again.
     visibility.set(false);
-    EXPECT_TRUE(v.logsByJob().isEmpty());
+    EXPECT_EQ(v.logsByJob(), (Logs{{first.id, {run}}}));
     const qsizetype calls = gate.calls();
     saveJob(u"second"_s);
     waitForJobs(2);
@@ -288,9 +289,59 @@ TEST_F(MainWindowRootTest, History_FollowsRealChangesOfTheJobListWhileVisibleAnd
     v.refreshLogs();
     ASSERT_TRUE(waitUntil([&] { return gate.calls() == calls + 2; }));
     visibility.set(false);
-    gate.answer(calls + 1, {{{first.id, {run}}}, std::nullopt});
+    gate.answer(calls + 1, {{}, std::nullopt});
     QTest::qWait(100);
-    EXPECT_TRUE(v.logsByJob().isEmpty());
+    EXPECT_EQ(v.logsByJob(), (Logs{{first.id, {run}}}));
+}
+
+TEST_F(MainWindowRootTest, History_AHiddenWindowKeepsWhatTheRowsShowSoShowingAgainFlashesNoEmptyFigures)
+{
+    MainWindowView& v = makeView();
+    const CronJob busy = saveJob(u"busy"_s);
+    const CronJob quiet = saveJob(u"quiet"_s);
+    waitForJobs(2);
+    // Twelve runs, the newest still going and the one before failed; ten of which only the oldest finished.
+    for (int i = 0; i < 12; ++i) {
+        ExecutionLog run = ExecutionLog::create(ExecutionLog::newId(), busy.id, ExecutionLog::ExecutionTrigger::Scheduled,
+                                                clock.now().addSecs(-3600 + i * 60));
+        if (i < 11) {
+            run.finishedAt = run.startedAt.addSecs(i + 1);
+            run.exitCode = i == 10 ? 2 : 0;
+        }
+        database->saveLog(run);
+    }
+    for (int i = 0; i < 10; ++i) {
+        ExecutionLog run = ExecutionLog::create(ExecutionLog::newId(), quiet.id, ExecutionLog::ExecutionTrigger::Manual,
+                                                clock.now().addSecs(-7200 + i * 60));
+        if (i == 0) {
+            run.finishedAt = run.startedAt.addSecs(5);
+            run.exitCode = 0;
+        }
+        database->saveLog(run);
+    }
+    visibility.set(true);
+    ASSERT_TRUE(waitUntil([&] { return v.logsByJob().value(busy.id).size() == 12; }));
+    v.flush();
+    const MainWindowModel::Snapshot shown = v.model();
+    ASSERT_EQ(shown.statsByJob.value(busy.id).lastExitCode, 2);
+    ASSERT_EQ(shown.scopeCounts.value(SidebarItem::Failing), 1);
+
+    visibility.set(false);
+    EXPECT_EQ(v.logsByJob().value(busy.id).size(), JobStats::seriesRuns);
+    EXPECT_EQ(v.logsByJob().value(quiet.id).size(), 10);
+    // Shown again, with the read still under way: the same figures at once.
+    gate.hold = true;
+    const qsizetype calls = gate.calls();
+    visibility.set(true);
+    ASSERT_TRUE(waitUntil([&] { return gate.calls() == calls + 1; }));
+    v.flush();
+    EXPECT_EQ(v.model().statsByJob, shown.statsByJob);
+    EXPECT_EQ(v.model().scopeCounts, shown.scopeCounts);
+    EXPECT_EQ(v.model().filteredItems, shown.filteredItems);
+    gate.answer(calls, {database->fetchLogsByJob(gate.since(calls)), std::nullopt});
+    ASSERT_TRUE(waitUntil([&] { return v.logsByJob().value(busy.id).size() == 12; }));
+    v.flush();
+    EXPECT_EQ(v.model().statsByJob, shown.statsByJob);
 }
 
 TEST_F(MainWindowRootTest, FirstShow_BuildsTheStoresOnceAndRefreshesEverything)
