@@ -73,9 +73,11 @@ qsizetype SidebarFigures::totalRunsLast7d(const MainWindowModel::Input& input,
 {
     const QDateTime cutoff = sevenDayCutoff(input.clockTick, input.zone);
     qsizetype total = 0;
+    // Each job's runs are oldest first: the count is where the cutoff falls, not a walk over weeks of runs.
     for (const QList<RunSummary>& logs : input.logsByJob) {
-        total += std::count_if(logs.cbegin(), logs.cend(),
-                               [&](const RunSummary& log) { return log.startedAt >= cutoff; });
+        total += logs.cend()
+            - std::partition_point(logs.cbegin(), logs.cend(),
+                                   [&](const RunSummary& log) { return log.startedAt < cutoff; });
     }
     for (const CodexAutomation& automation : input.automations) {
         total += automation.runCount(7, input.clockTick, input.zone);
