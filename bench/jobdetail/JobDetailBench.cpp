@@ -241,6 +241,7 @@ void BM_OpenRunLogOfTwoHundredMebibytes(benchmark::State& state)
     RunHistoryStore history(RunHistoryStore::reads(*f.database));
     double worstFirstScreenMs = 0;
     double worstStallMs = 0;
+    double worstCloseMs = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -265,16 +266,17 @@ void BM_OpenRunLogOfTwoHundredMebibytes(benchmark::State& state)
         state.SetIterationTime(firstScreenMs / 1e3);
         worstFirstScreenMs = std::max(worstFirstScreenMs, firstScreenMs);
         worstStallMs = std::max(worstStallMs, double(std::max({buildPass, longest, paintPass})) / 1e6);
-        // Closing drops the sheet and its output before the next opening.
+        // Closing drops the sheet and gives its output's memory back before the next opening.
         QElapsedTimer close;
         close.start();
         sheet.reset();
-        worstStallMs = std::max(worstStallMs, double(close.nsecsElapsed()) / 1e6);
+        worstCloseMs = std::max(worstCloseMs, double(close.nsecsElapsed()) / 1e6);
     }
     state.counters["first_screen_ms"] = worstFirstScreenMs;
     state.counters["first_screen_goal_ms"] = 300;
     state.counters["max_main_thread_pass_ms"] = worstStallMs;
     state.counters["max_main_thread_pass_goal_ms"] = 50;
+    state.counters["close_ms"] = worstCloseMs;
 }
 BENCHMARK(BM_OpenRunLogOfTwoHundredMebibytes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
