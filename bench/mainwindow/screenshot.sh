@@ -34,6 +34,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
+mkdir -p "$XDG_DATA_HOME/Velmora" && chmod 700 "$XDG_DATA_HOME/Velmora"
 "$seeder" --populate "$XDG_DATA_HOME/Velmora" --jobs="$jobs" --runs="$runs"
 for mode in light dark; do
     VELMORA_APPEARANCE=$mode "$app" >"$home/app-$mode.log" 2>&1 &
@@ -49,7 +50,7 @@ for mode in light dark; do
     sleep "$wait"
     import -window root "$out/overview-$mode.png"
     # The sidebar's second destination: all jobs.
-    xdotool mousemove 120 170 click 1
+    xdotool mousemove --window "$window" 110 185 click 1
     sleep 3
     import -window root "$out/jobs-$mode.png"
     kill "$pid"
