@@ -6,6 +6,7 @@
 #include "ui/kit/VelmoraCard.h"
 #include "ui/kit/VelmoraCloseButton.h"
 #include "ui/kit/VelmoraHeaderIcon.h"
+#include "ui/kit/VelmoraElidedLabel.h"
 #include "ui/kit/VelmoraLabel.h"
 #include "ui/kit/VelmoraLogViewer.h"
 #include "ui/kit/VelmoraPrimaryButton.h"
@@ -173,9 +174,12 @@ QWidget* ServiceInspectorDialog::buildHeader()
     top->addWidget(new VelmoraHeaderIcon(u"server.rack"_sym), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    m_name = selectable(text(QString(), 17, ThemeColor::TextPrimary, FontWeight::Semibold));
+    // At most two lines; a longer name is cut at its end as the other sheets' titles are.
+    m_name = new VelmoraElidedLabel(QString(), ThemeColor::TextPrimary);
+    m_name->setFont(VelmoraTheme::ui(17, FontWeight::Semibold));
+    m_name->setMaximumLines(2);
+    selectable(m_name);
     m_name->setObjectName(QStringLiteral("serviceInspectorName"));
-    m_name->setMaximumHeight(QFontMetrics(m_name->font()).lineSpacing() * 2 + 2);
     texts->addWidget(m_name);
     auto* stateRow = new QHBoxLayout;
     stateRow->setSpacing(5);
@@ -348,7 +352,7 @@ void ServiceInspectorDialog::refresh()
     const ServiceInspectorModel& model = *m_model;
     const ManagedService service = model.service();
     const std::optional<ServiceStatus> status = model.status();
-    m_name->setText(service.name);
+    m_name->setFullText(service.name);
     setWindowTitle(service.name);
     m_stateDot->setRole(model.stateColor());
     m_state->setText(model.stateTitle());

@@ -18,6 +18,7 @@ class ServiceFormDialog;
 class ServiceGlassPanel;
 class ServiceSymbol;
 class VelmoraCard;
+class VelmoraElidedLabel;
 class VelmoraLabel;
 class VelmoraLogViewer;
 class VelmoraPrimaryButton;
@@ -71,7 +72,7 @@ private:
     bool m_alertOpen = false;
     bool m_removalOpen = false;
 
-    VelmoraLabel* m_name = nullptr;
+    VelmoraElidedLabel* m_name = nullptr;
     ServiceSymbol* m_stateDot = nullptr;
     VelmoraLabel* m_state = nullptr;
     VelmoraLabel* m_port = nullptr;

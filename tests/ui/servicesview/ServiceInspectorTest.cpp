@@ -217,6 +217,31 @@ TEST_F(ServiceInspectorTest, Sheet_FollowsTheRecordAndClosesWhenItIsGone)
     EXPECT_EQ(finished.count(), 1);
 }
 
+TEST_F(ServiceInspectorTest, LongName_TakesTwoLinesCutAtTheEndClearOfTheCloseButton)
+{
+    ManagedService long_ = own(QStringLiteral("データベースの夜間バックアップとログの圧縮と古いスナップショットの削除を行う")
+                               + QStringLiteral("非常に長い名前のサービスで、二行に収まらないほどの長さがあります")
+                                   .repeated(3),
+                               7070);
+    manager().registerService(long_);
+    refresh();
+    auto sheet = inspector(long_);
+    sheet->open();
+    QCoreApplication::processEvents();
+    auto* name = sheet->findChild<QLabel*>(QStringLiteral("serviceInspectorName"));
+    auto* close = sheet->findChild<QWidget*>(QStringLiteral("serviceInspectorCloseButton"));
+    ASSERT_TRUE(name && close);
+    const QStringList lines = name->text().split(u'\n');
+    EXPECT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("…"))) << name->text().toStdString();
+    EXPECT_EQ(name->toolTip(), long_.name);
+    for (const QString& line : lines) {
+        EXPECT_LE(name->fontMetrics().horizontalAdvance(line), name->width());
+    }
+    EXPECT_GE(name->height(), 2 * name->fontMetrics().lineSpacing());
+    EXPECT_LE(name->mapTo(sheet.get(), QPoint(name->width(), 0)).x() + 12, close->mapTo(sheet.get(), QPoint(0, 0)).x());
+}
+
 TEST_F(ServiceInspectorTest, Removal_ClosesOnlyWhenItSucceeds)
 {
     setLoaded(m_web, 100);
