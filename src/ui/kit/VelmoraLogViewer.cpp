@@ -5,6 +5,7 @@
 #include "ui/kit/VelmoraLogPicker.h"
 #include "ui/kit/Surfaces.h"
 #include "ui/kit/SymbolProvider.h"
+#include "ui/kit/VelmoraCheckBox.h"
 #include "ui/kit/VelmoraIconButton.h"
 #include "ui/kit/VelmoraLogTextView.h"
 #include "ui/kit/VelmoraSpinner.h"
@@ -13,7 +14,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,79 +45,6 @@ protected:
         QPainter painter(this);
         Surfaces::solidSurface(painter, Surfaces::reserveBorder(rect()), 12, VelmoraTheme::border(this), this);
     }
-};
-
-/**
- * A check box painted from the theme: the desktop style draws its box in a grey derived from the window
- * colour, about 1.8:1 on a light card and near-invisible on a dark one. Here the empty box has the
- * control border and the ticked one the info fill.
- */
-class LogCheckBox : public QCheckBox
-{
-public:
-    static constexpr qreal kBox = 14;
-    static constexpr qreal kGap = 6;
-
-    LogCheckBox(const QString& text, QWidget* parent)
-        : QCheckBox(text, parent)
-    {
-        setAttribute(Qt::WA_Hover);
-    }
-
-    /** The box's rectangle in the widget. */
-    QRectF boxRect() const { return {0.5, std::floor((height() - kBox) / 2) + 0.5, kBox - 1, kBox - 1}; }
-
-    QSize sizeHint() const override
-    {
-        const QFontMetrics metrics(font());
-        return {int(std::ceil(kBox + kGap + metrics.horizontalAdvance(text()))) + 2,
-                std::max(metrics.height(), int(kBox)) + 4};
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
-
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (!isEnabled()) {
-            painter.setOpacity(0.5);
-        }
-        const QRectF box = boxRect();
-        if (isChecked()) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(VelmoraTheme::info(this));
-            painter.drawRoundedRect(box.adjusted(-0.5, -0.5, 0.5, 0.5), 3.5, 3.5);
-            QPen tick(VelmoraTheme::onAccent(this), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-            painter.setPen(tick);
-            const QPointF o = box.topLeft();
-            painter.drawPolyline(QPolygonF{o + QPointF(3, 6.8), o + QPointF(5.6, 9.4), o + QPointF(10.2, 3.8)});
-        } else {
-            painter.setPen(QPen(VelmoraTheme::controlBorder(this), 1));
-            painter.setBrush(underMouse() && isEnabled() ? VelmoraTheme::surfaceMuted(this) : VelmoraTheme::surface(this));
-            painter.drawRoundedRect(box, 3, 3);
-        }
-        if (hasFocus() && m_keyboardFocus) {
-            painter.setPen(QPen(VelmoraTheme::info(this), 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(box.adjusted(-2, -2, 2, 2), 5, 5);
-        }
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.setFont(font());
-        painter.drawText(QRectF(kBox + kGap, 0, width() - kBox - kGap, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         text());
-    }
-
-    void focusInEvent(QFocusEvent* event) override
-    {
-        m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-        QCheckBox::focusInEvent(event);
-    }
-
-private:
-    bool m_keyboardFocus = false;
 };
 
 /** A symbol in a theme colour, e.g. the warning triangle before an error. */
@@ -268,14 +195,14 @@ void VelmoraLogViewer::buildHeader(QVBoxLayout* column)
     header->addSpacing(8);
     header->addStretch(1);
 
-    m_wrapCheck = new LogCheckBox(QStringLiteral("折り返し"), this);
+    m_wrapCheck = new VelmoraCheckBox(QStringLiteral("折り返し"), this);
     m_wrapCheck->setObjectName(QStringLiteral("wrapCheckBox"));
     m_wrapCheck->setFont(VelmoraTheme::ui(13));
     m_wrapCheck->setChecked(m_wrap);
     connect(m_wrapCheck, &QCheckBox::toggled, this, &VelmoraLogViewer::setWrap);
     header->addWidget(m_wrapCheck);
 
-    m_liveCheck = new LogCheckBox(QStringLiteral("ライブ"), this);
+    m_liveCheck = new VelmoraCheckBox(QStringLiteral("ライブ"), this);
     m_liveCheck->setObjectName(QStringLiteral("liveCheckBox"));
     m_liveCheck->setFont(VelmoraTheme::ui(13));
     m_liveCheck->setToolTip(QStringLiteral("自動で更新します。オフにすると更新を一時停止します。"));

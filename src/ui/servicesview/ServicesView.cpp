@@ -4,6 +4,7 @@
 #include "services/launchd/ServiceStore.h"
 #include "ui/kit/SymbolProvider.h"
 #include "ui/kit/VelmoraBadge.h"
+#include "ui/kit/VelmoraCheckBox.h"
 #include "ui/kit/VelmoraLabel.h"
 #include "ui/kit/VelmoraMenu.h"
 #include "ui/kit/VelmoraPrimaryButton.h"
@@ -152,7 +153,7 @@ QWidget* ServicesView::buildHeader()
     texts->addWidget(text(QStringLiteral("ユーザーのLaunchAgentを自動取り込み · 実行はlaunchdが管理"), 13,
                           ThemeColor::TextTertiary));
     row->addLayout(texts, 1);
-    m_hiddenToggle = new QCheckBox(QStringLiteral("非表示を含める"));
+    m_hiddenToggle = new VelmoraCheckBox(QStringLiteral("非表示を含める"));
     m_hiddenToggle->setObjectName(QStringLiteral("servicesShowHiddenToggle"));
     m_hiddenToggle->setFont(VelmoraTheme::ui(13));
     connect(m_hiddenToggle, &QCheckBox::toggled, m_model, &ServicesListModel::setShowHidden);

@@ -1,5 +1,7 @@
 #include "ServicesFixture.h"
 
+#include "../kit/ContrastProbe.h"
+
 #include "platform/linux/DesktopAppearance.h"
 #include "ui/kit/AuroraBackground.h"
 #include "ui/kit/VelmoraBadge.h"
@@ -459,6 +461,37 @@ TEST_F(ServicesListTest, Screen_RowsNoticeProgressAndHover)
     ASSERT_TRUE(settle());
     view.sync();
     EXPECT_TRUE(view.findChild<QWidget*>(QStringLiteral("servicesProgress"))->isHidden());
+}
+
+TEST_F(ServicesListTest, HiddenToggle_StandsOutFromTheScreenInBothAppearances)
+{
+    DesktopAppearance appearance;
+    VelmoraTheme::setAppearance(&appearance);
+    {
+        AuroraBackground background;
+        auto* layout = new QVBoxLayout(&background);
+        auto* view = new ServicesView(*m_store, m_visibility, m_prompter, m_clock, nullptr);
+        view->refreshTimer().stop();
+        layout->addWidget(view);
+        background.resize(900, 400);
+        background.show();
+        ASSERT_TRUE(settle());
+        auto* toggle = view->findChild<QCheckBox*>(QStringLiteral("servicesShowHiddenToggle"));
+        for (bool checked : {false, true}) {
+            toggle->setChecked(checked);
+            // The box: 14 px at the leading edge, centred.
+            const QRect box(0, (toggle->height() - 14) / 2, 14, 14);
+            for (AppearanceMode mode : {AppearanceMode::Light, AppearanceMode::Dark}) {
+                appearance.setOverride(mode);
+                QCoreApplication::processEvents();
+                const QImage image = background.grab().toImage();
+                const EdgeContrast edge = weakestEdge(image, rectIn(toggle, &background, box));
+                EXPECT_GE(edge.ratio, 3.0) << (checked ? "ticked" : "empty") << (mode == AppearanceMode::Dark ? " dark: " : " light: ")
+                                           << edge.describe().toStdString();
+            }
+        }
+    }
+    VelmoraTheme::setAppearance(nullptr);
 }
 
 TEST_F(ServicesListTest, Render_ListInspectorAndFormInLightAndDark)
