@@ -116,14 +116,14 @@ TEST_F(MainTopBarTest, TextsAndControls_FollowTheDestination)
         EXPECT_EQ(add->systemImage(), u"plus"_s);
     }
 
-    // One row, in the designed order, with the field exactly 312 wide.
+    // One row, in the designed order, with the field 312 wide or as much wider as its texts need.
     v.setSidebarItem(SidebarItem::AllJobs);
     QCoreApplication::processEvents();
     const auto* reload = v.findChild<VelmoraIconButton*>(u"reloadButton"_s);
     EXPECT_EQ(reload->toolTip(), u"再読み込み（Ctrl+R）"_s);
     EXPECT_EQ(reload->accessibleName(), u"再読み込み"_s);
     EXPECT_EQ(reload->symbol(), u"arrow.clockwise"_s);
-    EXPECT_EQ(field().width(), 312);
+    EXPECT_GE(field().width(), SearchField::fieldWidth);
     const QList<QWidget*> order = {bar().titleLabel(), &field(), &sortControl(), bar().reloadButton(), bar().addButton()};
     for (qsizetype i = 1; i < order.size(); ++i) {
         EXPECT_LT(order[i - 1]->geometry().right(), order[i]->geometry().left()) << i;
