@@ -50,7 +50,7 @@ TEST_F(MainWindowKeys, CtrlR_RunsTheWholeReloadOnce)
     MainWindowView& root = activeView();
     ASSERT_EQ(application->jobStore().jobs().size(), 1);
     QSignalSpy jobReads(&application->jobStore(), &JobStore::jobsChanged);
-    QSignalSpy historyLoads(&root, &MainWindowView::logsByJobChanged);
+    QSignalSpy historyLoads(&root, &MainWindowView::logsRead);
     QSignalSpy automationLoads(root.automationStore(), &CodexAutomationStore::automationsChanged);
     int serviceRefreshes = 0;
     QObject::connect(root.serviceStore(), &ServiceStore::refreshingChanged, &root,

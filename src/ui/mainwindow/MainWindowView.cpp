@@ -1029,15 +1029,17 @@ void MainWindowView::refreshLogs()
                 // A failed read shows no runs rather than older ones.
                 m_historyLoaded = true;
                 replaceHistory({});
+                emit logsRead();
                 return;
             }
             const bool wasLoaded = std::exchange(m_historyLoaded, true);
             if (wasLoaded && !outcome.value->changed) {
                 // Nothing to show anew; only where the next read starts moves.
                 m_history = *outcome.value;
-                return;
+            } else {
+                replaceHistory(*outcome.value);
             }
-            replaceHistory(*outcome.value);
+            emit logsRead();
         });
 }
 

@@ -247,6 +247,8 @@ signals:
     void hoveredJobIDChanged();
     void detailTargetChanged();
     void logsByJobChanged();
+    /** A run history read landed, whether or not it found anything new. */
+    void logsRead();
     void clockTickChanged();
     void searchFocusedChanged(bool focused);
     void showAddServiceChanged(bool show);

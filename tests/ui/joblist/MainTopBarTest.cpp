@@ -53,7 +53,7 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return !v.serviceStore()->refreshing(); }));
         setAutomations({});
         QSignalSpy jobs(store.get(), &JobStore::jobsChanged);
-        QSignalSpy logs(&v, &MainWindowView::logsByJobChanged);
+        QSignalSpy logs(&v, &MainWindowView::logsRead);
         QSignalSpy automations(v.automationStore(), &CodexAutomationStore::automationsChanged);
         ReloadCounts counts;
         QObject::connect(v.serviceStore(), &ServiceStore::refreshingChanged, &v,
