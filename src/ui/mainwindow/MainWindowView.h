@@ -160,6 +160,7 @@ public:
     const std::optional<QString>& hoveredJobID() const { return m_hoveredJobID; }
     const QString& searchText() const { return m_searchText; }
     SidebarItem sidebarItem() const override { return m_sidebarItem; }
+    bool historyComplete() const override { return m_historyLoaded; }
     JobSort sort() const { return m_sort; }
     bool sortAscending() const { return m_sortAscending; }
     const std::optional<QString>& selectedItemID() const { return m_selectedItemID; }

@@ -214,10 +214,16 @@ void Sidebar::refresh()
     m_statusDot->setRole(status.color);
     m_statusLabel->setText(status.description);
 
+    // Counted from a hidden window's kept runs the week would look nearly empty: the last whole count stays until
+    // the history is read again.
+    if (m_footerCounted && !m_source.historyComplete()) {
+        return;
+    }
     static const QHash<ClaudeRoutineID, QList<ClaudeRoutineRun>> noRoutineRuns;
     const ClaudeRoutineStore* routines = m_source.claudeRoutineStore();
     m_footerLabel->setText(SidebarFigures::footerText(
         SidebarFigures::totalRunsLast7d(input, routines ? routines->runsByRoutine() : noRoutineRuns)));
+    m_footerCounted = m_source.historyComplete();
 }
 
 void Sidebar::refreshSelection()

@@ -64,6 +64,7 @@ private:
     DetailDot* m_statusDot = nullptr;
     VelmoraLabel* m_statusLabel = nullptr;
     VelmoraLabel* m_footerLabel = nullptr;
+    bool m_footerCounted = false;
     QAbstractButton* m_settingsButton = nullptr;
     ThemeColor m_statusColor = ThemeColor::Success;
     QPointer<ServiceStore> m_serviceStore;

@@ -24,6 +24,7 @@
 #include "support/TempHome.h"
 #include "ui/mainwindow/MainWindowView.h"
 #include "ui/mainwindow/PlaceholderSheet.h"
+#include "ui/mainwindow/Sidebar.h"
 #include "ui/mainwindow/PlaceholderView.h"
 #include "ui/servicesview/ServicesView.h"
 
@@ -325,6 +326,9 @@ TEST_F(MainWindowRootTest, History_AHiddenWindowKeepsWhatTheRowsShowSoShowingAga
     const MainWindowModel::Snapshot shown = v.model();
     ASSERT_EQ(shown.statsByJob.value(busy.id).lastExitCode, 2);
     ASSERT_EQ(shown.scopeCounts.value(SidebarItem::Failing), 1);
+    const Sidebar* sidebar = v.findChild<Sidebar*>();
+    ASSERT_NE(sidebar, nullptr);
+    ASSERT_EQ(sidebar->footerText(), u"22回実行 · 7日間"_s);
 
     visibility.set(false);
     EXPECT_EQ(v.logsByJob().value(busy.id).size(), JobStats::seriesRuns);
@@ -338,10 +342,12 @@ TEST_F(MainWindowRootTest, History_AHiddenWindowKeepsWhatTheRowsShowSoShowingAga
     EXPECT_EQ(v.model().statsByJob, shown.statsByJob);
     EXPECT_EQ(v.model().scopeCounts, shown.scopeCounts);
     EXPECT_EQ(v.model().filteredItems, shown.filteredItems);
+    EXPECT_EQ(sidebar->footerText(), u"22回実行 · 7日間"_s);
     gate.answer(calls, {database->fetchLogsByJob(gate.since(calls)), std::nullopt});
     ASSERT_TRUE(waitUntil([&] { return v.logsByJob().value(busy.id).size() == 12; }));
     v.flush();
     EXPECT_EQ(v.model().statsByJob, shown.statsByJob);
+    EXPECT_EQ(sidebar->footerText(), u"22回実行 · 7日間"_s);
 }
 
 TEST_F(MainWindowRootTest, FirstShow_BuildsTheStoresOnceAndRefreshesEverything)
