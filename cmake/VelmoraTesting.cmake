@@ -18,11 +18,6 @@ function(velmora_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${main_lib} velmora_test_support GTest::gtest GTest::gmock)
     velmora_set_warnings(${name})
-    if(ARG_GUI)
-        velmora_precompile(${name} WIDGETS TESTS)
-    else()
-        velmora_precompile(${name} CORE TESTS)
-    endif()
     if(ARG_DBUS)
         # gtest_discover_tests runs both the listing and every test through the emulator.
         set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
