@@ -92,7 +92,6 @@ public:
     bool openFile(const QString&) override { return false; }
     bool openFolder(const QString&) override { return false; }
     bool revealFile(const QString&) override { return false; }
-    bool openNotificationSettings() override { return false; }
     bool hasSchemeHandler(const QString&) override { return false; }
 };
 

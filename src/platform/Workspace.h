@@ -21,8 +21,6 @@ public:
     virtual bool openFolder(const QString& path) = 0;
     /** Shows `path` selected in the file manager; where that cannot be asked for, opens its folder. */
     virtual bool revealFile(const QString& path) = 0;
-    /** Opens the desktop's notification settings when a known settings program is installed. */
-    virtual bool openNotificationSettings() = 0;
     /** Whether the desktop names an installed application for "<scheme>:" addresses; cheap to ask often. */
     virtual bool hasSchemeHandler(const QString& scheme) = 0;
 };

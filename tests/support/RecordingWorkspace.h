@@ -14,7 +14,6 @@ public:
     QStringList openedFolders;
     QStringList revealedFiles;
     QStringList openedFiles;
-    int notificationSettingsOpened = 0;
     /** The schemes `hasSchemeHandler` answers yes for. */
     QStringList schemeHandlers;
 
@@ -36,11 +35,6 @@ public:
     bool revealFile(const QString& path) override
     {
         revealedFiles.append(path);
-        return true;
-    }
-    bool openNotificationSettings() override
-    {
-        ++notificationSettingsOpened;
         return true;
     }
     bool hasSchemeHandler(const QString& scheme) override { return schemeHandlers.contains(scheme); }

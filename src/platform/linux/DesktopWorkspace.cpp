@@ -4,22 +4,8 @@
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 
 namespace velmora {
-
-const QList<DesktopWorkspace::SettingsProgram>& DesktopWorkspace::notificationSettingsPrograms()
-{
-    static const QList<SettingsProgram> programs{
-        {QStringLiteral("gnome-control-center"), {QStringLiteral("notifications")}},
-        {QStringLiteral("systemsettings"), {QStringLiteral("kcm_notifications")}},
-        {QStringLiteral("cinnamon-settings"), {QStringLiteral("notifications")}},
-        {QStringLiteral("xfce4-notifyd-config"), {}},
-        {QStringLiteral("mate-notification-properties"), {}},
-    };
-    return programs;
-}
 
 bool DesktopWorkspace::openUrl(const QUrl& url)
 {
@@ -54,17 +40,6 @@ bool DesktopWorkspace::revealFile(const QString& path)
         }
     }
     return openFolder(info.absolutePath());
-}
-
-bool DesktopWorkspace::openNotificationSettings()
-{
-    for (const SettingsProgram& candidate : notificationSettingsPrograms()) {
-        const QString path = QStandardPaths::findExecutable(candidate.program);
-        if (!path.isEmpty()) {
-            return QProcess::startDetached(path, candidate.arguments);
-        }
-    }
-    return false;
 }
 
 bool DesktopWorkspace::hasSchemeHandler(const QString& scheme)

@@ -11,21 +11,10 @@ namespace velmora {
 class DesktopWorkspace final : public Workspace
 {
 public:
-    /** A program that opens a desktop's notification settings, with its arguments. */
-    struct SettingsProgram
-    {
-        QString program;
-        QStringList arguments;
-    };
-
-    /** The programs tried in order; the first one installed is started. */
-    static const QList<SettingsProgram>& notificationSettingsPrograms();
-
     bool openUrl(const QUrl& url) override;
     bool openFile(const QString& path) override;
     bool openFolder(const QString& path) override;
     bool revealFile(const QString& path) override;
-    bool openNotificationSettings() override;
     bool hasSchemeHandler(const QString& scheme) override;
 
 private:

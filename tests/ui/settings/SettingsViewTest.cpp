@@ -185,7 +185,6 @@ TEST_F(SettingsViewTest, PermissionRowShowsTheSpinnerUntilTheFirstReadThenTheReq
     ASSERT_TRUE(test::waitUntil([&] { return child<QWidget>(*view, u"permissionStatusMark"_s)->isVisible(); }));
     EXPECT_FALSE(request->isVisible());
     EXPECT_TRUE(workspace.openedUrls.isEmpty());
-    EXPECT_EQ(workspace.notificationSettingsOpened, 0);
 }
 
 TEST_F(SettingsViewTest, SchedulerStatus_WrapsBetweenWordsNeverInsideOne)
