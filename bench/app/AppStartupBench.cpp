@@ -12,6 +12,7 @@
 #include "services/shell/AppNotifications.h"
 #include "services/settings/SettingsFile.h"
 #include "storage/DatabaseService.h"
+#include "support/QuietPlatform.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/tray/SystemTrayStatusItem.h"
 
@@ -33,16 +34,10 @@
 namespace velmora {
 namespace {
 
+using bench::SilentNotifier;
+
 constexpr int jobCount = 1000;
 constexpr int runCount = 100000;
-
-class SilentNotifier final : public Notifier
-{
-public:
-    AuthorizationStatus authorizationStatus() override { return AuthorizationStatus::Denied; }
-    void requestAuthorization() override {}
-    void post(const QString&, const QString&) override {}
-};
 
 /** A daily minute at least ten minutes away from `now`, so no job runs while the benchmark measures. */
 QString quietSchedule(int i, const QTime& now)

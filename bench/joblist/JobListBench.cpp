@@ -13,6 +13,7 @@
 #include "services/settings/SettingsFile.h"
 #include "services/shell/AppNotifications.h"
 #include "storage/DatabaseService.h"
+#include "support/QuietPlatform.h"
 #include "ui/joblist/JobListModel.h"
 #include "ui/joblist/JobListPane.h"
 #include "ui/joblist/JobListView.h"
@@ -42,16 +43,10 @@
 namespace velmora {
 namespace {
 
+using bench::SilentNotifier;
+
 constexpr int jobCount = 1000;
 constexpr int runCount = 100000;
-
-class SilentNotifier final : public Notifier
-{
-public:
-    AuthorizationStatus authorizationStatus() override { return AuthorizationStatus::Denied; }
-    void requestAuthorization() override {}
-    void post(const QString&, const QString&) override {}
-};
 
 /** A daily minute at least ten minutes away from `now`, so no job runs while the benchmark measures. */
 QString quietSchedule(int i, const QTime& now)

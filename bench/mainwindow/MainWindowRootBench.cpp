@@ -21,6 +21,7 @@
 #include "storage/DatabaseService.h"
 #include "storage/sql/Connection.h"
 #include "storage/sql/Statement.h"
+#include "support/QuietPlatform.h"
 #include "ui/mainwindow/MainWindowView.h"
 
 #include <QApplication>
@@ -41,46 +42,15 @@
 namespace velmora {
 namespace {
 
+using bench::WallClock;
+using bench::SilentNotifier;
+using bench::NoLoginItem;
+using bench::NoLaunchctl;
+using bench::NoRoutineAPI;
+
 constexpr int jobCount = 1000;
 constexpr int automationCount = 200;
 constexpr int runCount = 100000;
-
-class WallClock final : public Clock
-{
-public:
-    QDateTime now() const override { return QDateTime::currentDateTime(); }
-    QTimeZone timeZone() const override { return QTimeZone::systemTimeZone(); }
-};
-
-class SilentNotifier final : public Notifier
-{
-public:
-    AuthorizationStatus authorizationStatus() override { return AuthorizationStatus::Denied; }
-    void requestAuthorization() override {}
-    void post(const QString&, const QString&) override {}
-};
-
-class NoLoginItem final : public LoginItem
-{
-public:
-    Status status() const override { return Status::NotRegistered; }
-    QString registerItem() override { return {}; }
-    QString unregisterItem() override { return {}; }
-};
-
-/** No service is registered, so a refresh never asks launchctl; a call would be a fault of the benchmark. */
-class NoLaunchctl final : public ServiceProcessRunning
-{
-public:
-    ServiceProcessResult run(const QString&, const QStringList&) const override { return {113, {}}; }
-};
-
-/** Nothing in the window asks for routine events. */
-class NoRoutineAPI final : public ClaudeRoutineAPI
-{
-public:
-    QFuture<ClaudeRoutineResult<QList<ClaudeRoutineEvent>>> getRunEvents(const ClaudeSessionID&) override { return {}; }
-};
 
 QList<CodexAutomation> automations()
 {

@@ -26,6 +26,7 @@
 #include "services/shell/WindowVisibility.h"
 #include "storage/DatabaseService.h"
 #include "storage/sql/Connection.h"
+#include "support/QuietPlatform.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/MainWindowView.h"
 #include "ui/tray/SystemTrayStatusItem.h"
@@ -52,16 +53,10 @@
 namespace velmora {
 namespace {
 
+using bench::SilentNotifier;
+
 int g_jobs = 1000;
 qint64 g_runs = 1000000;
-
-class SilentNotifier final : public Notifier
-{
-public:
-    AuthorizationStatus authorizationStatus() override { return AuthorizationStatus::Denied; }
-    void requestAuthorization() override {}
-    void post(const QString&, const QString&) override {}
-};
 
 int populate(const QString& folder)
 {

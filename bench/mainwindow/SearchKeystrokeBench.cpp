@@ -22,6 +22,7 @@
 #include "services/shell/WindowVisibility.h"
 #include "storage/DatabaseService.h"
 #include "storage/sql/Connection.h"
+#include "support/QuietPlatform.h"
 #include "ui/joblist/JobListPane.h"
 #include "ui/mainwindow/MainWindowView.h"
 
@@ -42,47 +43,17 @@
 namespace velmora {
 namespace {
 
+using bench::WallClock;
+using bench::SilentNotifier;
+using bench::NoLoginItem;
+using bench::NoLaunchctl;
+using bench::NoRoutineAPI;
+
 using namespace Qt::StringLiterals;
 
 constexpr int jobCount = 10000;
 constexpr int runCount = 100000;
 constexpr double goalMs = 16;
-
-class WallClock final : public Clock
-{
-public:
-    QDateTime now() const override { return QDateTime::currentDateTime(); }
-    QTimeZone timeZone() const override { return QTimeZone::systemTimeZone(); }
-};
-
-class SilentNotifier final : public Notifier
-{
-public:
-    AuthorizationStatus authorizationStatus() override { return AuthorizationStatus::Denied; }
-    void requestAuthorization() override {}
-    void post(const QString&, const QString&) override {}
-};
-
-class NoLoginItem final : public LoginItem
-{
-public:
-    Status status() const override { return Status::NotRegistered; }
-    QString registerItem() override { return {}; }
-    QString unregisterItem() override { return {}; }
-};
-
-/** Nothing is registered, so launchctl is never asked. */
-class NoLaunchctl final : public ServiceProcessRunning
-{
-public:
-    ServiceProcessResult run(const QString&, const QStringList&) const override { return {113, {}}; }
-};
-
-class NoRoutineAPI final : public ClaudeRoutineAPI
-{
-public:
-    QFuture<ClaudeRoutineResult<QList<ClaudeRoutineEvent>>> getRunEvents(const ClaudeSessionID&) override { return {}; }
-};
 
 /** The list asks the desktop nothing while typing. */
 class NoDesktop final : public Workspace
