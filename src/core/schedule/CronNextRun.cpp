@@ -173,6 +173,73 @@ std::optional<qint64> firstInstantOf(ZoneOffsets& zone, qint64 wallMs, qint64 la
     return std::nullopt;
 }
 
+constexpr qint64 searchDays = 366; // the window: the start's day and the 366 days after it
+
+/** Bit d set for each day d of a month whose first day falls on `firstWeekday` that the schedule allows. */
+quint64 qualifyingDaysOf(const CronParser::Parsed& parsed, int monthLength, int firstWeekday)
+{
+    // The allowed weekdays rotated so that bit i stands for day i + 1, then repeated over five weeks.
+    const quint64 allowed = parsed.weekdays.bits() & 0x7F;
+    const quint64 fromFirst = ((allowed >> firstWeekday) | (allowed << (7 - firstWeekday))) & 0x7F;
+    constexpr quint64 fiveWeeks = 1 | (1 << 7) | (1 << 14) | (1 << 21) | (1 << 28);
+    const quint64 byWeekday = (fromFirst * fiveWeeks) << 1;
+    const quint64 byDay = parsed.days.bits();
+    const quint64 inMonth = ((quint64(2) << monthLength) - 1) & ~quint64(1);
+    // Day and weekday combine with OR only when both are restricted; an unrestricted one allows every day.
+    const quint64 qualifying =
+        parsed.dayRestricted && parsed.weekdayRestricted ? byDay | byWeekday : byDay & byWeekday;
+    return qualifying & inMonth;
+}
+
+/**
+ * The first run on the day starting at wall time `dayWallMs`, at or after `floorWallMs` on the wall clock and
+ * `startMs` as an instant; nothing when every matching time of the day is skipped or already past.
+ */
+std::optional<QDateTime> firstRunOn(const CronParser::Parsed& parsed, qint64 dayWallMs, qint64 floorWallMs,
+                                    qint64 startMs, ZoneOffsets& offsets)
+{
+    // Times before the floor are masked off; the floor is always a whole minute of this day.
+    const qint64 floorMinuteOfDay = (floorWallMs - dayWallMs) / msPerMinute;
+    const int floorHour = int(floorMinuteOfDay / 60);
+    const int floorMinute = int(floorMinuteOfDay % 60);
+    // The offsets that apply on this day, looked up only once a candidate needs them.
+    bool offsetsKnown = false;
+    qint64 largerOffset = 0;
+    qint64 smallerOffset = 0;
+
+    for (quint64 hourBits = parsed.hours.bits() & ~((quint64(1) << floorHour) - 1); hourBits != 0;
+         hourBits &= hourBits - 1) {
+        const int hour = std::countr_zero(hourBits);
+        const qint64 hourWallMs = dayWallMs + hour * 60 * msPerMinute;
+        quint64 minuteBits = parsed.minutes.bits();
+        if (hour == floorHour) {
+            minuteBits &= ~((quint64(1) << floorMinute) - 1);
+        }
+        for (; minuteBits != 0; minuteBits &= minuteBits - 1) {
+            const qint64 wallMs = hourWallMs + std::countr_zero(minuteBits) * msPerMinute;
+            if (!offsetsKnown) {
+                const qint64 offsetBefore = offsets.offsetMs(dayWallMs - offsetReachMs);
+                const qint64 offsetAfter = offsets.offsetMs(dayWallMs + msPerDay + offsetReachMs);
+                largerOffset = std::max(offsetBefore, offsetAfter);
+                smallerOffset = std::min(offsetBefore, offsetAfter);
+                offsetsKnown = true;
+            }
+            // A wall time before the start's on the first day first occurred before the start (the clock reached
+            // it on the way), so the floor spares it the look-up; one at or after it may still have first
+            // occurred before the start, in the first pass of a repeated hour.
+            const std::optional<qint64> candidate = firstInstantOf(offsets, wallMs, largerOffset, smallerOffset);
+            if (!candidate || *candidate < startMs) {
+                continue;
+            }
+            // Its wall time was built from matching fields and read back through the zone, so it matches. The
+            // zone's offset there is known, so the result carries it without another look-up in the zone.
+            return QDateTime::fromMSecsSinceEpoch(*candidate, Qt::OffsetFromUTC,
+                                                  static_cast<int>((wallMs - *candidate) / 1000));
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 bool CronParser::Parsed::dayQualifies(int dayOfMonth, int weekday) const
@@ -230,64 +297,47 @@ std::optional<QDateTime> CronParser::Parsed::nextDate(const QDateTime& after, co
     }
     const qint64 startWallMs = firstDayWallMs + (msOfDay / msPerMinute) * msPerMinute;
 
-    for (qint64 offset = 0; offset <= 366;) {
-        const qint64 dayIndex = firstDayIndex + offset;
-        const CivilDay day = civilFromDays(dayIndex);
-        const int monthLength = daysInMonth(day.year, day.month);
-        if (!months.contains(day.month)) {
-            offset += monthLength - day.day + 1; // the rest of this month cannot match either
+    // Month by month from the start's day: a month outside the schedule costs a table look-up, and in one inside
+    // it the days that qualify come out of bit masks at once, so no day that cannot run is visited.
+    const qint64 lastDayIndex = firstDayIndex + searchDays;
+    const CivilDay startDay = civilFromDays(firstDayIndex);
+    qint64 year = startDay.year;
+    int month = startDay.month;
+    int day = startDay.day;
+    qint64 dayIndex = firstDayIndex;
+    while (dayIndex <= lastDayIndex) {
+        const int monthLength = daysInMonth(year, month);
+        const quint64 fromToday = ~((quint64(1) << day) - 1);
+        const quint64 candidates =
+            months.contains(month) ? qualifyingDaysOf(*this, monthLength, weekdayOfDays(dayIndex - (day - 1))) & fromToday : 0;
+        if (candidates == 0) {
+            dayIndex += monthLength - day + 1;
+            day = 1;
+            if (++month > 12) {
+                month = 1;
+                ++year;
+            }
             continue;
         }
-        const int weekday = weekdayOfDays(dayIndex);
-        if (!dayQualifies(day.day, weekday)) {
-            // On to the next day of this month that qualifies, or to the next month.
-            int ahead = 1;
-            while (day.day + ahead <= monthLength && !dayQualifies(day.day + ahead, (weekday + ahead) % 7)) {
-                ++ahead;
-            }
-            offset += ahead;
-            continue;
+        const int found = std::countr_zero(candidates);
+        dayIndex += found - day;
+        day = found;
+        if (dayIndex > lastDayIndex) {
+            break;
         }
-
-        const qint64 dayWallMs = firstDayWallMs + offset * msPerDay;
-        // A wall time before the start's on the first day first occurred before the start (the clock reached it
-        // on the way), so it needs no look-up.
-        const qint64 floorWallMs = offset == 0 ? startWallMs : dayWallMs;
-        // The offsets that apply on this day, looked up only once a candidate needs them.
-        bool offsetsKnown = false;
-        qint64 largerOffset = 0;
-        qint64 smallerOffset = 0;
-
-        for (quint64 hourBits = hours.bits(); hourBits != 0; hourBits &= hourBits - 1) {
-            const int hour = std::countr_zero(hourBits);
-            const qint64 hourWallMs = dayWallMs + hour * 60 * msPerMinute;
-            if (hourWallMs + 59 * msPerMinute < floorWallMs) {
-                continue;
-            }
-            for (quint64 minuteBits = minutes.bits(); minuteBits != 0; minuteBits &= minuteBits - 1) {
-                const int minute = std::countr_zero(minuteBits);
-                const qint64 wallMs = hourWallMs + minute * msPerMinute;
-                if (wallMs < floorWallMs) {
-                    continue;
-                }
-                if (!offsetsKnown) {
-                    const qint64 offsetBefore = offsets.offsetMs(dayWallMs - offsetReachMs);
-                    const qint64 offsetAfter = offsets.offsetMs(dayWallMs + msPerDay + offsetReachMs);
-                    largerOffset = std::max(offsetBefore, offsetAfter);
-                    smallerOffset = std::min(offsetBefore, offsetAfter);
-                    offsetsKnown = true;
-                }
-                const std::optional<qint64> candidate = firstInstantOf(offsets, wallMs, largerOffset, smallerOffset);
-                if (!candidate || *candidate < startMs) {
-                    continue;
-                }
-                // Its wall time was built from matching fields and read back through the zone, so it matches. The
-                // zone's offset there is known, so the result carries it without another look-up in the zone.
-                return QDateTime::fromMSecsSinceEpoch(*candidate, Qt::OffsetFromUTC,
-                                                      static_cast<int>((wallMs - *candidate) / 1000));
+        const qint64 floorWallMs = dayIndex == firstDayIndex ? startWallMs : dayIndex * msPerDay;
+        if (auto run = firstRunOn(*this, dayIndex * msPerDay, floorWallMs, startMs, offsets)) {
+            return run;
+        }
+        // Every matching time of the day fell into a daylight-saving gap or had already run.
+        ++dayIndex;
+        if (++day > monthLength) {
+            day = 1;
+            if (++month > 12) {
+                month = 1;
+                ++year;
             }
         }
-        ++offset;
     }
     return std::nullopt;
 }

@@ -2,12 +2,11 @@
 
 #include "core/text/StrictInteger.h"
 
-#include <QHash>
-
 #include <array>
+#include <cstring>
 #include <mutex>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -73,107 +72,162 @@ std::optional<int> lookUpLowered(const std::array<NamedValue, N>& table, QString
     return lookUp(table, QStringView(buffer.data(), text.size()));
 }
 
-using NameTable = std::optional<int> (*)(QStringView);
+// Field parsing works on the raw UTF-16 units, with the names as a template argument and -1 for "no value" instead
+// of an optional (GCC moves an optional integer through memory in pieces, which stalls on every value read): a
+// fresh parse is most of the cost of a first next run.
+constexpr qint64 noValue = -1;
 
-std::optional<int> noNames(QStringView)
+struct NoNames
 {
-    return std::nullopt;
-}
-std::optional<int> monthName(QStringView text)
+    static qint64 lookUp(QStringView) { return noValue; }
+};
+/** A three-letter ASCII text folded to lower case in one integer; 0 for any other text. */
+constexpr quint64 packedName(std::u16string_view text)
 {
-    return lookUpLowered(monthNames, text);
-}
-std::optional<int> weekdayName(QStringView text)
-{
-    return lookUpLowered(weekdayNames, text);
-}
-
-std::optional<qint64> parseValue(QStringView text, NameTable names)
-{
-    if (const auto number = parseStrictInt64(text)) {
-        return number;
+    if (text.size() != 3) {
+        return 0;
     }
-    return names(text);
-}
-
-qsizetype find(QStringView text, char16_t c, qsizetype from = 0)
-{
-    for (qsizetype i = from; i < text.size(); ++i) {
-        if (text[i].unicode() == c) {
-            return i;
+    quint64 packed = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const char16_t c = text[i];
+        if (c == 0 || c >= 0x80) {
+            return 0;
         }
+        packed |= quint64((c >= u'A' && c <= u'Z') ? c + (u'a' - u'A') : c) << (16 * i);
     }
-    return -1;
+    return packed;
 }
 
-std::optional<CronParser::ValueSet> expandField(QStringView field, int min, int max, NameTable names)
+/**
+ * Month and weekday names are all three ASCII letters: such a text is matched as one integer; any other goes
+ * through full lower-casing, which may turn a non-ASCII letter into an ASCII one.
+ */
+template <const auto& table>
+qint64 lookUpName(QStringView text)
 {
-    quint64 bits = 0;
-    qsizetype pieceStart = 0;
-    while (pieceStart <= field.size()) {
-        qsizetype pieceEnd = find(field, u',', pieceStart);
-        if (pieceEnd < 0) {
-            pieceEnd = field.size();
+    static constexpr auto packedTable = [] {
+        std::array<quint64, table.size()> keys{};
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            keys[i] = packedName(table[i].name);
         }
-        const QStringView piece = field.sliced(pieceStart, pieceEnd - pieceStart);
-        pieceStart = pieceEnd + 1;
-        if (piece.isEmpty()) {
-            continue;
+        return keys;
+    }();
+    if (const quint64 key = packedName(std::u16string_view(text.utf16(), std::size_t(text.size())))) {
+        for (std::size_t i = 0; i < packedTable.size(); ++i) {
+            if (packedTable[i] == key) {
+                return table[i].value;
+            }
         }
+        return noValue;
+    }
+    return lookUpLowered(table, text).value_or(noValue);
+}
 
-        qint64 step = 1;
-        QStringView rangePart = piece;
-        if (const qsizetype slash = find(piece, u'/'); slash >= 0) {
-            const auto parsedStep = parseStrictInt64(piece.sliced(slash + 1));
-            if (!parsedStep || *parsedStep <= 0) {
-                return std::nullopt;
-            }
-            step = *parsedStep;
-            rangePart = piece.first(slash);
-        }
+struct MonthNames
+{
+    static qint64 lookUp(QStringView text) { return lookUpName<monthNames>(text); }
+};
+struct WeekdayNames
+{
+    static qint64 lookUp(QStringView text) { return lookUpName<weekdayNames>(text); }
+};
 
-        qint64 low = min;
-        qint64 high = max;
-        if (rangePart.size() != 1 || rangePart.front() != u'*') {
-            if (const qsizetype dash = find(rangePart, u'-'); dash >= 0) {
-                const auto parsedLow = parseValue(rangePart.first(dash), names);
-                const auto parsedHigh = parseValue(rangePart.sliced(dash + 1), names);
-                if (!parsedLow || !parsedHigh) {
-                    return std::nullopt;
-                }
-                low = *parsedLow;
-                high = *parsedHigh;
-            } else {
-                const auto value = parseValue(rangePart, names);
-                if (!value) {
-                    return std::nullopt;
-                }
-                low = high = *value;
-            }
-            if (low < min || high > max) {
-                return std::nullopt;
-            }
-        }
-        if (low > high) {
-            return std::nullopt; // a reversed range is a mistake, never a wrap-around
-        }
-        // Bounds are at most 0..63 here, so high - value cannot overflow while step may be huge.
-        if (step == 1) {
-            const quint64 upTo = high >= 63 ? ~quint64(0) : (quint64(1) << (high + 1)) - 1;
-            bits |= upTo & ~((quint64(1) << low) - 1);
-            continue;
-        }
-        for (qint64 value = low;; value += step) {
-            bits |= quint64(1) << value;
-            if (step > high - value) {
+/**
+ * parseStrictInt64's reading, with plain short digit runs (nearly every value) read in place; noValue for a text
+ * that is no integer and for a negative one, which no field accepts as a bound or a step.
+ */
+qint64 parseInteger(const char16_t* begin, const char16_t* end)
+{
+    constexpr std::ptrdiff_t safeDigits = 18; // cannot overflow a qint64
+    if (begin != end && end - begin <= safeDigits) {
+        qint64 value = 0;
+        const char16_t* p = begin;
+        for (; p != end; ++p) {
+            const unsigned digit = unsigned(*p) - u'0';
+            if (digit > 9) {
                 break;
             }
+            value = value * 10 + digit;
+        }
+        if (p == end) {
+            return value;
         }
     }
-    if (bits == 0) {
-        return std::nullopt;
+    const std::optional<qint64> value = parseStrictInt64(QStringView(begin, end));
+    return value && *value >= 0 ? *value : noValue;
+}
+
+template <typename Names>
+qint64 parseValue(const char16_t* begin, const char16_t* end)
+{
+    // Only a sign or a digit can start a number; anything else can only be a name.
+    if (begin != end && (*begin == u'+' || *begin == u'-' || unsigned(*begin) - u'0' <= 9)) {
+        if (const qint64 number = parseInteger(begin, end); number != noValue) {
+            return number;
+        }
     }
-    return CronParser::ValueSet::fromBits(bits);
+    return Names::lookUp(QStringView(begin, end));
+}
+
+const char16_t* find(const char16_t* begin, const char16_t* end, char16_t c)
+{
+    while (begin != end && *begin != c) {
+        ++begin;
+    }
+    return begin;
+}
+
+/** The field's values as bits, or 0 when the field is not valid (every valid field has at least one value). */
+template <typename Names>
+quint64 expandField(QStringView field, int min, int max)
+{
+    quint64 bits = 0;
+    const char16_t* const fieldEnd = field.utf16() + field.size();
+    for (const char16_t* pieceStart = field.utf16();; ++pieceStart) {
+        const char16_t* const pieceEnd = find(pieceStart, fieldEnd, u',');
+        if (pieceStart != pieceEnd) {
+            qint64 step = 1;
+            const char16_t* const slash = find(pieceStart, pieceEnd, u'/');
+            if (slash != pieceEnd) {
+                step = parseInteger(slash + 1, pieceEnd);
+                if (step <= 0) {
+                    return 0;
+                }
+            }
+
+            qint64 low = min;
+            qint64 high = max;
+            if (slash - pieceStart != 1 || *pieceStart != u'*') {
+                const char16_t* const dash = find(pieceStart, slash, u'-');
+                low = high = parseValue<Names>(pieceStart, dash);
+                if (dash != slash) {
+                    high = parseValue<Names>(dash + 1, slash);
+                }
+                if (low < min || high < min || high > max) {
+                    return 0;
+                }
+            }
+            if (low > high) {
+                return 0; // a reversed range is a mistake, never a wrap-around
+            }
+            // Bounds are at most 0..63 here, so high - value cannot overflow while step may be huge.
+            if (step == 1) {
+                const quint64 upTo = high >= 63 ? ~quint64(0) : (quint64(1) << (high + 1)) - 1;
+                bits |= upTo & ~((quint64(1) << low) - 1);
+            } else {
+                for (qint64 value = low;; value += step) {
+                    bits |= quint64(1) << value;
+                    if (step > high - value) {
+                        break;
+                    }
+                }
+            }
+        }
+        if (pieceEnd == fieldEnd) {
+            return bits;
+        }
+        pieceStart = pieceEnd;
+    }
 }
 
 /** Splits at runs of white space. Keeps the first five fields and returns how many there are. */
@@ -220,24 +274,113 @@ const QString* aliasExpansion(QStringView trimmed)
     return nullptr;
 }
 
-/** The one process-wide memo. The lock guards the maps only; producers always run without it. */
-struct CronMemo
+/**
+ * The memo's hash. Its keys are short schedule texts from the user's own jobs and from typing in the editor, with
+ * no adversary to resist, so a multiply-and-mix per eight bytes serves.
+ */
+std::size_t hashText(const QString& text)
 {
+    constexpr quint64 multiplier = 0xff51afd7ed558ccdULL;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.utf16());
+    std::size_t left = std::size_t(text.size()) * sizeof(char16_t);
+    quint64 hash = 0x9e3779b97f4a7c15ULL ^ left;
+    for (; left >= 8; left -= 8, bytes += 8) {
+        quint64 word = 0;
+        std::memcpy(&word, bytes, 8);
+        hash = (hash ^ word) * multiplier;
+        hash ^= hash >> 32;
+    }
+    if (left > 0) {
+        quint64 word = 0;
+        std::memcpy(&word, bytes, left);
+        hash = (hash ^ word) * multiplier;
+        hash ^= hash >> 32;
+    }
+    return std::size_t(hash);
+}
+
+/**
+ * A map from texts to results of at most `capacity` entries, emptied completely when a new one would not fit.
+ * Open addressing in slots allocated once, with each key's hash computed once per call: with a standard map, the
+ * hashing (again for every look-up, insertion and erasure), the bucket division and a node per entry cost more
+ * than parsing the text.
+ */
+template <typename Value>
+class MemoTable
+{
+public:
     static constexpr std::size_t capacity = 256;
 
-    // Standard maps: emptying one keeps its bucket table, so neither refilling nor emptying allocates it again.
-    using ParseResults = std::unordered_map<QString, std::optional<CronParser::Parsed>>;
-    using Descriptions = std::unordered_map<QString, QString>;
+    /** The value stored for the key, or nullptr. */
+    const Value* find(const QString& key, std::size_t hash) const
+    {
+        const Slot& slot = m_slots[probe(key, hash)];
+        return slot.used ? &slot.value : nullptr;
+    }
+
+    void insertOrAssign(const QString& key, std::size_t hash, const Value& value)
+    {
+        std::size_t index = probe(key, hash);
+        if (!m_slots[index].used) {
+            // Typing in the editor feeds every intermediate text through here; dropping everything at the bound
+            // keeps the memo small without any eviction bookkeeping.
+            if (m_size == capacity) {
+                clear();
+                index = probe(key, hash);
+            }
+            m_slots[index].used = true;
+            m_slots[index].hash = hash;
+            m_slots[index].key = key;
+            m_usedSlots[m_size++] = quint16(index);
+        }
+        m_slots[index].value = value;
+    }
+
+    std::size_t size() const { return m_size; }
+
+    /** Visits only the slots in use, so emptying a memo of a few entries costs only those. */
+    void clear()
+    {
+        for (std::size_t i = 0; i < m_size; ++i) {
+            m_slots[m_usedSlots[i]] = Slot();
+        }
+        m_size = 0;
+    }
+
+private:
+    static constexpr std::size_t slotCount = 2 * capacity; // at most half full, so probe runs stay short
+
+    struct Slot
+    {
+        std::size_t hash = 0;
+        QString key;
+        Value value{};
+        bool used = false;
+    };
+
+    /** The slot holding the key, or the free slot where it belongs. */
+    std::size_t probe(const QString& key, std::size_t hash) const
+    {
+        std::size_t index = hash & (slotCount - 1);
+        while (m_slots[index].used && (m_slots[index].hash != hash || m_slots[index].key != key)) {
+            index = (index + 1) & (slotCount - 1);
+        }
+        return index;
+    }
+
+    std::vector<Slot> m_slots = std::vector<Slot>(slotCount);
+    std::array<quint16, capacity> m_usedSlots{};
+    std::size_t m_size = 0;
+};
+
+/** The one process-wide memo. The lock guards the tables only; producers always run without it. */
+struct CronMemo
+{
+    static constexpr std::size_t capacity = MemoTable<QString>::capacity;
 
     std::mutex lock;
-    ParseResults parseResults;
-    Descriptions descriptions;
-
-    CronMemo()
-    {
-        parseResults.reserve(capacity);
-        descriptions.reserve(capacity);
-    }
+    MemoTable<std::optional<CronParser::Parsed>> parseResults;
+    MemoTable<QString> descriptions;
 
     static CronMemo& instance()
     {
@@ -245,36 +388,19 @@ struct CronMemo
         return memo;
     }
 
-    /** Erasing a few entries one by one is cheaper than wiping the whole bucket table, as clear() does. */
-    template <typename Map>
-    static void empty(Map& map)
+    template <typename Value, typename Make>
+    Value memoised(MemoTable<Value>& table, const QString& key, Make make)
     {
-        if (map.size() > 16) {
-            map.clear();
-            return;
-        }
-        for (auto it = map.begin(); it != map.end();) {
-            it = map.erase(it);
-        }
-    }
-
-    template <typename Map, typename Make>
-    typename Map::mapped_type memoised(Map& map, const QString& key, Make make)
-    {
+        const std::size_t hash = hashText(key);
         {
             const std::lock_guard guard(lock);
-            if (const auto it = map.find(key); it != map.end()) {
-                return it->second;
+            if (const Value* known = table.find(key, hash)) {
+                return *known;
             }
         }
-        typename Map::mapped_type value = make();
+        Value value = make();
         const std::lock_guard guard(lock);
-        // Typing in the editor feeds every intermediate text through here; dropping everything at the bound
-        // keeps the memo small without any eviction bookkeeping.
-        if (map.size() >= capacity) {
-            map.clear();
-        }
-        map.emplace(key, value);
+        table.insertOrAssign(key, hash, value);
         return value;
     }
 };
@@ -334,21 +460,19 @@ std::optional<CronParser::Parsed> CronParser::parse(const QString& text)
     if (!expansion) {
         return memo.memoised(memo.parseResults, text, [&text] { return parseUncached(text); });
     }
+    const std::size_t hash = hashText(text);
     {
         const std::lock_guard guard(memo.lock);
-        if (const auto it = memo.parseResults.find(text); it != memo.parseResults.end()) {
-            return it->second;
+        if (const auto* known = memo.parseResults.find(text, hash)) {
+            return *known;
         }
     }
     // An alias is remembered together with its expansion, in one visit to the memo.
     std::optional<Parsed> value = parseUncached(*expansion);
+    const std::size_t expansionHash = hashText(*expansion);
     const std::lock_guard guard(memo.lock);
-    for (const QString* key : {expansion, &text}) {
-        if (memo.parseResults.size() >= CronMemo::capacity && !memo.parseResults.contains(*key)) {
-            memo.parseResults.clear();
-        }
-        memo.parseResults.insert_or_assign(*key, value);
-    }
+    memo.parseResults.insertOrAssign(*expansion, expansionHash, value);
+    memo.parseResults.insertOrAssign(text, hash, value);
     return value;
 }
 
@@ -363,37 +487,29 @@ std::optional<CronParser::Parsed> CronParser::parseUncached(const QString& text)
     if (splitFields(trimmed, fields) != 5) {
         return std::nullopt;
     }
+    const quint64 minutes = expandField<NoNames>(fields[0], 0, 59);
+    const quint64 hours = minutes ? expandField<NoNames>(fields[1], 0, 23) : 0;
+    const quint64 days = hours ? expandField<NoNames>(fields[2], 1, 31) : 0;
+    const quint64 months = days ? expandField<MonthNames>(fields[3], 1, 12) : 0;
+    quint64 weekdays = months ? expandField<WeekdayNames>(fields[4], 0, 7) : 0;
+    if (weekdays == 0) {
+        return std::nullopt;
+    }
+    constexpr quint64 sundayAsSeven = quint64(1) << 7;
+    if ((weekdays & sundayAsSeven) != 0) {
+        weekdays = (weekdays & ~sundayAsSeven) | 1U;
+    }
     Parsed parsed;
-    const auto minutes = expandField(fields[0], 0, 59, noNames);
-    if (!minutes) {
-        return std::nullopt;
+    if (trimmed.size() == text.size()) {
+        parsed.raw = text; // one reference more, where a temporary copy would cost two more atomic counts
+    } else {
+        parsed.raw = trimmed.toString();
     }
-    const auto hours = expandField(fields[1], 0, 23, noNames);
-    if (!hours) {
-        return std::nullopt;
-    }
-    const auto days = expandField(fields[2], 1, 31, noNames);
-    if (!days) {
-        return std::nullopt;
-    }
-    const auto months = expandField(fields[3], 1, 12, monthName);
-    if (!months) {
-        return std::nullopt;
-    }
-    auto weekdays = expandField(fields[4], 0, 7, weekdayName);
-    if (!weekdays) {
-        return std::nullopt;
-    }
-    if (weekdays->contains(7)) {
-        weekdays->remove(7);
-        weekdays->insert(0);
-    }
-    parsed.raw = trimmed.size() == text.size() ? text : trimmed.toString();
-    parsed.minutes = *minutes;
-    parsed.hours = *hours;
-    parsed.days = *days;
-    parsed.months = *months;
-    parsed.weekdays = *weekdays;
+    parsed.minutes = ValueSet::fromBits(minutes);
+    parsed.hours = ValueSet::fromBits(hours);
+    parsed.days = ValueSet::fromBits(days);
+    parsed.months = ValueSet::fromBits(months);
+    parsed.weekdays = ValueSet::fromBits(weekdays);
     parsed.dayRestricted = fields[2] != u"*";
     parsed.weekdayRestricted = fields[4] != u"*";
     return parsed;
@@ -448,8 +564,8 @@ void CronParser::clearMemo()
 {
     CronMemo& memo = CronMemo::instance();
     const std::lock_guard guard(memo.lock);
-    CronMemo::empty(memo.parseResults);
-    CronMemo::empty(memo.descriptions);
+    memo.parseResults.clear();
+    memo.descriptions.clear();
 }
 
 } // namespace velmora
