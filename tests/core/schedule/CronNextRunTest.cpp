@@ -134,6 +134,87 @@ TEST_P(CronNextRun, FindsTheFirstMatchingMinuteAfterTheGivenOne)
     }
 }
 
+TEST_P(CronNextRun, JumpsToTheNextQualifyingDayAcrossMonthEndsLeapDaysAndYears)
+{
+    struct Case
+    {
+        const char* expression;
+        const char* after;
+        const char* expected; // nullptr: no next run within the window
+    };
+    const Case cases[] = {
+        // month ends: months without the day are passed over
+        {"0 0 31 * *", "2025-01-31 00:00", "2025-03-31 00:00"},
+        {"0 12 30 * *", "2026-01-30 12:00", "2026-03-30 12:00"},
+        {"0 0 30,31 4,6 *", "2025-04-30 00:00", "2025-06-30 00:00"},
+        {"59 23 28-31 * *", "2025-02-28 23:59", "2025-03-28 23:59"},
+        // 29 February in leap and other years
+        {"0 0 29 2 *", "2028-02-28 23:59", "2028-02-29 00:00"},
+        {"0 0 29 2 *", "2028-02-29 00:00", nullptr},
+        {"0 0 28-31 2 *", "2027-02-28 00:00", "2028-02-28 00:00"},
+        {"0 0 28-31 2 *", "2028-02-28 00:00", "2028-02-29 00:00"},
+        {"0 0 1 3 *", "2028-02-28 12:00", "2028-03-01 00:00"},
+        // day OR weekday when both are restricted, whichever comes first
+        {"0 0 1 * 3", "2025-06-10 12:00", "2025-06-11 00:00"},
+        {"0 0 1 * 3", "2025-06-25 12:00", "2025-07-01 00:00"},
+        {"0 0 31 * 0", "2025-06-28 12:00", "2025-06-29 00:00"},
+        {"0 0 29 2 1", "2027-03-01 12:00", "2028-02-07 00:00"},
+        // weekdays carried across month and year ends
+        {"0 0 * 2 1", "2026-02-23 00:00", "2027-02-01 00:00"},
+        {"30 6 * * 6", "2025-12-31 12:00", "2026-01-03 06:30"},
+        {"0 8 * jan mon", "2025-02-01 00:00", "2026-01-05 08:00"},
+        {"45 23 31 12 *", "2025-12-31 23:45", "2026-12-31 23:45"},
+        {"0 0 1 1,7 *", "2025-07-01 00:00", "2026-01-01 00:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.expression) + " after " + c.after);
+        const auto found = next(QString::fromLatin1(c.expression), wall(c.after));
+        if (c.expected == nullptr) {
+            EXPECT_FALSE(found) << shown(found);
+        } else {
+            ASSERT_TRUE(found);
+            EXPECT_EQ(*found, wall(c.expected)) << shown(found);
+        }
+    }
+}
+
+TEST_P(CronNextRun, JumpsOverDaysWhoseOnlyTimeIsSkippedOrAlreadyRan)
+{
+    struct Case
+    {
+        const char* zone;
+        const char* expression;
+        const char* after;        // wall clock, or UTC when it ends in Z
+        const char* expected;     // wall clock, or UTC when it ends in Z
+    };
+    const Case cases[] = {
+        // The gap falls on the last Sunday of March in Berlin, the second in New York.
+        {"Europe/Berlin", "30 2 * 3 0", "2025-03-29 22:00", "2026-03-01 02:30"},
+        {"Europe/Berlin", "0 2 29-31 3 *", "2025-03-29 02:00", "2025-03-31 02:00"},
+        {"America/New_York", "30 2 * 3 0", "2025-03-08 22:00", "2025-03-16 02:30"},
+        {"America/New_York", "0 2 8-10 3 *", "2025-03-08 02:00", "2025-03-10 02:00"},
+        // A repeated hour on a Sunday: its first pass, then the next qualifying Sunday.
+        {"Europe/Berlin", "30 2 * 10 0", "2025-10-25 12:00", "2025-10-26T00:30:00Z"},
+        {"Europe/Berlin", "30 2 * 10 0", "2025-10-26T00:30:00Z", "2026-10-04 02:30"},
+        {"Europe/Berlin", "30 2 * 10 0", "2025-10-26T01:10:00Z", "2026-10-04 02:30"},
+        {"America/New_York", "30 1 * 11 0", "2025-11-01 12:00", "2025-11-02T05:30:00Z"},
+        {"America/New_York", "30 1 * 11 0", "2025-11-02T06:10:00Z", "2025-11-09 01:30"},
+    };
+    const auto instant = [this](const char* text) {
+        const QString s = QString::fromLatin1(text);
+        return s.endsWith(u'Z') ? QDateTime::fromString(s, Qt::ISODate) : wall(text);
+    };
+    for (const Case& c : cases) {
+        if (qstrcmp(c.zone, dates.zone) != 0) {
+            continue;
+        }
+        SCOPED_TRACE(std::string(c.expression) + " after " + c.after);
+        const auto found = next(QString::fromLatin1(c.expression), instant(c.after));
+        ASSERT_TRUE(found);
+        EXPECT_EQ(*found, instant(c.expected)) << shown(found);
+    }
+}
+
 TEST_P(CronNextRun, AgreesWithAMinuteByMinuteScan)
 {
     const QStringList expressions{
@@ -234,6 +315,21 @@ TEST(CronNextRunZones, TheSameInstantGivesEachZoneItsOwnWallClock)
     ASSERT_TRUE(berlin && newYork);
     EXPECT_EQ(at.secsTo(*berlin), 3600);
     EXPECT_EQ(at.secsTo(*newYork), 7 * 3600);
+}
+
+TEST(CronNextRunZones, ADayMissingFromTheZonesCalendarIsPassedOver)
+{
+    // Samoa moved across the date line at the end of 2011: 30 December 2011 never happened there.
+    const QTimeZone apia("Pacific/Apia");
+    ASSERT_TRUE(apia.isValid());
+    const QDateTime after(QDate(2011, 12, 29), QTime(12, 0), apia);
+    ASSERT_EQ(after.addSecs(12 * 3600).date(), QDate(2011, 12, 31));
+    const auto daily = CronParser::nextExecution(u"0 12 * * *"_s, after, apia);
+    ASSERT_TRUE(daily);
+    EXPECT_EQ(*daily, QDateTime(QDate(2011, 12, 31), QTime(12, 0), apia)) << shown(daily);
+    const auto monthly = CronParser::nextExecution(u"0 12 30 * *"_s, after, apia);
+    ASSERT_TRUE(monthly);
+    EXPECT_EQ(*monthly, QDateTime(QDate(2012, 1, 30), QTime(12, 0), apia)) << shown(monthly);
 }
 
 TEST(CronNextRunZones, AHalfHourGapPastTheZonesListedTransitionsIsSkipped)
