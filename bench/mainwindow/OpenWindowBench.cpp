@@ -400,10 +400,15 @@ void BM_HistoryRefreshStall(benchmark::State& state)
             database.saveLog(log);
         }
         bool published = false;
+        bool renewed = false;
         const QMetaObject::Connection done =
             QObject::connect(root, &MainWindowView::logsByJobChanged, [&] { published = true; });
-        meter.measure([&] { root->refreshLogs(); }, [&] { return published; });
+        // The list evaluated over the new history lands later: its hand-over is part of the refresh.
+        const QMetaObject::Connection shown =
+            QObject::connect(root, &MainWindowView::modelChanged, [&] { renewed = published; });
+        meter.measure([&] { root->refreshLogs(); }, [&] { return renewed; });
         QObject::disconnect(done);
+        QObject::disconnect(shown);
     }
     report(state, "stall_ms", meter.longestWallMs, 16);
     state.counters["stall_main_cpu_ms"] = meter.longestCpuMs;
@@ -421,11 +426,14 @@ void BM_HistoryReadAllStall(benchmark::State& state)
         bool published = false;
         o.app.application->windowVisibility().set(false);
         settle(20);
+        bool renewed = false;
         const QMetaObject::Connection done =
             QObject::connect(root, &MainWindowView::logsByJobChanged, [&] { published = true; });
-        meter.measure([&] { o.app.application->windowVisibility().set(true); },
-                      [&] { return published && !root->logsByJob().isEmpty(); });
+        const QMetaObject::Connection shown = QObject::connect(
+            root, &MainWindowView::modelChanged, [&] { renewed = published && !root->logsByJob().isEmpty(); });
+        meter.measure([&] { o.app.application->windowVisibility().set(true); }, [&] { return renewed; });
         QObject::disconnect(done);
+        QObject::disconnect(shown);
     }
     report(state, "stall_ms", meter.longestWallMs, 16);
     state.counters["stall_main_cpu_ms"] = meter.longestCpuMs;

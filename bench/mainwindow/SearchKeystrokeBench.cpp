@@ -1,7 +1,7 @@
 // One search keystroke in the main window at 10,000 jobs (100,000 runs in the last 14 days), offscreen: from
 // the text reaching the root until the renewed list has painted, with the real stores over a database filled
-// by SQL. Reports the wall time and the main thread's CPU time per keystroke beside the goal of one frame
-// (16 ms); the first search after the list is built is reported apart.
+// by SQL. Reports the wall time until then, the main thread's CPU time per keystroke and its longest single
+// pass, beside the goal of one frame (16 ms); the first search after the list is built is reported apart.
 
 #include "platform/Clock.h"
 #include "platform/LoginItem.h"
@@ -218,14 +218,28 @@ void BM_SearchKeystrokeAtTenThousandJobs(benchmark::State& state)
     double firstCpuMs = -1;
     double worstWallMs = 0;
     double worstCpuMs = 0;
+    double worstPassMs = 0;
     double totalCpuMs = 0;
     for (auto _ : state) {
+        bool renewed = false;
+        const QMetaObject::Connection watch =
+            QObject::connect(f.view.get(), &MainWindowView::modelChanged, [&] { renewed = true; });
         QElapsedTimer wall;
         wall.start();
         const double cpu = threadCpuMs();
-        f.view->setSearchText(texts[next++ % texts.size()]);
-        f.view->flush();
-        QCoreApplication::processEvents();
+        // Each turn of the event loop is one pass of the main thread; the keystroke's own handling is the first.
+        double longestPassMs = 0;
+        const auto pass = [&](const std::function<void()>& work) {
+            const double start = threadCpuMs();
+            work();
+            longestPassMs = std::max(longestPassMs, threadCpuMs() - start);
+        };
+        pass([&] { f.view->setSearchText(texts[next++ % texts.size()]); });
+        while (!renewed) {
+            pass([] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); });
+        }
+        pass([] { QCoreApplication::processEvents(); });
+        QObject::disconnect(watch);
         const double wallMs = double(wall.nsecsElapsed()) / 1e6;
         const double cpuMs = threadCpuMs() - cpu;
         state.SetIterationTime(wallMs / 1e3);
@@ -236,6 +250,7 @@ void BM_SearchKeystrokeAtTenThousandJobs(benchmark::State& state)
         }
         worstWallMs = std::max(worstWallMs, wallMs);
         worstCpuMs = std::max(worstCpuMs, cpuMs);
+        worstPassMs = std::max(worstPassMs, longestPassMs);
         totalCpuMs += cpuMs;
     }
     state.counters["first_keystroke_ms"] = firstWallMs;
@@ -243,6 +258,7 @@ void BM_SearchKeystrokeAtTenThousandJobs(benchmark::State& state)
     state.counters["mean_cpu_ms"] = totalCpuMs / double(std::max<qint64>(1, state.iterations() - 1));
     state.counters["max_ms"] = worstWallMs;
     state.counters["max_cpu_ms"] = worstCpuMs;
+    state.counters["max_main_thread_pass_ms"] = worstPassMs;
     state.counters["goal_ms"] = goalMs;
 }
 BENCHMARK(BM_SearchKeystrokeAtTenThousandJobs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(61);

@@ -29,6 +29,7 @@ void ScheduleMatrixGrid::setBuckets(const QList<DashboardMetrics::RunBucket>& bu
     }
     m_buckets = buckets;
     m_maxValue = maxValue;
+    m_cache = QPixmap();
     update();
 }
 
@@ -38,6 +39,7 @@ void ScheduleMatrixGrid::setSelection(const ScheduleSelection& selection)
         return;
     }
     m_selection = selection;
+    m_cache = QPixmap();
     update();
 }
 
@@ -69,9 +71,35 @@ QRectF ScheduleMatrixGrid::cellRect(int bucketIndex, RunStatusColumn status) con
     return {Geometry::cellsLeft + bucketIndex * pitch, top, cellWidth, Geometry::maxBarHeight};
 }
 
+QList<QRgb> ScheduleMatrixGrid::paletteKey() const
+{
+    QList<QRgb> key{VelmoraTheme::surfaceMuted(this).rgba(), VelmoraTheme::border(this).rgba(),
+                    VelmoraTheme::textPrimary(this).rgba()};
+    for (RunStatusColumn status : matrixRunStatusColumns()) {
+        key.append(VelmoraTheme::color(color(status), this).rgba());
+    }
+    return key;
+}
+
 void ScheduleMatrixGrid::paintEvent(QPaintEvent* /*event*/)
 {
-    QPainter painter(this);
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    QList<QRgb> key = paletteKey();
+    if (m_cache.isNull() || m_cache.size() != pixels || m_cache.devicePixelRatio() != ratio || key != m_cacheKey) {
+        m_cache = QPixmap(pixels);
+        m_cache.setDevicePixelRatio(ratio);
+        m_cache.fill(Qt::transparent);
+        QPainter painter(&m_cache);
+        painter.setFont(font());
+        paintMatrix(painter);
+        m_cacheKey = std::move(key);
+    }
+    QPainter(this).drawPixmap(0, 0, m_cache);
+}
+
+void ScheduleMatrixGrid::paintMatrix(QPainter& painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(VelmoraTheme::withOpacity(VelmoraTheme::surfaceMuted(this), 0.58));

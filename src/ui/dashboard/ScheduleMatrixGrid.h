@@ -3,6 +3,7 @@
 #include "core/present/dashboard/DashboardMetrics.h"
 #include "core/present/dashboard/ScheduleHover.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 namespace velmora {
@@ -39,10 +40,18 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    /** The colours the matrix is painted in: a change of appearance shows in them. */
+    QList<QRgb> paletteKey() const;
+    void paintMatrix(QPainter& painter) const;
+
     QList<DashboardMetrics::RunBucket> m_buckets;
     int m_maxValue = 1;
     ScheduleSelection m_selection;
     bool m_tracking = false;
+    // Hundreds of antialiased cells take milliseconds to paint, and the dashboard repaints around the grid at
+    // every tick: the matrix is painted again only when it or its colours change.
+    QPixmap m_cache;
+    QList<QRgb> m_cacheKey;
 };
 
 } // namespace velmora

@@ -3,6 +3,10 @@
 #include "core/present/joblist/JobListRowText.h"
 #include "ui/joblist/JobListContext.h"
 
+#include <QThreadPool>
+
+#include <utility>
+
 namespace velmora {
 
 namespace {
@@ -43,11 +47,16 @@ bool JobListModel::setContent(const QList<JobListSection>& sections, const QList
     if (!sameShape) {
         beginResetModel();
     }
-    m_sections = sections;
-    m_flat = filtered;
+    // The rows replaced may be the last hold on ten thousand items: freeing them takes milliseconds.
+    QThreadPool::globalInstance()->start([oldSections = std::exchange(m_sections, sections),
+                                          oldFlat = std::exchange(m_flat, filtered),
+                                          oldIDs = std::exchange(m_rowIDs, ids)]() mutable {
+        oldSections = {};
+        oldFlat = {};
+        oldIDs = {};
+    });
     m_sectioned = sectioned;
     m_rows = rows;
-    m_rowIDs = ids;
     if (!sameShape) {
         endResetModel();
     } else {

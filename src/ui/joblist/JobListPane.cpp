@@ -31,7 +31,15 @@ JobListPane::JobListPane(MainWindowView& root, const Clock& clock, Workspace& wo
     connect(m_empty, &JobListEmptyState::addRequested, &m_root, &MainWindowView::requestAddJob);
     connect(m_noMatch, &JobListNoMatchState::clearSearchRequested, &m_root, [this] { m_root.setSearchText(QString()); });
     connect(&m_root, &MainWindowView::searchTextChanged, m_noMatch, &JobListNoMatchState::setSearchText);
-    connect(&m_root, &MainWindowView::modelChanged, this, &JobListPane::refresh);
+    // Behind the overview, the services or a closed window, ten thousand rows would be rebuilt for nobody:
+    // the pane catches up when it shows.
+    connect(&m_root, &MainWindowView::modelChanged, this, [this] {
+        if (isVisible()) {
+            refresh();
+        } else {
+            m_stale = true;
+        }
+    });
     connect(&m_root, &MainWindowView::hoveredJobIDChanged, m_view->viewport(), qOverload<>(&QWidget::update));
     connect(&m_root, &MainWindowView::selectedItemIDChanged, this, &JobListPane::onSelectionChanged);
     // Running counts change between evaluations of the model; the spinner and the run buttons follow at once.
@@ -59,6 +67,7 @@ JobListPane* JobListPane::install(MainWindowView& root, const Clock& clock, Work
 
 void JobListPane::refresh()
 {
+    m_stale = false;
     const MainWindowModel::Snapshot& model = m_root.model();
     m_state = JobListRows::state(model.scopeCounts.value(SidebarItem::AllJobs), model.filteredItems.size());
     const bool sectioned = m_root.sidebarItem() == SidebarItem::AllJobs;
@@ -96,6 +105,9 @@ void JobListPane::onSelectionChanged()
 void JobListPane::showEvent(QShowEvent* event)
 {
     QStackedWidget::showEvent(event);
+    if (m_stale) {
+        refresh();
+    }
     m_view->updateSpinner();
 }
 

@@ -57,6 +57,8 @@ private:
     JobListNoMatchState* m_noMatch = nullptr;
     JobListView* m_view = nullptr;
     JobListState m_state = JobListState::Empty;
+    /** The model changed while the pane was hidden. */
+    bool m_stale = false;
     /** A selection whose row was not listed yet (the destination or the rows were still changing). */
     std::optional<QString> m_pendingScroll;
 };

@@ -11,6 +11,7 @@
 #include "services/routines/ClaudeRoutineStore.h"
 #include "services/settings/SettingsStore.h"
 #include "services/shell/AppNotifications.h"
+#include "services/shell/BackgroundTask.h"
 #include "services/shell/ToastCenter.h"
 #include "services/shell/ToastMessage.h"
 #include "services/shell/WindowVisibility.h"
@@ -176,11 +177,14 @@ MainWindowView::MainWindowView(JobStore& jobStore, SettingsStore& settings, Wind
     m_lateFocusClear.setInterval(lateFocusClearMs);
     connect(&m_lateFocusClear, &QTimer::timeout, this, &MainWindowView::takeFocusFromSearch);
 
+    m_modelPool.setMaxThreadCount(1);
+
     syncOverviewPane();
-    recompute();
+    flush();
 }
 
-// Reads still running belong to the history store, which waits for them; their answers die with us.
+// Reads still running belong to the history store, which waits for them; their answers die with us. An
+// evaluation under way holds its own copy of the state; the pool waits for it.
 MainWindowView::~MainWindowView() = default;
 
 // --- Layout --------------------------------------------------------------------------------------------
@@ -564,13 +568,46 @@ void MainWindowView::scheduleRecompute()
 
 void MainWindowView::flush()
 {
-    recompute();
+    m_recomputeQueued = false;
+    m_modelOrder.issue();
+    ++*m_modelRequests;
+    // An evaluation still on the worker uses the search memo this one updates.
+    m_modelPool.waitForDone();
+    m_modelEvaluated = true;
+    applyModel(MainWindowModel::evaluate(modelInput()));
 }
 
 void MainWindowView::recompute()
 {
+    if (!m_modelEvaluated) {
+        flush();
+        return;
+    }
     m_recomputeQueued = false;
-    m_model = MainWindowModel::evaluate(modelInput());
+    const quint64 request = ++*m_modelRequests;
+    BackgroundTask::runNewest(
+        this, m_modelOrder,
+        [input = modelInput(), requests = m_modelRequests, request] {
+            // Superseded while queued: the newer request evaluates, and this answer is never read.
+            return requests->load() == request ? MainWindowModel::evaluate(input) : MainWindowModel::Snapshot{};
+        },
+        [this](Outcome<MainWindowModel::Snapshot> outcome) {
+            if (outcome.ok()) {
+                applyModel(std::move(*outcome.value));
+            } else {
+                qCWarning(mainWindowViewLog, "Evaluating the list failed: %s", qUtf8Printable(outcome.error));
+            }
+        },
+        &m_modelPool);
+}
+
+void MainWindowView::applyModel(MainWindowModel::Snapshot model)
+{
+    MainWindowModel::Snapshot previous = std::exchange(m_model, std::move(model));
+    // Ten thousand items take milliseconds to free.
+    if (!previous.filteredItems.isEmpty()) {
+        QThreadPool::globalInstance()->start([previous = std::move(previous)]() mutable { previous = {}; });
+    }
     refreshDetailContent();
     emit modelChanged();
     m_memoryRelease.start();
@@ -975,9 +1012,9 @@ void MainWindowView::deleteWithUndo(const CronJob& job)
                        ToastMessage::restoreJobUndoTitle());
 }
 
+// The keys act on the list as it is shown, also while a newer evaluation is under way.
 void MainWindowView::moveKeyboardSelection(int step)
 {
-    flush();
     if (const std::optional<QString> next =
             MainWindowModel::keyboardSelection(m_model.filteredItems, m_selectedItemID, step)) {
         setSelectedItemID(next);
@@ -986,7 +1023,6 @@ void MainWindowView::moveKeyboardSelection(int step)
 
 void MainWindowView::openKeyboardSelection()
 {
-    flush();
     if (const std::optional<QString> row = MainWindowModel::openableSelection(m_model.filteredItems, m_selectedItemID)) {
         openDetail(*row);
     }

@@ -16,9 +16,11 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,8 +55,10 @@ class WindowVisibility;
  * from the keyboard.
  *
  * The list itself is `MainWindowModel` evaluated over this state: `model()` is the latest evaluation,
- * renewed after every change (coalesced to one per event-loop turn; `flush()` renews it at once) and
- * announced by `modelChanged()`. Panes read `model()` and the fields, and write through the setters.
+ * renewed after every change and announced by `modelChanged()`. Changes are coalesced to one evaluation per
+ * event-loop turn, which runs on a worker (over thousands of jobs it takes longer than a frame) with the
+ * newest request winning; the first one, and `flush()`, evaluate at once. Panes read `model()` and the
+ * fields, and write through the setters.
  *
  * Setters compare, store and emit; handlers never run for initial values.
  */
@@ -139,7 +143,7 @@ public:
     const MainWindowModel::Snapshot& model() const override { return m_model; }
     /** The model's input as the state stands now. */
     MainWindowModel::Input modelInput() const override;
-    /** Renews the model at once instead of on the next event-loop turn. */
+    /** Renews the model at once, on this thread, superseding any evaluation under way. */
     void flush();
 
     // --- Fields (read) -------------------------------------------------------------------------------
@@ -275,6 +279,7 @@ private:
     void pruneAutomationSelectionIfNeeded();
     void scheduleRecompute();
     void recompute();
+    void applyModel(MainWindowModel::Snapshot model);
     void presentSheets();
     void openSheet(Sheet kind, QDialog* dialog, std::function<void()> writeBack);
     void closeSheet(Sheet kind);
@@ -332,6 +337,12 @@ private:
 
     MainWindowModel::Snapshot m_model;
     bool m_recomputeQueued = false;
+    bool m_modelEvaluated = false;
+    // One evaluation at a time (they share the search memo); queued ones that are no longer the newest
+    // return at once without evaluating.
+    QThreadPool m_modelPool;
+    NewestWins m_modelOrder;
+    std::shared_ptr<std::atomic<quint64>> m_modelRequests = std::make_shared<std::atomic<quint64>>(0);
 
     QPointer<QDialog> m_sheet;
     Sheet m_sheetKind = Sheet::None;

@@ -585,6 +585,42 @@ TEST_F(MainWindowRootTest, SearchText_ClearsTheSelectionAndLeavesTheOverview)
     EXPECT_EQ(v.sidebarItem(), SidebarItem::Failing);
 }
 
+TEST_F(MainWindowRootTest, Model_EvaluatedOnAWorker_OnlyTheNewestStateLands)
+{
+    const CronJob alpha = saveJob(u"alpha"_s);
+    const CronJob beta = saveJob(u"beta"_s);
+    saveJob(u"gamma"_s);
+    MainWindowView& v = showView();
+    ASSERT_TRUE(waitUntil([&] { return v.jobStore().jobs().size() == 3; }));
+    v.setSidebarItem(SidebarItem::AllJobs);
+    v.flush();
+    const auto listed = [&v] {
+        QStringList ids;
+        for (const JobListItem& item : v.model().filteredItems) {
+            ids.append(item.id());
+        }
+        return ids;
+    };
+    ASSERT_EQ(listed().size(), 3);
+
+    // Keystrokes faster than the evaluations: each starts one, and only the last text's list stays.
+    for (const QString& text : {u"a"_s, u"al"_s, u"g"_s, u"ga"_s, u"be"_s}) {
+        v.setSearchText(text);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(waitUntil([&] { return listed() == QStringList{u"job:"_s + beta.id}; }));
+
+    // An evaluation still under way when the list is renewed at once never replaces the newer list.
+    v.setSearchText(u"gamma"_s);
+    QCoreApplication::processEvents();
+    v.setSearchText(u"alpha"_s);
+    v.flush();
+    EXPECT_EQ(listed(), QStringList{u"job:"_s + alpha.id});
+    QTest::qWait(200);
+    EXPECT_EQ(listed(), QStringList{u"job:"_s + alpha.id});
+    EXPECT_EQ(v.model().filteredItems, MainWindowModel::evaluate(v.modelInput()).filteredItems);
+}
+
 TEST_F(MainWindowRootTest, Detail_KeepsItsInspectorForTheSameTargetAndEditsAfterClosing)
 {
     const CronJob job = saveJob(u"nightly"_s);

@@ -261,15 +261,14 @@ TEST_F(SidebarTest, Status_FollowsRunsInProgress)
 
     (void)store->runJobManually(job);
     ASSERT_TRUE(waitUntil([&] { return store->isRunning(job.id); }));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(sidebar()->statusText(), u"1件のジョブを実行中"_s);
+    // The list is evaluated on a worker: the sidebar follows once it lands.
+    EXPECT_TRUE(waitUntil([&] { return sidebar()->statusText() == u"1件のジョブを実行中"_s; }));
     EXPECT_EQ(sidebar()->statusColor(), ThemeColor::Info);
     EXPECT_EQ(row(SidebarItem::Running)->count(), std::optional<qsizetype>(1));
 
     release(gates.first());
     ASSERT_TRUE(waitUntil([&] { return store->runningJobCounts().isEmpty(); }, 30000));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(sidebar()->statusText(), u"2件のジョブを予約中"_s);
+    EXPECT_TRUE(waitUntil([&] { return sidebar()->statusText() == u"2件のジョブを予約中"_s; }));
     EXPECT_EQ(sidebar()->statusColor(), ThemeColor::Success);
     EXPECT_EQ(row(SidebarItem::Running)->count(), std::optional<qsizetype>(0));
     // The finished run appears with the next history load.

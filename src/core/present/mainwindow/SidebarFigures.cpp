@@ -71,7 +71,8 @@ QDateTime SidebarFigures::sevenDayCutoff(const QDateTime& clockTick, const QTime
 qsizetype SidebarFigures::totalRunsLast7d(const MainWindowModel::Input& input,
                                          const QHash<ClaudeRoutineID, QList<ClaudeRoutineRun>>& runsByRoutine)
 {
-    const QDateTime cutoff = sevenDayCutoff(input.clockTick, input.zone);
+    // Runs are read in UTC: a cutoff in the same spec compares without a conversion on each side.
+    const QDateTime cutoff = sevenDayCutoff(input.clockTick, input.zone).toUTC();
     qsizetype total = 0;
     // Each job's runs are oldest first: the count is where the cutoff falls, not a walk over weeks of runs.
     for (const QList<RunSummary>& logs : input.logsByJob) {
