@@ -2,7 +2,8 @@
 // run with 1 MiB of output, and of one with 200 MiB (as another tool may leave in the database), until the
 // output is on screen and painted, offscreen. Each reports the wall time from the request to the filled sheet
 // and the longest single pass of the main thread's event loop in between (building and showing the sheet
-// count as one pass), the 200 MiB one beside its goals.
+// count as one pass), the 200 MiB one beside its goals: its first screen, then every pass until the whole
+// output is laid out and the sheet is closed, and apart the closing of a sheet still reading it.
 
 #include "platform/Notifier.h"
 #include "platform/linux/SystemClock.h"
@@ -15,12 +16,15 @@
 #include "ui/jobdetail/DetailPlainButton.h"
 #include "ui/jobdetail/JobInspectorView.h"
 #include "ui/jobdetail/LogDetailDialog.h"
+#include "ui/kit/VelmoraLogTextView.h"
 #include "ui/kit/VelmoraLogViewer.h"
 #include "ui/prompt/DialogPrompter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -233,6 +237,31 @@ const ExecutionLog& hugeRun()
     return run;
 }
 
+/** Whether the sheet shows rows of output (the last lines first, or the whole). */
+bool showsRows(LogDetailDialog& sheet)
+{
+    const VelmoraLogTextView* view = sheet.viewer()->textView();
+    return view && view->isVisible() && view->rowCount() > 1;
+}
+
+/** Whether the sheet has the whole output laid out. */
+bool showsWholeOutput(LogDetailDialog& sheet)
+{
+    const VelmoraLogTextView* view = sheet.viewer()->textView();
+    return showsRows(sheet) && sheet.model().loadedLog() && !sheet.viewer()->preparing() &&
+           view->lineCount() == hugeOutputLines;
+}
+
+/** Lets every read and release of an earlier sheet end, so none runs into the next measurement. */
+void settle(RunHistoryStore& history)
+{
+    history.waitForReads();
+    QCoreApplication::processEvents();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QThreadPool::globalInstance()->waitForDone();
+}
+
 void BM_OpenRunLogOfTwoHundredMebibytes(benchmark::State& state)
 {
     const ExecutionLog& run = hugeRun();
@@ -240,6 +269,8 @@ void BM_OpenRunLogOfTwoHundredMebibytes(benchmark::State& state)
     SystemClock clock;
     RunHistoryStore history(RunHistoryStore::reads(*f.database));
     double worstFirstScreenMs = 0;
+    double worstWholeMs = 0;
+    double firstOpenStallMs = -1;
     double worstStallMs = 0;
     double worstCloseMs = 0;
     for (auto _ : state) {
@@ -250,14 +281,12 @@ void BM_OpenRunLogOfTwoHundredMebibytes(benchmark::State& state)
         auto sheet = std::make_unique<LogDetailDialog>(run, f.job.name, clock, RunReader::from(history));
         sheet->show();
         const qint64 buildPass = build.nsecsElapsed();
-        const qint64 longest = spin([&] {
-            const VelmoraLogTextView* view = sheet->viewer()->textView();
-            return view && view->isVisible() && view->rowCount() > 1 && !sheet->viewer()->preparing();
-        }, 600000);
-        if (longest < 0) {
+        const qint64 untilFirst = spin([&] { return showsRows(*sheet); }, 600000);
+        if (untilFirst < 0) {
             state.SkipWithError("the output never arrived");
             return;
         }
+        // The pass that paints the first screen is part of it.
         QElapsedTimer paint;
         paint.start();
         QCoreApplication::processEvents();
@@ -265,20 +294,86 @@ void BM_OpenRunLogOfTwoHundredMebibytes(benchmark::State& state)
         const double firstScreenMs = double(timer.nsecsElapsed()) / 1e6;
         state.SetIterationTime(firstScreenMs / 1e3);
         worstFirstScreenMs = std::max(worstFirstScreenMs, firstScreenMs);
-        worstStallMs = std::max(worstStallMs, double(std::max({buildPass, longest, paintPass})) / 1e6);
-        // Closing drops the sheet and gives its output's memory back before the next opening.
+        // The rest arrives in the background; every pass until it is laid out counts.
+        const qint64 untilWhole = spin([&] { return showsWholeOutput(*sheet); }, 600000);
+        if (untilWhole < 0) {
+            state.SkipWithError("the whole output never arrived");
+            return;
+        }
+        QElapsedTimer lastPaint;
+        lastPaint.start();
+        QCoreApplication::processEvents();
+        const qint64 lastPaintPass = lastPaint.nsecsElapsed();
+        worstWholeMs = std::max(worstWholeMs, double(timer.nsecsElapsed()) / 1e6);
+        // Closing drops the sheet; its output's memory goes back on workers.
         QElapsedTimer close;
         close.start();
         sheet.reset();
-        worstCloseMs = std::max(worstCloseMs, double(close.nsecsElapsed()) / 1e6);
+        const qint64 closePass = close.nsecsElapsed();
+        worstCloseMs = std::max(worstCloseMs, double(closePass) / 1e6);
+        const double stallMs =
+            double(std::max({buildPass, untilFirst, paintPass, untilWhole, lastPaintPass, closePass})) / 1e6;
+        // The first sheet of the process also sets up its style, fonts and symbols once; reported apart.
+        if (firstOpenStallMs < 0) {
+            firstOpenStallMs = stallMs;
+        } else {
+            worstStallMs = std::max(worstStallMs, stallMs);
+        }
+        state.PauseTiming();
+        settle(history);
+        state.ResumeTiming();
     }
     state.counters["first_screen_ms"] = worstFirstScreenMs;
     state.counters["first_screen_goal_ms"] = 300;
+    state.counters["whole_output_ms"] = worstWholeMs;
+    state.counters["first_open_pass_ms"] = firstOpenStallMs;
     state.counters["max_main_thread_pass_ms"] = worstStallMs;
     state.counters["max_main_thread_pass_goal_ms"] = 50;
     state.counters["close_ms"] = worstCloseMs;
 }
-BENCHMARK(BM_OpenRunLogOfTwoHundredMebibytes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenRunLogOfTwoHundredMebibytes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+/** Closing the 200 MiB sheet as soon as its first screen shows, while the whole output is still being read. */
+void BM_CloseRunLogOfTwoHundredMebibytesWhileLoading(benchmark::State& state)
+{
+    const ExecutionLog& run = hugeRun();
+    Fixture& f = fixture();
+    SystemClock clock;
+    RunHistoryStore history(RunHistoryStore::reads(*f.database));
+    double worstCloseMs = 0;
+    double worstStallMs = 0;
+    for (auto _ : state) {
+        auto sheet = std::make_unique<LogDetailDialog>(run, f.job.name, clock, RunReader::from(history));
+        sheet->show();
+        if (spin([&] { return showsRows(*sheet); }, 600000) < 0) {
+            state.SkipWithError("the output never arrived");
+            return;
+        }
+        QElapsedTimer close;
+        close.start();
+        sheet.reset();
+        const qint64 closePass = close.nsecsElapsed();
+        // What the closed sheet left running ends on its own; its hand-overs must not hold this thread.
+        QElapsedTimer after;
+        after.start();
+        qint64 longestAfter = 0;
+        while (after.elapsed() < 3000) {
+            QElapsedTimer pass;
+            pass.start();
+            QCoreApplication::processEvents();
+            longestAfter = std::max(longestAfter, pass.nsecsElapsed());
+            QThread::msleep(1);
+        }
+        state.SetIterationTime(double(closePass) / 1e9);
+        worstCloseMs = std::max(worstCloseMs, double(closePass) / 1e6);
+        worstStallMs = std::max(worstStallMs, double(std::max(closePass, longestAfter)) / 1e6);
+        settle(history);
+    }
+    state.counters["close_ms"] = worstCloseMs;
+    state.counters["max_main_thread_pass_ms"] = worstStallMs;
+    state.counters["max_main_thread_pass_goal_ms"] = 50;
+}
+BENCHMARK(BM_CloseRunLogOfTwoHundredMebibytesWhileLoading)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 } // namespace velmora

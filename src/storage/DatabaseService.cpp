@@ -125,6 +125,11 @@ std::optional<ExecutionLog> DatabaseService::fetchLog(const QString& id)
     return m_pool.read([&](Connection& c) { return RunQueries::fetchOne(c, id); });
 }
 
+std::optional<RunOutputTail> DatabaseService::fetchLogTail(const QString& id, qint64 maxBytes)
+{
+    return m_pool.read([&](Connection& c) { return RunQueries::fetchOutputTail(c, id, maxBytes); });
+}
+
 QList<ExecutionLog> DatabaseService::fetchLogsSince(Connection& connection, const QDateTime& since)
 {
     return RunQueries::fetchSince(connection, since);

@@ -2,6 +2,7 @@
 
 #include "core/model/CronJob.h"
 #include "core/model/ExecutionLog.h"
+#include "core/model/RunOutputTail.h"
 #include "core/model/RunSummary.h"
 #include "core/launchd/ManagedService.h"
 #include "storage/sql/Pool.h"
@@ -76,6 +77,8 @@ public:
     QList<ExecutionLog> fetchLogSummaries(const QString& jobId, qint64 limit);
     /** One run in full, or nothing. */
     std::optional<ExecutionLog> fetchLog(const QString& id);
+    /** The last `maxBytes` of each output of a run, without loading them whole; nothing when it is gone. */
+    std::optional<RunOutputTail> fetchLogTail(const QString& id, qint64 maxBytes);
     /** Summaries of the runs started at or after `since`, grouped by job id, oldest first. */
     RunHistory fetchLogsByJob(const QDateTime& since);
     /** Per job, its newest run started at or after `since` that has an exit code, outputs left out. */

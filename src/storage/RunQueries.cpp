@@ -1,9 +1,12 @@
 #include "storage/RunQueries.h"
 
 #include "storage/RecordTable.h"
+#include "storage/sql/Connection.h"
 #include "storage/sql/ValueFormat.h"
 
 #include <QSet>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -76,6 +79,70 @@ std::optional<ExecutionLog> RunQueries::fetchOne(Connection& connection, const Q
     Statement statement = connection.prepare(QStringLiteral("SELECT * FROM execution_logs WHERE id = ?"));
     statement.bind(1, id);
     return table().fetchOne(statement);
+}
+
+namespace {
+
+/** Where a tail read from the middle of a text starts: after the first line break, else at a whole character. */
+qsizetype tailStart(const QByteArray& bytes)
+{
+    const qsizetype newline = bytes.indexOf('\n');
+    if (newline >= 0 && newline + 1 < bytes.size()) {
+        return newline + 1;
+    }
+    qsizetype start = 0;
+    // UTF-8 continuation bytes never begin a character.
+    while (start < bytes.size() && start < 3 && (uchar(bytes[start]) & 0xC0) == 0x80) {
+        ++start;
+    }
+    return start;
+}
+
+/** The last `maxBytes` of one text column of the row; the value is read in place, never whole. */
+QString readTail(Connection& connection, const char* column, qint64 rowId, qint64 maxBytes, bool* shortened)
+{
+    sqlite3_blob* blob = nullptr;
+    int rc = sqlite3_blob_open(connection.handle(), "main", "execution_logs", column, rowId, 0, &blob);
+    if (rc != SQLITE_OK) {
+        sqlite3_blob_close(blob);
+        connection.throwError(rc);
+    }
+    const qint64 size = sqlite3_blob_bytes(blob);
+    const qint64 from = std::max<qint64>(0, size - maxBytes);
+    QByteArray bytes(qsizetype(size - from), Qt::Uninitialized);
+    rc = bytes.isEmpty() ? SQLITE_OK : sqlite3_blob_read(blob, bytes.data(), int(bytes.size()), int(from));
+    sqlite3_blob_close(blob);
+    if (rc != SQLITE_OK) {
+        connection.throwError(rc);
+    }
+    if (from == 0) {
+        return QString::fromUtf8(bytes);
+    }
+    *shortened = true;
+    return QString::fromUtf8(QByteArrayView(bytes).sliced(tailStart(bytes)));
+}
+
+} // namespace
+
+std::optional<RunOutputTail> RunQueries::fetchOutputTail(Connection& connection, const QString& id, qint64 maxBytes)
+{
+    // typeof() is answered from the record header: neither output is loaded here.
+    Statement statement = connection.prepare(
+        QStringLiteral("SELECT rowid, typeof(stdout), typeof(stderr) FROM execution_logs WHERE id = ?"));
+    statement.bind(1, id);
+    if (!statement.step()) {
+        return std::nullopt;
+    }
+    // The statement stays open: both values come from the same snapshot as the row.
+    const qint64 rowId = statement.int64At(0);
+    RunOutputTail tail;
+    if (statement.textAt(1) == u"text") {
+        tail.stdout = readTail(connection, "stdout", rowId, maxBytes, &tail.shortened);
+    }
+    if (statement.textAt(2) == u"text") {
+        tail.stderr = readTail(connection, "stderr", rowId, maxBytes, &tail.shortened);
+    }
+    return tail;
 }
 
 QList<ExecutionLog> RunQueries::fetchSince(Connection& connection, const QDateTime& since)

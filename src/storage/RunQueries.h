@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/ExecutionLog.h"
+#include "core/model/RunOutputTail.h"
 #include "core/model/RunSummary.h"
 
 #include <QDateTime>
@@ -34,6 +35,13 @@ public:
     static QList<ExecutionLog> fetchSummaries(Connection& connection, const QString& jobId, qint64 limit);
     /** One run in full, or nothing. */
     static std::optional<ExecutionLog> fetchOne(Connection& connection, const QString& id);
+    /**
+     * The last `maxBytes` of each output of a run, from the first line that starts inside them (or the first
+     * whole character of a line longer than that), read through incremental BLOB I/O so the rest of the
+     * value is never loaded; nothing when the run is gone. An output stored as anything but text is left
+     * absent: the full read reports it.
+     */
+    static std::optional<RunOutputTail> fetchOutputTail(Connection& connection, const QString& id, qint64 maxBytes);
     /** Runs started at or after `since`, as summaries, oldest first. */
     static QList<ExecutionLog> fetchSince(Connection& connection, const QDateTime& since);
     /** Runs started at or after `since`, grouped by job, each list oldest first. */

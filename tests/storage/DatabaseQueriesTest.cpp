@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 using namespace velmora;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -249,6 +250,60 @@ TEST_F(DatabaseQueriesTest, RunsRoundTripInFullAndAsSummaries)
         EXPECT_EQ(error.resultCode(), SQLITE_CONSTRAINT);
         EXPECT_EQ(error.message(), QStringLiteral("FOREIGN KEY constraint failed"));
     }
+}
+
+TEST_F(DatabaseQueriesTest, AnOutputsTailStartsAtALineOrAWholeCharacterOfTheStoredBytes)
+{
+    m_db->saveJob(makeJob(jobA, QStringLiteral("a")));
+    m_db->saveLog(makeLog(QStringLiteral("R"), jobA, utc(9)));
+    struct Case
+    {
+        const char* name;
+        QByteArray stored; // the stdout column's bytes; stderr stays NULL
+        qint64 maxBytes;
+        QString tail;
+        bool shortened;
+    };
+    const Case cases[] = {
+        {"short enough comes whole", "one\ntwo\n", 8, u"one\ntwo\n"_s, false},
+        {"empty", "", 8, QString(), false},
+        {"from the first line inside", "first line\nsecond\n", 8, u"second\n"_s, true},
+        // The window starts on the last byte of う: the line after it is whole.
+        {"multi-byte character cut", "あいう\nえお", 8, u"えお"_s, true},
+        // No line break inside: the continuation bytes of the cut あ are skipped.
+        {"one long line", "ああああ", 7, u"ああ"_s, true},
+        {"between CR and LF", "a\r\nbb\r\ncc", 7, u"bb\r\ncc"_s, true},
+        {"colour sequences stay", "\x1b[31mred\x1b[0m\n\x1b[32mgreen\x1b[0m", 16, u"\x1b[32mgreen\x1b[0m"_s, true},
+        // Bytes that are not UTF-8 decode as the whole read decodes them.
+        {"not UTF-8", "ok\n\xff\xfe bad \xe3\x81\n", 64, QString::fromUtf8("ok\n\xff\xfe bad \xe3\x81\n"), false},
+        {"not UTF-8, cut", "x\n\xff\xfe bad \xe3\x81\nz", 12, QString::fromUtf8("\xff\xfe bad \xe3\x81\nz"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_db->writer().write([&](Connection& connection) {
+            connection.execute(u"UPDATE execution_logs SET stdout = CAST(X'%1' AS TEXT), stderr = NULL"_s.arg(
+                QString::fromLatin1(c.stored.toHex())));
+        });
+        const std::optional<RunOutputTail> tail = m_db->fetchLogTail(u"R"_s, c.maxBytes);
+        ASSERT_TRUE(tail.has_value());
+        ASSERT_TRUE(tail->stdout.has_value());
+        EXPECT_EQ(*tail->stdout, c.tail);
+        EXPECT_FALSE(tail->stderr.has_value());
+        EXPECT_EQ(tail->shortened, c.shortened);
+        // Whatever the tail is, it is the end of what the whole read gives.
+        EXPECT_TRUE(m_db->fetchLog(u"R"_s)->stdout->endsWith(*tail->stdout));
+    }
+
+    // A long stderr alone shortens the pair; a gone run has no tail.
+    m_db->writer().write([&](Connection& connection) {
+        connection.execute(u"UPDATE execution_logs SET stdout = 'ok', stderr = 'trace\nerror: boom'"_s);
+    });
+    const std::optional<RunOutputTail> both = m_db->fetchLogTail(u"R"_s, 12);
+    ASSERT_TRUE(both.has_value());
+    EXPECT_EQ(both->stdout, u"ok"_s);
+    EXPECT_EQ(both->stderr, u"error: boom"_s);
+    EXPECT_TRUE(both->shortened);
+    EXPECT_EQ(m_db->fetchLogTail(u"gone"_s, 12), std::nullopt);
 }
 
 TEST_F(DatabaseQueriesTest, TimeWindowQueriesUseTheirCutoffs)

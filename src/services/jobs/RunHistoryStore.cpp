@@ -20,6 +20,8 @@ RunHistoryStore::Reads RunHistoryStore::reads(DatabaseService& database)
         .runsOfJob = [&database](const QString& jobId,
                                  qint64 limit) { return database.fetchLogSummaries(jobId, limit); },
         .run = [&database](const QString& runId) { return database.fetchLog(runId); },
+        .runTail = [&database](const QString& runId,
+                               qint64 maxBytes) { return database.fetchLogTail(runId, maxBytes); },
         .watch = [&database](QObject* context, std::function<void()> written) -> std::shared_ptr<void> {
             // Reading one id is enough to be told of every write to the table, and costs nothing.
             return std::make_shared<ObservationHandle>(observe<bool>(
@@ -115,6 +117,17 @@ void RunHistoryStore::runLog(const QString& runId, QObject* receiver, NewestWins
                              Done<std::optional<ExecutionLog>> done)
 {
     read(receiver, order, [fetch = m_reads.run, runId] { return fetch(runId); }, std::move(done));
+}
+
+void RunHistoryStore::runTail(const QString& runId, qint64 maxBytes, QObject* receiver,
+                              Done<std::optional<RunOutputTail>> done)
+{
+    read(
+        receiver, nullptr,
+        [fetch = m_reads.runTail, runId, maxBytes] {
+            return fetch ? fetch(runId, maxBytes) : std::optional<RunOutputTail>();
+        },
+        std::move(done));
 }
 
 } // namespace velmora

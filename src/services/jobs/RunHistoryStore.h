@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/ExecutionLog.h"
+#include "core/model/RunOutputTail.h"
 #include "core/model/RunSummary.h"
 #include "services/shell/NewestWins.h"
 #include "services/shell/Outcome.h"
@@ -48,6 +49,8 @@ public:
         std::function<QList<ExecutionLog>(const QString& jobId, qint64 limit)> runsOfJob;
         /** One run with its output, or nothing when it is gone. */
         std::function<std::optional<ExecutionLog>(const QString& runId)> run;
+        /** The last `maxBytes` of each output of one run, or nothing when it is gone. Optional. */
+        std::function<std::optional<RunOutputTail>(const QString& runId, qint64 maxBytes)> runTail;
         /**
          * Starts watching the runs: `written` is called on the main thread once at first and after every
          * committed write to them, until the returned handle goes. Optional.
@@ -79,6 +82,12 @@ public:
                    Done<QList<ExecutionLog>> done);
     /** The run's full record with both outputs; an empty optional when the run no longer exists. */
     void runLog(const QString& runId, QObject* receiver, NewestWins* order, Done<std::optional<ExecutionLog>> done);
+
+    /**
+     * The last `maxBytes` of each output of one run, read without loading them whole; an empty optional when
+     * the run no longer exists or the store has no such read.
+     */
+    void runTail(const QString& runId, qint64 maxBytes, QObject* receiver, Done<std::optional<RunOutputTail>> done);
 
     /** Blocks until every read started so far has ended; their answers still come through the event loop. */
     void waitForReads();

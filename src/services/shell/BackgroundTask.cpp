@@ -17,15 +17,15 @@ QFuture<void> BackgroundTask::start(QObject* receiver, QThreadPool* pool, Job jo
         QtConcurrent::run(pool != nullptr ? pool : QThreadPool::globalInstance(), std::move(job));
     // The watcher is the receiver's child: once the receiver is gone, so is every hand-over to it.
     auto* watcher = new QFutureWatcher<Delivery>(receiver);
+    // An answer can be large (a whole run history, a run's output of hundreds of megabytes): freeing it here
+    // would stall this thread, also when it is never read (superseded, or its receiver went first). Once the
+    // watcher has let go, the last reference leaves for a worker.
+    QObject::connect(watcher, &QObject::destroyed, [held = QFuture<Delivery>(future)]() mutable {
+        QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held = QFuture<Delivery>(); });
+    });
     QObject::connect(watcher, &QFutureWatcherBase::finished, receiver, [watcher, newest, ticket] {
         watcher->deleteLater();
         if (newest != nullptr && !newest->isLatest(ticket)) {
-            // An answer nobody reads can be large (a whole run history): freeing it here would stall this
-            // thread. Once the watcher has let go, the last reference leaves for a worker.
-            QObject::connect(watcher, &QObject::destroyed, [unread = watcher->future()]() mutable {
-                QThreadPool::globalInstance()->start(
-                    [unread = std::move(unread)]() mutable { unread = QFuture<Delivery>(); });
-            });
             return;
         }
         const Delivery deliver = watcher->result();

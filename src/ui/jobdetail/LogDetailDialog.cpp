@@ -170,6 +170,8 @@ void LogDetailDialog::sync()
     m_viewer->setError(m_model->outputError());
     m_viewer->setUpdatedAt(m_model->updatedAt());
     m_viewer->setLoading(m_model->viewerLoading());
+    // The last lines' size would pass for the whole output's.
+    m_viewer->setShowsSize(!m_model->showsPreview());
     m_viewer->setText(m_model->currentOutput());
 }
 

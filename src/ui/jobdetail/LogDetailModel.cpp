@@ -3,6 +3,7 @@
 #include "core/present/jobdetail/RunLogFigures.h"
 #include "core/text/VelmoraFormat.h"
 #include "platform/Clock.h"
+#include "ui/kit/WorkerRelease.h"
 
 namespace velmora {
 
@@ -14,6 +15,19 @@ LogDetailModel::LogDetailModel(ExecutionLog log, QString jobName, Clock& clock, 
     , m_reader(std::move(reader))
     , m_selectedTab(RunLogFigures::initialStream(m_log))
 {
+}
+
+LogDetailModel::~LogDetailModel()
+{
+    WorkerRelease::drop(std::move(m_log));
+    WorkerRelease::drop(std::move(m_loadedLog));
+    WorkerRelease::drop(std::move(m_preview));
+}
+
+void LogDetailModel::takeLoaded(ExecutionLog record)
+{
+    WorkerRelease::drop(std::exchange(m_loadedLog, std::move(record)));
+    WorkerRelease::drop(std::exchange(m_preview, std::nullopt));
 }
 
 QString LogDetailModel::currentOutput() const
@@ -70,6 +84,17 @@ void LogDetailModel::loadOutputIfNeeded(bool force)
     m_isLoadingOutput = true;
     m_outputError.reset();
     emit changed();
+    if (!m_loadedLog && m_reader.runTail) {
+        // The whole record is asked for once the last lines are in: they alone decide how soon the sheet shows
+        // output, and both reads would share the same disk and cores.
+        requestPreview(ticket, [this, ticket, force] { readWhole(ticket, force); });
+        return;
+    }
+    readWhole(ticket, force);
+}
+
+void LogDetailModel::readWhole(quint64 ticket, bool force)
+{
     m_reader.runLog(m_log.id, this, [this, ticket, force](const Outcome<std::optional<ExecutionLog>>& outcome) {
         if (m_loadTicket != ticket) {
             return;
@@ -82,11 +107,33 @@ void LogDetailModel::loadOutputIfNeeded(bool force)
             m_outputError = RunLogFigures::goneMessage();
         } else {
             m_updatedAt = m_clock.now();
-            m_loadedLog = **outcome.value;
+            takeLoaded(**outcome.value);
             if (!force) {
                 selectStderrIfFailed(*m_loadedLog);
             }
         }
+        emit changed();
+    });
+}
+
+void LogDetailModel::requestPreview(quint64 ticket, std::function<void()> then)
+{
+    m_reader.runTail(m_log.id, previewBytes, this,
+                     [this, ticket, then = std::move(then)](const Outcome<std::optional<RunOutputTail>>& outcome) {
+        // Only for the load it came with, and only until the whole record is in; outputs that came whole are
+        // left to that record, as are failures.
+        if (m_loadTicket != ticket) {
+            return;
+        }
+        then();
+        if (!m_isLoadingOutput || m_loadedLog || !outcome.ok() || !*outcome.value || !(*outcome.value)->shortened) {
+            return;
+        }
+        ExecutionLog preview = m_log;
+        preview.stdout = (*outcome.value)->stdout;
+        preview.stderr = (*outcome.value)->stderr;
+        selectStderrIfFailed(preview);
+        m_preview = std::move(preview);
         emit changed();
     });
 }
@@ -109,7 +156,7 @@ void LogDetailModel::onRefreshTick()
         } else if (!*outcome.value) {
             m_outputError = RunLogFigures::goneMessage();
         } else {
-            m_loadedLog = **outcome.value;
+            takeLoaded(**outcome.value);
             m_updatedAt = m_clock.now();
             m_outputError.reset();
         }

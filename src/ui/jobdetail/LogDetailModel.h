@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace velmora {
@@ -17,7 +18,8 @@ class Clock;
 /**
  * The run log sheet's state: the run as handed over, the full record last read, the stream shown and
  * the two reads (a full load and, while the run goes on, a live refresh). A read that was cancelled, or
- * that a newer one of its kind replaced, publishes nothing when it returns.
+ * that a newer one of its kind replaced, publishes nothing when it returns. While the first full load of
+ * an output too long to read at once is under way, the last lines of the outputs stand in for it.
  */
 class LogDetailModel : public QObject
 {
@@ -25,8 +27,12 @@ class LogDetailModel : public QObject
 
 public:
     static constexpr int refreshIntervalMs = 2000;
+    /** How much of each output's end is read first when it is longer: a few screens and then some. */
+    static constexpr qint64 previewBytes = 256 * 1024;
 
     LogDetailModel(ExecutionLog log, QString jobName, Clock& clock, RunReader reader, QObject* parent = nullptr);
+    /** Lets go of the outputs on a worker: they can take hundreds of megabytes. */
+    ~LogDetailModel() override;
 
     const ExecutionLog& log() const { return m_log; }
     const QString& jobName() const { return m_jobName; }
@@ -38,8 +44,10 @@ public:
     const std::optional<QString>& outputError() const { return m_outputError; }
     bool refreshInFlight() const { return m_refreshTicket.has_value(); }
 
-    /** The loaded record, else the one handed over. */
-    const ExecutionLog& display() const { return m_loadedLog ? *m_loadedLog : m_log; }
+    /** The loaded record, else the one handed over (with the outputs' last lines while they are read). */
+    const ExecutionLog& display() const { return m_loadedLog ? *m_loadedLog : m_preview ? *m_preview : m_log; }
+    /** Whether the outputs shown are only the last lines of longer ones, still being read whole. */
+    bool showsPreview() const { return !m_loadedLog && m_preview.has_value(); }
     bool isUnfinished() const { return !display().exitCode.has_value(); }
     QString currentOutput() const;
     /** What the viewer shows as busy: a load or a refresh in flight. */
@@ -63,6 +71,10 @@ signals:
 
 private:
     void selectStderrIfFailed(const ExecutionLog& record);
+    /** Reads the outputs' last lines for the load `ticket`, then calls `then` if that load still stands. */
+    void requestPreview(quint64 ticket, std::function<void()> then);
+    void readWhole(quint64 ticket, bool force);
+    void takeLoaded(ExecutionLog record);
 
     ExecutionLog m_log;
     QString m_jobName;
@@ -72,6 +84,7 @@ private:
     bool m_live = true;
     std::optional<QDateTime> m_updatedAt;
     std::optional<ExecutionLog> m_loadedLog;
+    std::optional<ExecutionLog> m_preview;
     bool m_isLoadingOutput = false;
     std::optional<QString> m_outputError;
     // A read publishes only while its ticket is still the current one of its kind.

@@ -14,6 +14,10 @@ RunReader RunReader::from(RunHistoryStore& store)
         .runLog = [&store](const QString& runId, QObject* context, Done<std::optional<ExecutionLog>> done) {
             store.runLog(runId, context, nullptr, std::move(done));
         },
+        .runTail = [&store](const QString& runId, qint64 maxBytes, QObject* context,
+                            Done<std::optional<RunOutputTail>> done) {
+            store.runTail(runId, maxBytes, context, std::move(done));
+        },
     };
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/ExecutionLog.h"
+#include "core/model/RunOutputTail.h"
 #include "services/shell/Outcome.h"
 
 #include <QList>
@@ -29,6 +30,12 @@ struct RunReader
     std::function<void(const QString& jobId, qint64 limit, QObject* context, Done<QList<ExecutionLog>> done)> runsOfJob;
     /** One run with both outputs, or nothing when it is gone. */
     std::function<void(const QString& runId, QObject* context, Done<std::optional<ExecutionLog>> done)> runLog;
+    /**
+     * The last `maxBytes` of each output of one run, or nothing when it is gone: shown while a long output is
+     * read whole. Optional; without it a sheet waits for the whole record.
+     */
+    std::function<void(const QString& runId, qint64 maxBytes, QObject* context, Done<std::optional<RunOutputTail>> done)>
+        runTail;
 
     /** Reads through `store`, which must outlive every sheet using the reader. */
     static RunReader from(RunHistoryStore& store);

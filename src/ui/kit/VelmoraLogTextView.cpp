@@ -2,6 +2,7 @@
 
 #include "core/present/log/LogViewerText.h"
 #include "ui/kit/VelmoraTheme.h"
+#include "ui/kit/WorkerRelease.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -152,7 +153,10 @@ VelmoraLogTextView::VelmoraLogTextView(QWidget* parent)
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &VelmoraLogTextView::onRangeChanged);
 }
 
-VelmoraLogTextView::~VelmoraLogTextView() = default;
+VelmoraLogTextView::~VelmoraLogTextView()
+{
+    WorkerRelease::drop(std::move(m_layout));
+}
 
 void VelmoraLogTextView::changeEvent(QEvent* event)
 {
@@ -220,18 +224,20 @@ void VelmoraLogTextView::apply(const QString& text, bool wraps, bool followsTail
     scrollAfterUpdate(oldSelection, oldVertical, oldHorizontal, oldTop, relayout);
 }
 
-void VelmoraLogTextView::adopt(LogTextLayout layout, bool followsTail)
+void VelmoraLogTextView::adopt(LogTextLayout layout, bool followsTail, qsizetype shift)
 {
     m_updating = true;
     m_followsTail = followsTail;
 
-    const LogSelection oldSelection{selectionStart(), selectionEnd() - selectionStart()};
+    const LogSelection oldSelection{selectionStart() + shift, selectionEnd() - selectionStart()};
     const int oldVertical = verticalScrollBar()->value();
     const int oldHorizontal = horizontalScrollBar()->value();
-    const qsizetype oldTop = rowSegment(firstVisibleRow()).start;
+    const qsizetype oldTop = rowSegment(firstVisibleRow()).start + shift;
 
-    const bool rowsMoved = layout.wraps != m_layout.wraps || layout.layoutWidth != m_layout.layoutWidth;
-    m_layout = std::move(layout);
+    const bool rowsMoved =
+        shift != 0 || layout.wraps != m_layout.wraps || layout.layoutWidth != m_layout.layoutWidth;
+    // The rows replaced may index hundreds of megabytes.
+    WorkerRelease::drop(std::exchange(m_layout, std::move(layout)));
     setHorizontalScrollBarPolicy(m_layout.wraps ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     // Laid out for another font or width than the view has now: measured again here.
     if (m_layout.font != font()) {

@@ -39,9 +39,10 @@ public:
     void apply(const QString& text, bool wraps, bool followsTail);
     /**
      * As apply(), with the text already indexed and laid out: taking it costs nothing on this thread when
-     * it was laid out in this view's font at rowWidth().
+     * it was laid out in this view's font at rowWidth(). `shift` > 0 says the shown text is the end of the
+     * new one, starting at that offset: the selection and the first visible line stay on the same characters.
      */
-    void adopt(LogTextLayout layout, bool followsTail);
+    void adopt(LogTextLayout layout, bool followsTail, qsizetype shift = 0);
     /** The width rows are laid out at now. */
     qreal rowWidth() const { return availableWidth(); }
 

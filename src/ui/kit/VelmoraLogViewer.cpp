@@ -10,6 +10,7 @@
 #include "ui/kit/VelmoraLogTextView.h"
 #include "ui/kit/VelmoraSpinner.h"
 #include "ui/kit/VelmoraTheme.h"
+#include "ui/kit/WorkerRelease.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -181,6 +182,15 @@ VelmoraLogViewer::VelmoraLogViewer(QWidget* parent)
     refreshControls();
 }
 
+VelmoraLogViewer::~VelmoraLogViewer()
+{
+    if (m_preparationCancelled) {
+        m_preparationCancelled->store(true);
+    }
+    WorkerRelease::drop(std::move(m_text));
+    WorkerRelease::drop(std::move(m_output));
+}
+
 void VelmoraLogViewer::buildHeader(QVBoxLayout* column)
 {
     auto* header = new QHBoxLayout;
@@ -298,11 +308,11 @@ void VelmoraLogViewer::setText(const QString& text)
         refreshBody();
         return;
     }
-    m_text = text;
+    WorkerRelease::drop(std::exchange(m_text, text));
     if (preparesOffThread()) {
         prepareOffThread();
     } else {
-        ++m_preparation;
+        cancelPreparation();
         m_preparing = false;
         m_sizeText = LogPresentation::byteCount(m_text);
         recomputeOutput();
@@ -316,9 +326,21 @@ bool VelmoraLogViewer::preparesOffThread() const
     return m_offThread && m_text.size() >= offThreadThreshold;
 }
 
+void VelmoraLogViewer::cancelPreparation()
+{
+    ++m_preparation;
+    if (m_preparationCancelled) {
+        m_preparationCancelled->store(true);
+        m_preparationCancelled.reset();
+    }
+}
+
 void VelmoraLogViewer::prepareOffThread()
 {
-    const quint64 preparation = ++m_preparation;
+    cancelPreparation();
+    const quint64 preparation = m_preparation;
+    auto cancelled = std::make_shared<std::atomic_bool>(false);
+    m_preparationCancelled = cancelled;
     m_preparing = true;
     // The rows are laid out at the width the text view has, so one is made and sized now if none shows;
     // while it waits for its first text the empty state stands in its place.
@@ -332,15 +354,31 @@ void VelmoraLogViewer::prepareOffThread()
         QString output;
         QString sizeText;
         LogTextLayout layout;
+        qsizetype shift = 0;
     };
     auto prepared = std::make_shared<Prepared>();
-    auto work = [prepared, text = m_text, raw = m_raw, wrap = m_wrap, font = m_textView->font(),
-                 width = m_textView->rowWidth()] {
+    // The shown output travels along only to tell whether the new one ends with it (a tail shown first).
+    auto work = [prepared, cancelled, text = m_text, shown = m_output, raw = m_raw, wrap = m_wrap,
+                 font = m_textView->font(), width = m_textView->rowWidth()]() mutable {
         prepared->output = raw ? text : LogPresentation::readable(text);
+        if (cancelled->load()) {
+            return;
+        }
         prepared->sizeText = LogPresentation::byteCount(text);
+        text = QString();
+        if (!shown.isEmpty() && prepared->output.size() > shown.size() && prepared->output.endsWith(shown)) {
+            prepared->shift = prepared->output.size() - shown.size();
+        }
+        shown = QString();
+        if (cancelled->load()) {
+            return;
+        }
         LogTextLayout layout(font);
         layout.wraps = wrap;
         layout.setText(prepared->output);
+        if (cancelled->load()) {
+            return;
+        }
         layout.layoutFrom(0, width);
         prepared->layout = std::move(layout);
     };
@@ -349,13 +387,15 @@ void VelmoraLogViewer::prepareOffThread()
             return;
         }
         m_preparing = false;
-        m_output = prepared->output;
+        m_preparationCancelled.reset();
+        WorkerRelease::drop(std::exchange(m_output, prepared->output));
+        prepared->output = QString();
         m_sizeText = prepared->sizeText;
         if (!m_output.isEmpty()) {
             ensureTextView();
             m_emptyState->hide();
             m_textView->show();
-            m_textView->adopt(std::move(prepared->layout), m_following);
+            m_textView->adopt(std::move(prepared->layout), m_following, prepared->shift);
         }
         refreshBody();
         refreshControls();
@@ -486,7 +526,7 @@ void VelmoraLogViewer::setCopied(bool copied)
 
 void VelmoraLogViewer::recomputeOutput()
 {
-    m_output = m_raw ? m_text : LogPresentation::readable(m_text);
+    WorkerRelease::drop(std::exchange(m_output, m_raw ? m_text : LogPresentation::readable(m_text)));
 }
 
 void VelmoraLogViewer::ensureTextView()
@@ -551,7 +591,8 @@ void VelmoraLogViewer::refreshControls()
     m_pausedLabel->setVisible(!m_live && m_liveAvailable);
     m_jumpButton->setVisible(!m_following && !m_output.isEmpty());
     m_sizeLabel->setText(m_sizeText);
-    m_sizeLabel->setVisible(m_showsSize);
+    // A text being prepared has no size yet: the one shown is the earlier text's.
+    m_sizeLabel->setVisible(m_showsSize && !m_preparing);
     m_noteLabel->setVisible(!m_note.isEmpty());
     m_noteLabel->setText(m_note);
 }

@@ -7,7 +7,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAbstractButton;
@@ -44,6 +46,8 @@ public:
         std::function<void(QObject* context, std::function<void()> work, std::function<void()> done)>;
 
     explicit VelmoraLogViewer(QWidget* parent = nullptr);
+    /** Stops a preparation still running and lets go of the text on a worker. */
+    ~VelmoraLogViewer() override;
 
     /**
      * Lets the panel turn a large text into its readable form, count its bytes and lay out its rows on a
@@ -111,6 +115,8 @@ private:
     bool preparesOffThread() const;
     /** Starts preparing the text as the options stand; a later start supersedes it. */
     void prepareOffThread();
+    /** Drops the preparation running, if any: it stops at its next step and its result is never taken. */
+    void cancelPreparation();
     void ensureTextView();
     void refreshBody();
     void refreshControls();
@@ -137,6 +143,8 @@ private:
     OffThread m_offThread;
     bool m_preparing = false;
     quint64 m_preparation = 0;
+    // Set when the running preparation is superseded or the panel goes: the worker stops at its next step.
+    std::shared_ptr<std::atomic_bool> m_preparationCancelled;
 
     VelmoraLogPicker* m_picker = nullptr;
     QCheckBox* m_wrapCheck = nullptr;

@@ -68,6 +68,8 @@ public:
             .runLog = [this](const QString& runId, QObject* context, RunReader::Done<std::optional<ExecutionLog>> done) {
                 logs.append({runId, context, std::move(done)});
             },
+            // No last lines first: a sheet waits for the whole record.
+            .runTail = {},
         };
     }
 
@@ -143,12 +145,17 @@ protected:
         return log;
     }
 
-    /** Lets the real run history's reads finish and hand over their answers. */
+    /**
+     * Lets the real run history's reads finish and hand over their answers, also the reads those answers
+     * start (the run log sheet reads an output's last lines, then the whole record).
+     */
     void settleReads()
     {
-        history.waitForReads();
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+        for (int round = 0; round < 3; ++round) {
+            history.waitForReads();
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+        }
     }
 
     TempHome home;

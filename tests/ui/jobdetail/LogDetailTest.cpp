@@ -1,6 +1,7 @@
 #include "JobDetailFixture.h"
 
 #include "core/text/LogPresentation.h"
+#include "storage/sql/Connection.h"
 #include "support/SignalWait.h"
 #include "ui/jobdetail/LogDetailDialog.h"
 #include "ui/kit/VelmoraBadge.h"
@@ -12,7 +13,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QAbstractButton>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -47,12 +50,53 @@ protected:
                                                       RunReader::Done<std::optional<ExecutionLog>> done) {
                              ++reads;
                              real.runLog(id, context, std::move(done));
-                         }};
+                         },
+                         real.runTail};
+    }
+
+    /** Stores `bytes` as one output of the run exactly as another tool may have, valid UTF-8 or not. */
+    void storeOutputBytes(const ExecutionLog& run, const char* column, const QByteArray& bytes)
+    {
+        database->writer().write([&](Connection& connection) {
+            connection.execute(u"UPDATE execution_logs SET %1 = CAST(X'%2' AS TEXT) WHERE id = '%3'"_s.arg(
+                QLatin1String(column), QString::fromLatin1(bytes.toHex()), run.id));
+        });
+    }
+
+    /** The real history reads the last lines; the whole records wait in `manual` until the test answers. */
+    RunReader tailFirstReader()
+    {
+        RunReader reader = RunReader::from(history);
+        reader.runLog = manual.reader().runLog;
+        return reader;
     }
 
     int reads = 0;
     using M = test::ManualRunReader;
 };
+
+/** Lines from `line(i)` until just past `bytes`, then `pad` appended until `cutsWell` holds for where a tail starts. */
+QByteArray outputOf(qint64 bytes, const std::function<QByteArray(int)>& line,
+                    const std::function<bool(const QByteArray&, qsizetype)>& cutsWell)
+{
+    QByteArray out;
+    for (int i = 0; out.size() < bytes; ++i) {
+        out += line(i);
+    }
+    for (int pad = 0; pad < 64 && !cutsWell(out, out.size() - LogDetailModel::previewBytes); ++pad) {
+        out += 'x';
+    }
+    return out;
+}
+
+QString firstLine(const QString& text)
+{
+    QString line = text.left(text.indexOf(u'\n'));
+    if (line.endsWith(u'\r')) {
+        line.chop(1);
+    }
+    return line;
+}
 
 TEST_F(LogDetailTest, ARunningJobsOutputGrowsFromTheDatabaseUntilItEnds)
 {
@@ -265,6 +309,131 @@ TEST_F(LogDetailTest, AnOutputOfSeveralMebibytesShowsItsTailThenItsHead)
     view->verticalScrollBar()->setValue(0);
     EXPECT_EQ(view->visibleRows().constFirst(), u"0 ビルド \uFFFD"_s);
     EXPECT_EQ(viewer->findChild<QLabel*>(u"logSizeLabel"_s)->text(), LogPresentation::byteCount(big));
+}
+
+TEST_F(LogDetailTest, ALongOutputShowsItsLastLinesAtOnceThenExactlyTheStoredOutput)
+{
+    const CronJob job = saveJob();
+    const qint64 past = LogDetailModel::previewBytes + 40'000;
+    auto any = [](const QByteArray&, qsizetype) { return true; };
+    struct Case
+    {
+        const char* name;
+        QByteArray out;
+        QByteArray err;
+        qint64 exit;
+        LogStream shown;
+    };
+    const Case cases[] = {
+        {"a wide character cut where the last lines start",
+         outputOf(past, [](int i) -> QByteArray { return u"ビルド %1 完了\n"_s.arg(i).toUtf8(); },
+                  [](const QByteArray& b, qsizetype at) { return (uchar(b[at]) & 0xC0) == 0x80; }),
+         "", 0, LogStream::Stdout},
+        {"CR LF, cut between CR and LF",
+         outputOf(past, [](int i) -> QByteArray { return QByteArray("step ") + QByteArray::number(i) + " ok\r\n"; },
+                  [](const QByteArray& b, qsizetype at) { return b[at] == '\n' && b[at - 1] == '\r'; }),
+         "", 0, LogStream::Stdout},
+        // Over a mebibyte of UTF-16: made readable and laid out on a worker.
+        {"colour sequences, cut inside one",
+         outputOf(1'200'000,
+                  [](int i) -> QByteArray { return "\x1b[32m" + QByteArray::number(i) + "\x1b[0m building \x1b[1mmodule\x1b[0m\n"; },
+                  [](const QByteArray& b, qsizetype at) { return b[at] == '['; }),
+         "", 0, LogStream::Stdout},
+        {"bytes that are not UTF-8",
+         outputOf(past, [](int i) -> QByteArray { return "data " + QByteArray::number(i) + " \xff\xfe \xe3\x81 end\n"; }, any), "", 0,
+         LogStream::Stdout},
+        {"an empty stdout beside a long stderr", "",
+         outputOf(past, [](int i) -> QByteArray { return "error " + QByteArray::number(i) + ": failed\n"; }, any), 2,
+         LogStream::Stderr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ExecutionLog run = saveRun(job, at(10, 11, 0), 3, c.exit);
+        storeOutputBytes(run, "stdout", c.out);
+        storeOutputBytes(run, "stderr", c.err);
+        const ExecutionLog stored = *database->fetchLog(run.id);
+        const QString expected = c.shown == LogStream::Stdout ? *stored.stdout : *stored.stderr;
+        const QString readable = LogPresentation::readable(expected);
+        const qsizetype wholeReads = manual.logs.size();
+
+        auto sheet = sheetFor(run, tailFirstReader());
+        sheet->show();
+        settleReads();
+        LogDetailModel& model = sheet->model();
+        VelmoraLogViewer* viewer = sheet->viewer();
+        ASSERT_EQ(manual.logs.size(), wholeReads + 1) << "the whole record is asked for after the last lines";
+        ASSERT_TRUE(model.showsPreview());
+        EXPECT_EQ(viewer->stream(), c.shown);
+        EXPECT_TRUE(expected.endsWith(viewer->text()));
+        EXPECT_LT(viewer->text().size(), expected.size());
+        ASSERT_NE(viewer->textView(), nullptr);
+        const QStringList firstScreen = viewer->textView()->visibleRows();
+        ASSERT_FALSE(firstScreen.isEmpty());
+        EXPECT_TRUE(readable.endsWith(firstScreen.constLast()));
+        // The last lines' size is not passed off as the output's, and a part cannot be copied.
+        EXPECT_FALSE(viewer->findChild<QLabel*>(u"logSizeLabel"_s)->isVisibleTo(viewer));
+        EXPECT_FALSE(viewer->findChild<QAbstractButton*>(u"copyLogButton"_s)->isEnabled());
+
+        M::answer(manual.logs[wholeReads], M::value(std::optional<ExecutionLog>(stored)));
+        ASSERT_TRUE(test::waitUntil([&] { return !viewer->preparing(); }, 60000));
+        EXPECT_FALSE(model.showsPreview());
+        EXPECT_EQ(viewer->text(), expected);
+        EXPECT_EQ(viewer->output(), readable);
+        VelmoraLogTextView* view = viewer->textView();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->toPlainText(), readable);
+        EXPECT_EQ(view->visibleRows(), firstScreen) << "the same screen, now of the whole output";
+        view->verticalScrollBar()->setValue(0);
+        EXPECT_EQ(view->visibleRows().constFirst(), firstLine(readable));
+        QLabel* size = viewer->findChild<QLabel*>(u"logSizeLabel"_s);
+        EXPECT_TRUE(size->isVisibleTo(viewer));
+        EXPECT_EQ(size->text(), LogPresentation::byteCount(expected));
+        EXPECT_TRUE(viewer->findChild<QAbstractButton*>(u"copyLogButton"_s)->isEnabled());
+        if (c.shown == LogStream::Stderr) {
+            emit viewer->streamChanged(LogStream::Stdout);
+            EXPECT_EQ(viewer->text(), QString());
+        }
+    }
+}
+
+TEST_F(LogDetailTest, ClosingWhileALongOutputIsStillReadLeavesNothingBehind)
+{
+    const CronJob job = saveJob();
+    const ExecutionLog run = saveRun(job, at(10, 11, 0), 3, 0);
+    storeOutputBytes(run, "stdout",
+                     outputOf(1'200'000, [](int i) -> QByteArray { return "\x1b[33m" + QByteArray::number(i) + "\x1b[0m ビルド\n"; },
+                              [](const QByteArray&, qsizetype) { return true; }));
+    const QString expected = *database->fetchLog(run.id)->stdout;
+    enum class Stage { ReadingLastLines, ReadingWhole, Preparing, Shown };
+    for (Stage stage : {Stage::ReadingLastLines, Stage::ReadingWhole, Stage::Preparing, Stage::Shown}) {
+        SCOPED_TRACE(int(stage));
+        auto sheet = sheetFor(run, RunReader::from(history));
+        sheet->show();
+        // A stage the reads ran past on a fast machine closes a later one: every one must hold.
+        const LogDetailModel& model = sheet->model();
+        const VelmoraLogViewer& viewer = *sheet->viewer();
+        auto shown = [&] { return model.loadedLog() && !viewer.preparing(); };
+        if (stage == Stage::ReadingWhole) {
+            ASSERT_TRUE(test::waitUntil([&] { return model.showsPreview() || model.loadedLog(); }, 60000));
+        } else if (stage == Stage::Preparing) {
+            ASSERT_TRUE(test::waitUntil([&] { return viewer.preparing() || shown(); }, 60000));
+        } else if (stage == Stage::Shown) {
+            ASSERT_TRUE(test::waitUntil(shown, 60000));
+        }
+        sheet->reject();
+        sheet.reset();
+        // What the sheet left running ends on its own and hands over to nothing.
+        settleReads();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    // The history serves the next sheet the whole output as before.
+    auto sheet = sheetFor(run, RunReader::from(history));
+    sheet->show();
+    ASSERT_TRUE(test::waitUntil([&] { return sheet->model().loadedLog() && !sheet->viewer()->preparing(); }, 60000));
+    EXPECT_EQ(sheet->viewer()->text(), expected);
+    EXPECT_EQ(sheet->viewer()->textView()->lineCount(), expected.count(u'\n') + 1);
 }
 
 } // namespace

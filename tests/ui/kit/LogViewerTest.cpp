@@ -2,6 +2,7 @@
 #include "ui/kit/VelmoraLogPicker.h"
 #include "ui/kit/VelmoraLogTextView.h"
 #include "ui/kit/VelmoraLogViewer.h"
+#include "ui/kit/WorkerRelease.h"
 
 #include "support/SignalWait.h"
 
@@ -15,9 +16,13 @@
 #include <QSignalSpy>
 #include <QPointer>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -430,4 +435,64 @@ TEST(LogViewer, LargeTextsAreLaidOutOffTheMainThreadAndTheNewestPreparationWins)
     preparations.finish(4);
     preparations.finish(3);
     EXPECT_TRUE(view->toPlainText().endsWith(QStringLiteral("\nmore")));
+}
+
+TEST(LogViewer, AWholeTextEndingWithTheShownLinesKeepsTheSelectionAndTheScreenOnThem)
+{
+    ShownViewer shownViewer;
+    VelmoraLogViewer& viewer = shownViewer.viewer;
+    HeldPreparations preparations;
+    viewer.setOffThread(preparations.runner());
+    const QString tail = numberedLines(300, QStringLiteral("tail"));
+    const QString head = numberedLines(80'000, QStringLiteral("\x1b[2mhead\x1b[0m")) + u'\n';
+    ASSERT_GE(head.size(), VelmoraLogViewer::offThreadThreshold);
+
+    // Following: the end stays in view.
+    viewer.setText(tail);
+    const QStringList atEnd = viewer.textView()->visibleRows();
+    viewer.setText(head + tail);
+    ASSERT_EQ(preparations.held.size(), 1U);
+    preparations.finish(0);
+    EXPECT_EQ(viewer.textView()->visibleRows(), atEnd);
+    EXPECT_TRUE(viewer.following());
+
+    // Scrolled up with a selection in the shown lines: both stay on the same characters.
+    viewer.setText(tail);
+    VelmoraLogTextView* view = viewer.textView();
+    shownViewer.bar()->setValue(0);
+    const qsizetype at = tail.indexOf(QStringLiteral("tail 7\n"));
+    view->setSelection(at, at + 6);
+    const QStringList scrolled = view->visibleRows();
+    ASSERT_EQ(scrolled.constFirst(), QStringLiteral("tail 0"));
+    viewer.setText(head + tail);
+    ASSERT_EQ(preparations.held.size(), 2U);
+    preparations.finish(1);
+    EXPECT_EQ(view->toPlainText(), LogPresentation::readable(head) + tail);
+    EXPECT_EQ(view->selectedText(), QStringLiteral("tail 7"));
+    EXPECT_EQ(view->visibleRows().constFirst(), scrolled.constFirst());
+    EXPECT_FALSE(viewer.following());
+}
+
+TEST(WorkerRelease, TheLastReferenceIsLetGoOnAWorker)
+{
+    struct Tracked
+    {
+        explicit Tracked(std::shared_ptr<std::atomic<Qt::HANDLE>> where)
+            : freedOn(std::move(where))
+        {
+        }
+        Tracked(Tracked&&) = default;
+        ~Tracked()
+        {
+            if (freedOn) {
+                freedOn->store(QThread::currentThreadId());
+            }
+        }
+        std::shared_ptr<std::atomic<Qt::HANDLE>> freedOn;
+    };
+    auto freedOn = std::make_shared<std::atomic<Qt::HANDLE>>(nullptr);
+    WorkerRelease::drop(Tracked(freedOn));
+    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_NE(freedOn->load(), nullptr);
+    EXPECT_NE(freedOn->load(), QThread::currentThreadId());
 }
