@@ -21,7 +21,10 @@ QFuture<void> BackgroundTask::start(QObject* receiver, QThreadPool* pool, Job jo
     // would stall this thread, also when it is never read (superseded, or its receiver went first). Once the
     // watcher has let go, the last reference leaves for a worker.
     QObject::connect(watcher, &QObject::destroyed, [held = QFuture<Delivery>(future)]() mutable {
-        QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held = QFuture<Delivery>(); });
+        // Past the global pool's end (the process exiting) there is no worker left: it goes here.
+        if (QThreadPool* workers = QThreadPool::globalInstance()) {
+            workers->start([held = std::move(held)]() mutable { held = QFuture<Delivery>(); });
+        }
     });
     QObject::connect(watcher, &QFutureWatcherBase::finished, receiver, [watcher, newest, ticket] {
         watcher->deleteLater();

@@ -304,7 +304,10 @@ void VelmoraLogViewer::changeStream(LogStream stream)
 
 void VelmoraLogViewer::setText(const QString& text)
 {
-    if (text == m_text) {
+    // The same text handed over again compares at once; an equal copy of a large one (a reload) is prepared
+    // again on a worker rather than compared here, which would take as long as reading it.
+    const bool same = text.constData() == m_text.constData() && text.size() == m_text.size();
+    if (same || ((!m_offThread || text.size() < offThreadThreshold) && text == m_text)) {
         refreshBody();
         return;
     }

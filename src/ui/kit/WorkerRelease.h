@@ -22,8 +22,11 @@ public:
     static void drop(T&& value)
     {
         auto held = std::make_shared<std::decay_t<T>>(std::forward<T>(value));
-        // Moved into the task: no reference stays here to be freed on this thread after all.
-        QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
+        // Past the global pool's end (the process exiting) there is no worker left: it goes here.
+        if (QThreadPool* workers = QThreadPool::globalInstance()) {
+            // Moved into the task: no reference stays here to be freed on this thread after all.
+            workers->start([held = std::move(held)]() mutable { held.reset(); });
+        }
     }
 };
 

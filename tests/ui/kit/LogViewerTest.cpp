@@ -471,6 +471,16 @@ TEST(LogViewer, AWholeTextEndingWithTheShownLinesKeepsTheSelectionAndTheScreenOn
     EXPECT_EQ(view->selectedText(), QStringLiteral("tail 7"));
     EXPECT_EQ(view->visibleRows().constFirst(), scrolled.constFirst());
     EXPECT_FALSE(viewer.following());
+
+    // The same text again costs nothing; an equal copy (a reload) is prepared again rather than compared on
+    // this thread, and the screen and the selection stay.
+    viewer.setText(viewer.text());
+    EXPECT_EQ(preparations.held.size(), 2U);
+    viewer.setText(head + tail);
+    ASSERT_EQ(preparations.held.size(), 3U);
+    preparations.finish(2);
+    EXPECT_EQ(view->selectedText(), QStringLiteral("tail 7"));
+    EXPECT_EQ(view->visibleRows().constFirst(), scrolled.constFirst());
 }
 
 TEST(WorkerRelease, TheLastReferenceIsLetGoOnAWorker)
