@@ -127,9 +127,36 @@ QString LogPresentation::readable(const QString& text)
     return withoutControls(result);
 }
 
+namespace {
+
+/** What text.toUtf8().size() gives, without encoding a copy that can be hundreds of megabytes. */
+qsizetype utf8Length(QStringView text)
+{
+    qsizetype bytes = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            bytes += 1;
+        } else if (c < 0x800) {
+            bytes += 2;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            bytes += 4;
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            bytes += 1; // encoded as '?'
+        } else {
+            bytes += 3;
+        }
+    }
+    return bytes;
+}
+
+} // namespace
+
 QString LogPresentation::byteCount(const QString& text)
 {
-    const qsizetype bytes = text.toUtf8().size();
+    const qsizetype bytes = utf8Length(text);
     if (bytes < 1024) {
         return QString::number(bytes) + QStringLiteral(" B");
     }

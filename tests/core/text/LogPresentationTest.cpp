@@ -74,6 +74,9 @@ TEST(LogPresentation, ByteCount_UnitsAndPrintfRounding)
         {"1.25 MiB", QString(1310720, u'a'), s("1.2 MiB")},
         {"three-byte characters", threeBytes.repeated(300), s("900 B")},
         {"surrogate pairs count four bytes", fourBytes.repeated(256), s("1.0 KiB")},
+        // As UTF-8 encodes them: a surrogate without its pair becomes one '?'.
+        {"lone surrogates count one byte", QString(QString(QChar(0xD800)) + u"é" + QChar(0xDC00)).repeated(250) + QChar(0xD83D),
+         s("1001 B")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
