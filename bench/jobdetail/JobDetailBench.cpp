@@ -373,7 +373,10 @@ void BM_CloseRunLogOfTwoHundredMebibytesWhileLoading(benchmark::State& state)
     state.counters["max_main_thread_pass_ms"] = worstStallMs;
     state.counters["max_main_thread_pass_goal_ms"] = 50;
 }
-BENCHMARK(BM_CloseRunLogOfTwoHundredMebibytesWhileLoading)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CloseRunLogOfTwoHundredMebibytesWhileLoading)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 } // namespace velmora

@@ -118,14 +118,13 @@ void LogDetailModel::readWhole(quint64 ticket, bool force)
 
 void LogDetailModel::requestPreview(quint64 ticket, std::function<void()> then)
 {
-    m_reader.runTail(m_log.id, previewBytes, this,
-                     [this, ticket, then = std::move(then)](const Outcome<std::optional<RunOutputTail>>& outcome) {
-        // Only for the load it came with, and only until the whole record is in; outputs that came whole are
-        // left to that record, as are failures.
+    auto arrived = [this, ticket, then = std::move(then)](const Outcome<std::optional<RunOutputTail>>& outcome) {
         if (m_loadTicket != ticket) {
             return;
         }
         then();
+        // Shown only until the whole record is in; outputs that came whole are left to that record, as are
+        // failures.
         if (!m_isLoadingOutput || m_loadedLog || !outcome.ok() || !*outcome.value || !(*outcome.value)->shortened) {
             return;
         }
@@ -135,7 +134,8 @@ void LogDetailModel::requestPreview(quint64 ticket, std::function<void()> then)
         selectStderrIfFailed(preview);
         m_preview = std::move(preview);
         emit changed();
-    });
+    };
+    m_reader.runTail(m_log.id, previewBytes, this, std::move(arrived));
 }
 
 void LogDetailModel::onRefreshTick()

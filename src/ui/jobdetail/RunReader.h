@@ -34,7 +34,8 @@ struct RunReader
      * The last `maxBytes` of each output of one run, or nothing when it is gone: shown while a long output is
      * read whole. Optional; without it a sheet waits for the whole record.
      */
-    std::function<void(const QString& runId, qint64 maxBytes, QObject* context, Done<std::optional<RunOutputTail>> done)>
+    std::function<void(const QString& runId, qint64 maxBytes, QObject* context,
+                       Done<std::optional<RunOutputTail>> done)>
         runTail;
 
     /** Reads through `store`, which must outlive every sheet using the reader. */

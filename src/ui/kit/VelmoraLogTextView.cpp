@@ -234,8 +234,7 @@ void VelmoraLogTextView::adopt(LogTextLayout layout, bool followsTail, qsizetype
     const int oldHorizontal = horizontalScrollBar()->value();
     const qsizetype oldTop = rowSegment(firstVisibleRow()).start + shift;
 
-    const bool rowsMoved =
-        shift != 0 || layout.wraps != m_layout.wraps || layout.layoutWidth != m_layout.layoutWidth;
+    const bool rowsMoved = shift != 0 || layout.wraps != m_layout.wraps || layout.layoutWidth != m_layout.layoutWidth;
     // The rows replaced may index hundreds of megabytes.
     WorkerRelease::drop(std::exchange(m_layout, std::move(layout)));
     setHorizontalScrollBarPolicy(m_layout.wraps ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);

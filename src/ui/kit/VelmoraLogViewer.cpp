@@ -313,7 +313,7 @@ void VelmoraLogViewer::setText(const QString& text)
     }
     WorkerRelease::drop(std::exchange(m_text, text));
     if (preparesOffThread()) {
-        prepareOffThread();
+        prepareOffThread(true);
     } else {
         cancelPreparation();
         m_preparing = false;
@@ -338,7 +338,7 @@ void VelmoraLogViewer::cancelPreparation()
     }
 }
 
-void VelmoraLogViewer::prepareOffThread()
+void VelmoraLogViewer::prepareOffThread(bool newText)
 {
     cancelPreparation();
     const quint64 preparation = m_preparation;
@@ -360,8 +360,9 @@ void VelmoraLogViewer::prepareOffThread()
         qsizetype shift = 0;
     };
     auto prepared = std::make_shared<Prepared>();
-    // The shown output travels along only to tell whether the new one ends with it (a tail shown first).
-    auto work = [prepared, cancelled, text = m_text, shown = m_output, raw = m_raw, wrap = m_wrap,
+    // A new text may end with the output shown (its last lines were shown first): that one travels along
+    // only to tell.
+    auto work = [prepared, cancelled, text = m_text, shown = newText ? m_output : QString(), raw = m_raw, wrap = m_wrap,
                  font = m_textView->font(), width = m_textView->rowWidth()]() mutable {
         prepared->output = raw ? text : LogPresentation::readable(text);
         if (cancelled->load()) {

@@ -113,8 +113,11 @@ private:
     void setCopied(bool copied);
     void recomputeOutput();
     bool preparesOffThread() const;
-    /** Starts preparing the text as the options stand; a later start supersedes it. */
-    void prepareOffThread();
+    /**
+     * Starts preparing the text as the options stand; a later start supersedes it. With `newText`, a text
+     * that ends with the output shown keeps the selection and the screen on the same characters.
+     */
+    void prepareOffThread(bool newText = false);
     /** Drops the preparation running, if any: it stops at its next step and its result is never taken. */
     void cancelPreparation();
     void ensureTextView();

@@ -10,10 +10,10 @@
 #include "ui/kit/VelmoraLogTextView.h"
 #include "ui/kit/VelmoraLogViewer.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QAbstractButton>
 #include <QScrollBar>
 #include <QThreadPool>
 #include <QTimer>
@@ -46,12 +46,13 @@ protected:
     RunReader countingReader()
     {
         RunReader real = RunReader::from(history);
-        return RunReader{real.runsOfJob, [this, real](const QString& id, QObject* context,
-                                                      RunReader::Done<std::optional<ExecutionLog>> done) {
-                             ++reads;
-                             real.runLog(id, context, std::move(done));
-                         },
-                         real.runTail};
+        return RunReader{
+            real.runsOfJob,
+            [this, real](const QString& id, QObject* context, RunReader::Done<std::optional<ExecutionLog>> done) {
+                ++reads;
+                real.runLog(id, context, std::move(done));
+            },
+            real.runTail};
     }
 
     /** Stores `bytes` as one output of the run exactly as another tool may have, valid UTF-8 or not. */
@@ -326,25 +327,33 @@ TEST_F(LogDetailTest, ALongOutputShowsItsLastLinesAtOnceThenExactlyTheStoredOutp
     };
     const Case cases[] = {
         {"a wide character cut where the last lines start",
-         outputOf(past, [](int i) -> QByteArray { return u"ビルド %1 完了\n"_s.arg(i).toUtf8(); },
-                  [](const QByteArray& b, qsizetype at) { return (uchar(b[at]) & 0xC0) == 0x80; }),
+         outputOf(
+             past, [](int i) -> QByteArray { return u"ビルド %1 完了\n"_s.arg(i).toUtf8(); },
+             [](const QByteArray& b, qsizetype at) { return (uchar(b[at]) & 0xC0) == 0x80; }),
          "", 0, LogStream::Stdout},
         {"CR LF, cut between CR and LF",
-         outputOf(past, [](int i) -> QByteArray { return QByteArray("step ") + QByteArray::number(i) + " ok\r\n"; },
-                  [](const QByteArray& b, qsizetype at) { return b[at] == '\n' && b[at - 1] == '\r'; }),
+         outputOf(
+             past, [](int i) -> QByteArray { return QByteArray("step ") + QByteArray::number(i) + " ok\r\n"; },
+             [](const QByteArray& b, qsizetype at) { return b[at] == '\n' && b[at - 1] == '\r'; }),
          "", 0, LogStream::Stdout},
         // Over a mebibyte of UTF-16: made readable and laid out on a worker.
         {"colour sequences, cut inside one",
-         outputOf(1'200'000,
-                  [](int i) -> QByteArray { return "\x1b[32m" + QByteArray::number(i) + "\x1b[0m building \x1b[1mmodule\x1b[0m\n"; },
-                  [](const QByteArray& b, qsizetype at) { return b[at] == '['; }),
+         outputOf(
+             1'200'000,
+             [](int i) -> QByteArray {
+                 return "\x1b[32m" + QByteArray::number(i) + "\x1b[0m building \x1b[1mmodule\x1b[0m\n";
+             },
+             [](const QByteArray& b, qsizetype at) { return b[at] == '['; }),
          "", 0, LogStream::Stdout},
         {"bytes that are not UTF-8",
-         outputOf(past, [](int i) -> QByteArray { return "data " + QByteArray::number(i) + " \xff\xfe \xe3\x81 end\n"; }, any), "", 0,
-         LogStream::Stdout},
+         outputOf(
+             past, [](int i) -> QByteArray { return "data " + QByteArray::number(i) + " \xff\xfe \xe3\x81 end\n"; },
+             any),
+         "", 0, LogStream::Stdout},
         {"an empty stdout beside a long stderr", "",
-         outputOf(past, [](int i) -> QByteArray { return "error " + QByteArray::number(i) + ": failed\n"; }, any), 2,
-         LogStream::Stderr},
+         outputOf(
+             past, [](int i) -> QByteArray { return "error " + QByteArray::number(i) + ": failed\n"; }, any),
+         2, LogStream::Stderr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -401,8 +410,10 @@ TEST_F(LogDetailTest, ClosingWhileALongOutputIsStillReadLeavesNothingBehind)
     const CronJob job = saveJob();
     const ExecutionLog run = saveRun(job, at(10, 11, 0), 3, 0);
     storeOutputBytes(run, "stdout",
-                     outputOf(1'200'000, [](int i) -> QByteArray { return "\x1b[33m" + QByteArray::number(i) + "\x1b[0m ビルド\n"; },
-                              [](const QByteArray&, qsizetype) { return true; }));
+                     outputOf(
+                         1'200'000,
+                         [](int i) -> QByteArray { return "\x1b[33m" + QByteArray::number(i) + "\x1b[0m ビルド\n"; },
+                         [](const QByteArray&, qsizetype) { return true; }));
     const QString expected = *database->fetchLog(run.id)->stdout;
     enum class Stage { ReadingLastLines, ReadingWhole, Preparing, Shown };
     for (Stage stage : {Stage::ReadingLastLines, Stage::ReadingWhole, Stage::Preparing, Stage::Shown}) {

@@ -12,9 +12,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QPointer>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
