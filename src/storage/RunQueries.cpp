@@ -263,7 +263,19 @@ RunHistory RunQueries::fetchHistorySince(Connection& connection, const QDateTime
     // Start and then row order: how a later read files new rows among runs that started at the same moment.
     static const QString sql = u"SELECT " + summaryTableColumns()
         + u"\nFROM execution_logs\nWHERE startedAt >= ?\nORDER BY startedAt ASC, rowid ASC";
+    // Each job's list made at its final size first: grown one run at a time, the lists would hold up to twice
+    // the history at once (and leave the allocator that much to give back) before they could be trimmed. The
+    // count reads only the job and start index.
+    static const QString countSql = QStringLiteral(
+        "SELECT jobId, count(*) FROM execution_logs WHERE startedAt >= ? GROUP BY jobId");
     RunHistory history;
+    {
+        Statement statement = connection.prepare(countSql);
+        statement.bind(1, since);
+        while (statement.step()) {
+            history[statement.textAt(0)].reserve(statement.int64At(1));
+        }
+    }
     {
         Statement statement = connection.prepare(sql);
         statement.bind(1, since);
@@ -277,9 +289,16 @@ RunHistory RunQueries::fetchHistorySince(Connection& connection, const QDateTime
             list->append(std::move(run));
         });
     }
-    // Growth leaves up to half of each list unused; the window holds these for as long as it shows.
-    for (QList<RunSummary>& list : history) {
-        list.squeeze();
+    // Runs written between the two reads find their list full: only those lists grow, and are trimmed again.
+    for (auto it = history.begin(); it != history.end();) {
+        if (it->isEmpty()) {
+            it = history.erase(it);
+        } else {
+            if (it->capacity() > it->size()) {
+                it->squeeze();
+            }
+            ++it;
+        }
     }
     // Weeks of runs went through this reader's page cache, which would keep them for nothing: the next
     // such read comes half a minute later at the earliest, and the other reads want other pages.

@@ -27,6 +27,7 @@
 #include "ui/servicesview/ServicesView.h"
 
 #include <QAction>
+#include <QScopeGuard>
 #include <QDialog>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -482,7 +483,11 @@ void MainWindowView::onJobsPublished()
     // A hidden window reads it when it shows again.
     if (m_jobStore.jobs() != m_lastJobs) {
         m_lastJobs = m_jobStore.jobs();
-        if (m_visibility.isVisible()) {
+        if (m_wholeReadUnderWay) {
+            // The store's first list comes while the window's first read is under way: a second whole read would
+            // hold the history twice. What changed meanwhile is read after it, from where it ends.
+            m_refreshAfterRead = true;
+        } else if (m_visibility.isVisible()) {
             refreshLogs();
         }
     }
@@ -1057,9 +1062,17 @@ void MainWindowView::reload()
 void MainWindowView::refreshLogs()
 {
     const QDateTime since = MainWindowModel::historyStart(m_deps.clock.now(), m_deps.clock.timeZone());
+    m_wholeReadUnderWay = !m_historyLoaded;
+    m_refreshAfterRead = false;
     m_deps.history.history(
         m_historyLoaded ? m_history : RunHistorySnapshot{}, since, this, &m_historyOrder,
         [this](const Outcome<RunHistorySnapshot>& outcome) {
+            m_wholeReadUnderWay = false;
+            const auto followUp = qScopeGuard([this] {
+                if (std::exchange(m_refreshAfterRead, false) && m_visibility.isVisible()) {
+                    refreshLogs();
+                }
+            });
             if (!outcome.ok()) {
                 qCWarning(mainWindowViewLog, "Reading the run history failed: %s", qUtf8Printable(outcome.error));
                 // A failed read shows no runs rather than older ones.
@@ -1116,6 +1129,9 @@ void MainWindowView::onVisibilityChanged(bool visible)
         // their figures and the sidebar's counts show right at once when the window shows again.
         m_historyOrder.issue();
         m_historyLoaded = false;
+        m_wholeReadUnderWay = false;
+        m_refreshAfterRead = false;
+        m_appearanceRead = false;
         if (m_dashboard && m_deps.views.releaseDashboard) {
             m_deps.views.releaseDashboard(m_dashboard);
         }
@@ -1127,7 +1143,7 @@ void MainWindowView::onVisibilityChanged(bool visible)
     m_clockTick = m_deps.clock.now();
     emit clockTickChanged();
     scheduleRecompute();
-    refreshData();
+    refreshForAppearance();
 }
 
 void MainWindowView::onNotification(const QString& name)
@@ -1160,8 +1176,20 @@ void MainWindowView::showEvent(QShowEvent* event)
 void MainWindowView::handleAppear()
 {
     ensureStores();
-    refreshData();
+    refreshForAppearance();
     clearInitialSearchFocus();
+}
+
+void MainWindowView::refreshForAppearance()
+{
+    // Showing the window brings both its show event and the report that it is on screen, in either order and
+    // not always in one turn of the event loop: one read serves both. A second would read the whole history
+    // again while the first still holds it.
+    if (m_appearanceRead) {
+        return;
+    }
+    m_appearanceRead = true;
+    refreshData();
 }
 
 void MainWindowView::clearInitialSearchFocus()

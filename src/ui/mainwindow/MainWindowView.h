@@ -280,6 +280,7 @@ private:
     void scheduleRecompute();
     void recompute();
     void applyModel(MainWindowModel::Snapshot model);
+    void refreshForAppearance();
     void presentSheets();
     void openSheet(Sheet kind, QDialog* dialog, std::function<void()> writeBack);
     void closeSheet(Sheet kind);
@@ -334,6 +335,12 @@ private:
 
     // Of overlapping history loads only the newest publishes.
     NewestWins m_historyOrder;
+    /** The data was read for the window's current appearance (it is cleared when the window hides). */
+    bool m_appearanceRead = false;
+    /** The newest read issued reads the whole history, and has not landed. */
+    bool m_wholeReadUnderWay = false;
+    /** The job list changed while a whole read was under way: an incremental read follows it. */
+    bool m_refreshAfterRead = false;
 
     MainWindowModel::Snapshot m_model;
     bool m_recomputeQueued = false;

@@ -295,6 +295,39 @@ TEST_F(MainWindowRootTest, History_FollowsRealChangesOfTheJobListWhileVisibleAnd
     EXPECT_EQ(v.logsByJob(), (Logs{{first.id, {run}}}));
 }
 
+TEST_F(MainWindowRootTest, History_OneWholeReadPerAppearanceAndAJobListArrivingMeanwhileIsReadAfterIt)
+{
+    MainWindowView& v = makeView();
+    gate.hold = true;
+    // The show event and the report that the window is on screen share one read.
+    present();
+    ASSERT_TRUE(waitUntil([&] { return gate.calls() == 1; }));
+    QTest::qWait(50);
+    EXPECT_EQ(gate.calls(), 1);
+
+    // The job list changing while that whole read is under way does not start a second one beside it.
+    saveJob(u"late"_s);
+    waitForJobs(1);
+    QTest::qWait(50);
+    EXPECT_EQ(gate.calls(), 1);
+    QSignalSpy published(&v, &MainWindowView::logsByJobChanged);
+    gate.answer(0, {});
+    ASSERT_TRUE(waitForCount(published, 1));
+    // It is read after it.
+    ASSERT_TRUE(waitUntil([&] { return gate.calls() == 2; }));
+    gate.answer(1, {});
+    QTest::qWait(50);
+    EXPECT_EQ(gate.calls(), 2);
+
+    // Each appearance reads once more.
+    visibility.set(false);
+    visibility.set(true);
+    ASSERT_TRUE(waitUntil([&] { return gate.calls() == 3; }));
+    gate.answer(2, {});
+    QTest::qWait(50);
+    EXPECT_EQ(gate.calls(), 3);
+}
+
 TEST_F(MainWindowRootTest, History_AHiddenWindowKeepsWhatTheRowsShowSoShowingAgainFlashesNoEmptyFigures)
 {
     MainWindowView& v = makeView();
