@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
@@ -32,6 +33,8 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+
+#include <unistd.h>
 
 namespace velmora {
 namespace {
@@ -333,7 +336,21 @@ void BM_OpenRunLogOfTwoHundredMebibytes(benchmark::State& state)
 }
 BENCHMARK(BM_OpenRunLogOfTwoHundredMebibytes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
-/** Closing the 200 MiB sheet as soon as its first screen shows, while the whole output is still being read. */
+/** The resident memory of this process, in MiB. */
+double residentMib()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(getpagesize()) / (1024.0 * 1024.0) : -1;
+}
+
+/**
+ * Closing the 200 MiB sheet as soon as its first screen shows, while the whole output is still being read;
+ * what the closed sheet left running must end on its own and give its memory back.
+ */
 void BM_CloseRunLogOfTwoHundredMebibytesWhileLoading(benchmark::State& state)
 {
     const ExecutionLog& run = hugeRun();
@@ -342,7 +359,9 @@ void BM_CloseRunLogOfTwoHundredMebibytesWhileLoading(benchmark::State& state)
     RunHistoryStore history(RunHistoryStore::reads(*f.database));
     double worstCloseMs = 0;
     double worstStallMs = 0;
+    double worstLeftMib = 0;
     for (auto _ : state) {
+        const double before = residentMib();
         auto sheet = std::make_unique<LogDetailDialog>(run, f.job.name, clock, RunReader::from(history));
         sheet->show();
         if (spin([&] { return showsRows(*sheet); }, 600000) < 0) {
@@ -368,8 +387,10 @@ void BM_CloseRunLogOfTwoHundredMebibytesWhileLoading(benchmark::State& state)
         worstCloseMs = std::max(worstCloseMs, double(closePass) / 1e6);
         worstStallMs = std::max(worstStallMs, double(std::max(closePass, longestAfter)) / 1e6);
         settle(history);
+        worstLeftMib = std::max(worstLeftMib, residentMib() - before);
     }
     state.counters["close_ms"] = worstCloseMs;
+    state.counters["resident_mib_left_after_close"] = worstLeftMib;
     state.counters["max_main_thread_pass_ms"] = worstStallMs;
     state.counters["max_main_thread_pass_goal_ms"] = 50;
 }
