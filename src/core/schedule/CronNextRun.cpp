@@ -309,7 +309,9 @@ std::optional<QDateTime> CronParser::Parsed::nextDate(const QDateTime& after, co
         const int monthLength = daysInMonth(year, month);
         const quint64 fromToday = ~((quint64(1) << day) - 1);
         const quint64 candidates =
-            months.contains(month) ? qualifyingDaysOf(*this, monthLength, weekdayOfDays(dayIndex - (day - 1))) & fromToday : 0;
+            months.contains(month)
+                ? qualifyingDaysOf(*this, monthLength, weekdayOfDays(dayIndex - (day - 1))) & fromToday
+                : 0;
         if (candidates == 0) {
             dayIndex += monthLength - day + 1;
             day = 1;

@@ -254,6 +254,18 @@ qsizetype splitFields(QStringView text, std::array<QStringView, 5>& fields)
     return count;
 }
 
+const std::array<QString, aliasExpansions.size()>& aliasExpansionTexts()
+{
+    static const std::array<QString, aliasExpansions.size()> texts = [] {
+        std::array<QString, aliasExpansions.size()> made;
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            made[i] = QString::fromUtf16(aliasExpansions[i].data(), qsizetype(aliasExpansions[i].size()));
+        }
+        return made;
+    }();
+    return texts;
+}
+
 /** The five-field text an alias stands for, or nothing when the text is no alias. */
 const QString* aliasExpansion(QStringView trimmed)
 {
@@ -261,15 +273,8 @@ const QString* aliasExpansion(QStringView trimmed)
     if (trimmed.isEmpty() || trimmed.front() != u'@') {
         return nullptr;
     }
-    static const std::array<QString, aliasExpansions.size()> expansions = [] {
-        std::array<QString, aliasExpansions.size()> texts;
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            texts[i] = QString::fromUtf16(aliasExpansions[i].data(), qsizetype(aliasExpansions[i].size()));
-        }
-        return texts;
-    }();
     if (const auto index = lookUpLowered(aliases, trimmed)) {
-        return &expansions[std::size_t(*index)];
+        return &aliasExpansionTexts()[std::size_t(*index)];
     }
     return nullptr;
 }
@@ -453,36 +458,11 @@ QString CronParser::invalidDescriptionText()
     return u"Cron式が正しくありません"_s;
 }
 
-std::optional<CronParser::Parsed> CronParser::parse(const QString& text)
-{
-    CronMemo& memo = CronMemo::instance();
-    const QString* expansion = aliasExpansion(QStringView(text).trimmed());
-    if (!expansion) {
-        return memo.memoised(memo.parseResults, text, [&text] { return parseUncached(text); });
-    }
-    const std::size_t hash = hashText(text);
-    {
-        const std::lock_guard guard(memo.lock);
-        if (const auto* known = memo.parseResults.find(text, hash)) {
-            return *known;
-        }
-    }
-    // An alias is remembered together with its expansion, in one visit to the memo.
-    std::optional<Parsed> value = parseUncached(*expansion);
-    const std::size_t expansionHash = hashText(*expansion);
-    const std::lock_guard guard(memo.lock);
-    memo.parseResults.insertOrAssign(*expansion, expansionHash, value);
-    memo.parseResults.insertOrAssign(text, hash, value);
-    return value;
-}
+namespace {
 
-std::optional<CronParser::Parsed> CronParser::parseUncached(const QString& text)
+/** The five fields of a text that is no alias; `trimmed` is the text without its surrounding blanks. */
+std::optional<CronParser::Parsed> parseFields(const QString& text, QStringView trimmed)
 {
-    const QStringView trimmed = QStringView(text).trimmed();
-    if (const QString* expansion = aliasExpansion(trimmed)) {
-        return parseUncached(*expansion);
-    }
-
     std::array<QStringView, 5> fields;
     if (splitFields(trimmed, fields) != 5) {
         return std::nullopt;
@@ -499,20 +479,67 @@ std::optional<CronParser::Parsed> CronParser::parseUncached(const QString& text)
     if ((weekdays & sundayAsSeven) != 0) {
         weekdays = (weekdays & ~sundayAsSeven) | 1U;
     }
-    Parsed parsed;
+    CronParser::Parsed parsed;
     if (trimmed.size() == text.size()) {
         parsed.raw = text; // one reference more, where a temporary copy would cost two more atomic counts
     } else {
         parsed.raw = trimmed.toString();
     }
-    parsed.minutes = ValueSet::fromBits(minutes);
-    parsed.hours = ValueSet::fromBits(hours);
-    parsed.days = ValueSet::fromBits(days);
-    parsed.months = ValueSet::fromBits(months);
-    parsed.weekdays = ValueSet::fromBits(weekdays);
+    parsed.minutes = CronParser::ValueSet::fromBits(minutes);
+    parsed.hours = CronParser::ValueSet::fromBits(hours);
+    parsed.days = CronParser::ValueSet::fromBits(days);
+    parsed.months = CronParser::ValueSet::fromBits(months);
+    parsed.weekdays = CronParser::ValueSet::fromBits(weekdays);
     parsed.dayRestricted = fields[2] != u"*";
     parsed.weekdayRestricted = fields[4] != u"*";
     return parsed;
+}
+
+} // namespace
+
+std::optional<CronParser::Parsed> CronParser::parse(const QString& text)
+{
+    CronMemo& memo = CronMemo::instance();
+    const QStringView trimmed = QStringView(text).trimmed();
+    const QString* expansion = aliasExpansion(trimmed);
+    if (!expansion) {
+        return memo.memoised(memo.parseResults, text, [&] { return parseFields(text, trimmed); });
+    }
+    const std::size_t hash = hashText(text);
+    {
+        const std::lock_guard guard(memo.lock);
+        if (const auto* known = memo.parseResults.find(text, hash)) {
+            return *known;
+        }
+    }
+    // An alias is remembered together with its expansion, in one visit to the memo. The few expansions are parsed
+    // and hashed once per process.
+    struct Expanded
+    {
+        std::optional<Parsed> parsed;
+        std::size_t hash = 0;
+    };
+    static const std::array<Expanded, aliasExpansions.size()> expanded = [] {
+        std::array<Expanded, aliasExpansions.size()> made;
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            made[i] = {parseUncached(aliasExpansionTexts()[i]), hashText(aliasExpansionTexts()[i])};
+        }
+        return made;
+    }();
+    const Expanded& known = expanded[std::size_t(expansion - aliasExpansionTexts().data())];
+    const std::lock_guard guard(memo.lock);
+    memo.parseResults.insertOrAssign(*expansion, known.hash, known.parsed);
+    memo.parseResults.insertOrAssign(text, hash, known.parsed);
+    return known.parsed;
+}
+
+std::optional<CronParser::Parsed> CronParser::parseUncached(const QString& text)
+{
+    const QStringView trimmed = QStringView(text).trimmed();
+    if (const QString* expansion = aliasExpansion(trimmed)) {
+        return parseUncached(*expansion);
+    }
+    return parseFields(text, trimmed);
 }
 
 std::optional<QString> CronParser::validate(const QString& text)
