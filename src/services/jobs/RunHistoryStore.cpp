@@ -41,6 +41,7 @@ RunHistoryStore::RunHistoryStore(Reads reads, QObject* parent)
 {
     // Reads hold pooled connections: a few at a time are enough, and the pool stays free for writes.
     m_pool.setMaxThreadCount(2);
+    m_outputPool.setMaxThreadCount(2);
     if (m_reads.watch) {
         m_watch = m_reads.watch(this, [this] {
             // The first delivery is the watch starting, not a change.
@@ -61,15 +62,17 @@ RunHistoryStore::~RunHistoryStore()
 void RunHistoryStore::waitForReads()
 {
     m_pool.waitForDone();
+    m_outputPool.waitForDone();
 }
 
 template <typename Work, typename T>
-void RunHistoryStore::read(QObject* receiver, NewestWins* order, Work work, Done<T> done)
+void RunHistoryStore::read(QObject* receiver, NewestWins* order, Work work, Done<T> done, QThreadPool* pool)
 {
+    QThreadPool* workers = pool != nullptr ? pool : &m_pool;
     if (order != nullptr) {
-        BackgroundTask::runNewest(receiver, *order, std::move(work), std::move(done), &m_pool);
+        BackgroundTask::runNewest(receiver, *order, std::move(work), std::move(done), workers);
     } else {
-        BackgroundTask::run(receiver, std::move(work), std::move(done), &m_pool);
+        BackgroundTask::run(receiver, std::move(work), std::move(done), workers);
     }
 }
 
@@ -116,7 +119,7 @@ void RunHistoryStore::runsOfJob(const QString& jobId, qint64 limit, QObject* rec
 void RunHistoryStore::runLog(const QString& runId, QObject* receiver, NewestWins* order,
                              Done<std::optional<ExecutionLog>> done)
 {
-    read(receiver, order, [fetch = m_reads.run, runId] { return fetch(runId); }, std::move(done));
+    read(receiver, order, [fetch = m_reads.run, runId] { return fetch(runId); }, std::move(done), &m_outputPool);
 }
 
 void RunHistoryStore::runTail(const QString& runId, qint64 maxBytes, QObject* receiver,
@@ -127,7 +130,7 @@ void RunHistoryStore::runTail(const QString& runId, qint64 maxBytes, QObject* re
         [fetch = m_reads.runTail, runId, maxBytes] {
             return fetch ? fetch(runId, maxBytes) : std::optional<RunOutputTail>();
         },
-        std::move(done));
+        std::move(done), &m_outputPool);
 }
 
 } // namespace velmora

@@ -98,10 +98,13 @@ signals:
 
 private:
     template <typename Work, typename T>
-    void read(QObject* receiver, NewestWins* order, Work work, Done<T> done);
+    void read(QObject* receiver, NewestWins* order, Work work, Done<T> done, QThreadPool* pool = nullptr);
 
     Reads m_reads;
     QThreadPool m_pool;
+    // One run's output, which a sheet waits for, is read beside the history and never queues behind a read of
+    // weeks of runs.
+    QThreadPool m_outputPool;
     std::shared_ptr<void> m_watch;
     bool m_watchStarted = false;
 };

@@ -6,10 +6,12 @@
 #include "support/TempHome.h"
 
 #include <QObject>
+#include <QThread>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 
 namespace velmora {
@@ -117,6 +119,40 @@ TEST_F(RunHistoryStoreTest, RunLog_CarriesBothOutputsAndAGoneRunIsNothing)
     const auto missing = answer(gone);
     ASSERT_TRUE(missing.ok());
     EXPECT_FALSE(missing.value->has_value());
+}
+
+TEST_F(RunHistoryStoreTest, RunOutput_IsReadBesideHistoryReadsThatTakeLong)
+{
+    RunHistoryStore::Reads reads = RunHistoryStore::reads(*database);
+    std::atomic_bool released = false;
+    std::atomic_int waiting = 0;
+    reads.runsByJobSince = [&](const QDateTime&) {
+        ++waiting;
+        while (!released) {
+            QThread::msleep(1);
+        }
+        return RunHistory();
+    };
+    RunHistoryStore slow(std::move(reads));
+    // More long reads than the history has workers.
+    for (int i = 0; i < 4; ++i) {
+        slow.runsByJobSince(now, &receiver, nullptr, [](const Outcome<RunHistory>&) {});
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return waiting >= 2; }));
+    std::optional<Outcome<std::optional<RunOutputTail>>> tail;
+    slow.runTail(failed.id, 4, &receiver, [&](const auto& outcome) { tail = outcome; });
+    std::optional<Outcome<std::optional<ExecutionLog>>> run;
+    slow.runLog(failed.id, &receiver, nullptr, [&](const auto& outcome) { run = outcome; });
+    const bool answered = test::waitUntil([&] { return tail.has_value() && run.has_value(); });
+    released = true;
+    ASSERT_TRUE(answered);
+    ASSERT_TRUE(tail->ok() && tail->value->has_value());
+    EXPECT_EQ((*tail->value)->stdout, u"line"_s);
+    EXPECT_EQ((*tail->value)->stderr, u"line"_s);
+    EXPECT_TRUE((*tail->value)->shortened);
+    ASSERT_TRUE(run->ok() && run->value->has_value());
+    EXPECT_EQ((*run->value)->stdout, u"second\nline"_s);
+    slow.waitForReads();
 }
 
 TEST_F(RunHistoryStoreTest, FailedRead_ArrivesAsAnErrorAndOnlyTheLatestOfAStreamAnswers)
