@@ -41,7 +41,8 @@ RunHistoryStore::RunHistoryStore(Reads reads, QObject* parent)
 {
     // Reads hold pooled connections: a few at a time are enough, and the pool stays free for writes.
     m_pool.setMaxThreadCount(2);
-    m_outputPool.setMaxThreadCount(2);
+    // One more reader at most: the main thread's own short reads still find one free.
+    m_outputPool.setMaxThreadCount(1);
     if (m_reads.watch) {
         m_watch = m_reads.watch(this, [this] {
             // The first delivery is the watch starting, not a change.
