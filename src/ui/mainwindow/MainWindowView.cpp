@@ -579,7 +579,7 @@ void MainWindowView::flush()
     // An evaluation still on the worker uses the search memo this one updates.
     m_modelPool.waitForDone();
     m_modelEvaluated = true;
-    applyModel(MainWindowModel::evaluate(modelInput()));
+    applyModel(MainWindowModel::evaluate(modelInput()), m_historyLoaded);
 }
 
 void MainWindowView::recompute()
@@ -596,9 +596,9 @@ void MainWindowView::recompute()
             // Superseded while queued: the newer request evaluates, and this answer is never read.
             return requests->load() == request ? MainWindowModel::evaluate(input) : MainWindowModel::Snapshot{};
         },
-        [this](Outcome<MainWindowModel::Snapshot> outcome) {
+        [this, overWholeHistory = m_historyLoaded](Outcome<MainWindowModel::Snapshot> outcome) {
             if (outcome.ok()) {
-                applyModel(std::move(*outcome.value));
+                applyModel(std::move(*outcome.value), overWholeHistory);
             } else {
                 qCWarning(mainWindowViewLog, "Evaluating the list failed: %s", qUtf8Printable(outcome.error));
             }
@@ -606,8 +606,9 @@ void MainWindowView::recompute()
         &m_modelPool);
 }
 
-void MainWindowView::applyModel(MainWindowModel::Snapshot model)
+void MainWindowView::applyModel(MainWindowModel::Snapshot model, bool overWholeHistory)
 {
+    m_modelOverWholeHistory = overWholeHistory;
     MainWindowModel::Snapshot previous = std::exchange(m_model, std::move(model));
     // Ten thousand items take milliseconds to free.
     if (!previous.filteredItems.isEmpty()) {

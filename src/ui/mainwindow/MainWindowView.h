@@ -164,7 +164,7 @@ public:
     const std::optional<QString>& hoveredJobID() const { return m_hoveredJobID; }
     const QString& searchText() const { return m_searchText; }
     SidebarItem sidebarItem() const override { return m_sidebarItem; }
-    bool historyComplete() const override { return m_historyLoaded; }
+    bool historyComplete() const override { return m_modelOverWholeHistory; }
     JobSort sort() const { return m_sort; }
     bool sortAscending() const { return m_sortAscending; }
     const std::optional<QString>& selectedItemID() const { return m_selectedItemID; }
@@ -279,7 +279,7 @@ private:
     void pruneAutomationSelectionIfNeeded();
     void scheduleRecompute();
     void recompute();
-    void applyModel(MainWindowModel::Snapshot model);
+    void applyModel(MainWindowModel::Snapshot model, bool overWholeHistory);
     void refreshForAppearance();
     void presentSheets();
     void openSheet(Sheet kind, QDialog* dialog, std::function<void()> writeBack);
@@ -345,6 +345,8 @@ private:
     MainWindowModel::Snapshot m_model;
     bool m_recomputeQueued = false;
     bool m_modelEvaluated = false;
+    /** The model shown was evaluated over the whole history, not a hidden window's kept runs. */
+    bool m_modelOverWholeHistory = false;
     // One evaluation at a time (they share the search memo); queued ones that are no longer the newest
     // return at once without evaluating.
     QThreadPool m_modelPool;

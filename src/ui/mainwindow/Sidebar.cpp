@@ -219,10 +219,11 @@ void Sidebar::refresh()
     if (m_footerCounted && !m_source.historyComplete()) {
         return;
     }
-    static const QHash<ClaudeRoutineID, QList<ClaudeRoutineRun>> noRoutineRuns;
+    // The model counts the history's runs on its worker; only the routines' few are counted here.
     const ClaudeRoutineStore* routines = m_source.claudeRoutineStore();
-    m_footerLabel->setText(SidebarFigures::footerText(
-        SidebarFigures::totalRunsLast7d(input, routines ? routines->runsByRoutine() : noRoutineRuns)));
+    const qsizetype routineRuns =
+        routines ? SidebarFigures::routineRunsLast7d(routines->runsByRoutine(), input.clockTick, input.zone) : 0;
+    m_footerLabel->setText(SidebarFigures::footerText(m_source.model().runsLast7d + routineRuns));
     m_footerCounted = m_source.historyComplete();
 }
 

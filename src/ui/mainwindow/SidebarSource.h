@@ -20,7 +20,10 @@ public:
     virtual MainWindowModel::Input modelInput() const = 0;
     virtual const MainWindowModel::Snapshot& model() const = 0;
     virtual SidebarItem sidebarItem() const = 0;
-    /** False while the run history holds only each job's newest runs (a hidden window's, until its read lands). */
+    /**
+     * False while `model()` was evaluated over only each job's newest runs (a hidden window's, until its read
+     * lands and the model is evaluated over it).
+     */
     virtual bool historyComplete() const = 0;
     /** Null until the window is first shown. */
     virtual ServiceStore* serviceStore() const = 0;

@@ -166,8 +166,9 @@ TEST_F(SidebarTest, Figures_MatchTheStoresAndTheHistory)
     EXPECT_TRUE(waitUntil([&] { return row(SidebarItem::Services)->count() == std::optional<qsizetype>(2); }));
 
     // A day later the run at the old cutoff has left the window; the automation's run is still in it.
+    // The model counts them on its worker: the footer follows once it lands.
     v.onClockTick(now.addDays(1));
-    EXPECT_EQ(sidebar()->footerText(), u"3回実行 · 7日間"_s);
+    EXPECT_TRUE(waitUntil([&] { return sidebar()->footerText() == u"3回実行 · 7日間"_s; }));
 
     // Deleting the broken job takes its failure out of the badge, which falls back to a plain zero.
     ASSERT_FALSE(store->deleteJob(broken).has_value());

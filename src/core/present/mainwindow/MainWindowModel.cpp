@@ -1,6 +1,7 @@
 #include "core/present/mainwindow/MainWindowModel.h"
 
 #include "core/present/mainwindow/SearchMemo.h"
+#include "core/present/mainwindow/SidebarFigures.h"
 #include "core/present/mainwindow/TextSearch.h"
 
 #include <QCollator>
@@ -175,6 +176,7 @@ MainWindowModel::Snapshot MainWindowModel::evaluateUnsearched(const Input& input
                                         return inScope(item, destination, input);
                                     }));
     }
+    snapshot.runsLast7d = SidebarFigures::historyRunsLast7d(input);
     snapshot.filteredItems = filteredJobListItems(input, memo);
     snapshot.sections = groupedJobListSections(snapshot.filteredItems, input);
     snapshot.nextUp = nextUpEntries(input, memo);

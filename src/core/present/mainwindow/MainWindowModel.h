@@ -81,6 +81,8 @@ public:
         QHash<QString, JobStats> statsByJob;
         /** How many items each sidebar destination holds, unsearched. */
         QMap<SidebarItem, qsizetype> scopeCounts;
+        /** Loaded job runs and automation runs of the last seven days (the sidebar's footer adds routines'). */
+        qsizetype runsLast7d = 0;
     };
 
     /** The next-up strip shows at most this many entries. */

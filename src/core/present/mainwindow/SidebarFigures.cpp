@@ -71,18 +71,31 @@ QDateTime SidebarFigures::sevenDayCutoff(const QDateTime& clockTick, const QTime
 qsizetype SidebarFigures::totalRunsLast7d(const MainWindowModel::Input& input,
                                          const QHash<ClaudeRoutineID, QList<ClaudeRoutineRun>>& runsByRoutine)
 {
-    // Runs are read in UTC: a cutoff in the same spec compares without a conversion on each side.
-    const QDateTime cutoff = sevenDayCutoff(input.clockTick, input.zone).toUTC();
+    return historyRunsLast7d(input) + routineRunsLast7d(runsByRoutine, input.clockTick, input.zone);
+}
+
+qsizetype SidebarFigures::historyRunsLast7d(const MainWindowModel::Input& input)
+{
+    // Runs are read in UTC: compared as instants, no side needs a conversion.
+    const qint64 cutoff = sevenDayCutoff(input.clockTick, input.zone).toMSecsSinceEpoch();
     qsizetype total = 0;
     // Each job's runs are oldest first: the count is where the cutoff falls, not a walk over weeks of runs.
     for (const QList<RunSummary>& logs : input.logsByJob) {
-        total += logs.cend()
-            - std::partition_point(logs.cbegin(), logs.cend(),
-                                   [&](const RunSummary& log) { return log.startedAt < cutoff; });
+        total += logs.cend() - std::partition_point(logs.cbegin(), logs.cend(), [&](const RunSummary& log) {
+                     return log.startedAt.toMSecsSinceEpoch() < cutoff;
+                 });
     }
     for (const CodexAutomation& automation : input.automations) {
         total += automation.runCount(7, input.clockTick, input.zone);
     }
+    return total;
+}
+
+qsizetype SidebarFigures::routineRunsLast7d(const QHash<ClaudeRoutineID, QList<ClaudeRoutineRun>>& runsByRoutine,
+                                            const QDateTime& clockTick, const QTimeZone& zone)
+{
+    const QDateTime cutoff = sevenDayCutoff(clockTick, zone);
+    qsizetype total = 0;
     for (const QList<ClaudeRoutineRun>& runs : runsByRoutine) {
         total += std::count_if(runs.cbegin(), runs.cend(), [&](const ClaudeRoutineRun& run) {
             const std::optional<QDateTime> created = run.createdDate();

@@ -58,6 +58,11 @@ public:
      */
     static qsizetype totalRunsLast7d(const MainWindowModel::Input& input,
                                      const QHash<ClaudeRoutineID, QList<ClaudeRoutineRun>>& runsByRoutine);
+    /** The loaded job runs and automation runs of that count: the part the model works out off the main thread. */
+    static qsizetype historyRunsLast7d(const MainWindowModel::Input& input);
+    /** The routine runs of that count. */
+    static qsizetype routineRunsLast7d(const QHash<ClaudeRoutineID, QList<ClaudeRoutineRun>>& runsByRoutine,
+                                       const QDateTime& clockTick, const QTimeZone& zone);
     /** The count followed by "回実行 · 7日間". */
     static QString footerText(qsizetype runs);
 };
