@@ -17,7 +17,7 @@ namespace velmora {
 namespace {
 
 // A DatabaseError's what() is its message in UTF-8.
-QString describe(const std::exception& error)
+QString jobStoreErrorText(const std::exception& error)
 {
     return QString::fromUtf8(error.what());
 }
@@ -29,7 +29,7 @@ std::optional<JobStore::Error> attempt(const std::function<void()>& write)
         write();
         return std::nullopt;
     } catch (const std::exception& error) {
-        return JobStore::Error{std::nullopt, describe(error)};
+        return JobStore::Error{std::nullopt, jobStoreErrorText(error)};
     }
 }
 
@@ -243,7 +243,7 @@ std::optional<QString> JobStore::reload()
         setJobs(m_database.fetchAllJobs());
         return std::nullopt;
     } catch (const std::exception& error) {
-        return describe(error);
+        return jobStoreErrorText(error);
     }
 }
 

@@ -14,7 +14,7 @@ namespace velmora {
 
 namespace {
 
-QString describe(const std::exception& error)
+QString serviceStoreErrorText(const std::exception& error)
 {
     return QString::fromUtf8(error.what());
 }
@@ -112,7 +112,7 @@ QFuture<void> ServiceStore::refresh()
                     } catch (const std::exception& error) {
                         ServiceStatus unknown;
                         unknown.state = ServiceStatus::State::Unknown;
-                        unknown.detail = describe(error);
+                        unknown.detail = serviceStoreErrorText(error);
                         return std::pair(service.id, unknown);
                     }
                 });

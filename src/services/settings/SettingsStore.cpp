@@ -17,12 +17,12 @@ namespace velmora {
 
 namespace {
 
-enum class Kind { Boolean, Integer, Text };
+enum class SettingKind { Boolean, Integer, Text };
 
 struct StoredSetting
 {
     QLatin1String key;
-    Kind kind;
+    SettingKind kind;
     QJsonValue defaultValue;
 };
 
@@ -31,9 +31,9 @@ const StoredSetting& storedSetting(QLatin1String key)
 {
     using Keys = SettingsStore::Keys;
     static const StoredSetting table[] = {
-        {Keys::notificationsEnabled, Kind::Boolean, QJsonValue(true)},
-        {Keys::logRetentionDays, Kind::Integer, QJsonValue(qint64(30))},
-        {Keys::claudeAgentCreditPlan, Kind::Text, QJsonValue(toString(ClaudeAgentCreditPlan::Pro))},
+        {Keys::notificationsEnabled, SettingKind::Boolean, QJsonValue(true)},
+        {Keys::logRetentionDays, SettingKind::Integer, QJsonValue(qint64(30))},
+        {Keys::claudeAgentCreditPlan, SettingKind::Text, QJsonValue(toString(ClaudeAgentCreditPlan::Pro))},
     };
     for (const StoredSetting& setting : table) {
         if (setting.key == key) {
@@ -50,17 +50,17 @@ QJsonValue readStored(const SettingsFile& file, QLatin1String key)
     const std::optional<QJsonValue> stored = file.value(setting.key);
     if (stored) {
         switch (setting.kind) {
-        case Kind::Boolean:
+        case SettingKind::Boolean:
             if (stored->isBool()) {
                 return *stored;
             }
             break;
-        case Kind::Integer:
+        case SettingKind::Integer:
             if (const std::optional<qint64> number = SettingsFile::wholeNumber(*stored)) {
                 return QJsonValue(*number);
             }
             break;
-        case Kind::Text:
+        case SettingKind::Text:
             if (stored->isString()) {
                 return *stored;
             }
@@ -70,7 +70,7 @@ QJsonValue readStored(const SettingsFile& file, QLatin1String key)
     return setting.defaultValue;
 }
 
-QString describe(const std::exception& error)
+QString settingsErrorText(const std::exception& error)
 {
     return QString::fromStdString(error.what());
 }
@@ -81,7 +81,7 @@ SettingsStore::Outcome<T> capture(Work work)
     try {
         return {work(), QString()};
     } catch (const std::exception& error) {
-        return {std::nullopt, describe(error)};
+        return {std::nullopt, settingsErrorText(error)};
     } catch (...) {
         return {std::nullopt, QStringLiteral("Unknown error")};
     }

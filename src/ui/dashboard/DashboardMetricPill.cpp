@@ -12,10 +12,10 @@ namespace velmora {
 namespace {
 
 constexpr qreal kHorizontalPadding = 11;
-constexpr qreal kVerticalPadding = 7;
-constexpr qreal kLineSpacing = 2;
+constexpr qreal kPillVerticalPadding = 7;
+constexpr qreal kPillLineSpacing = 2;
 
-QFont labelFont()
+QFont pillLabelFont()
 {
     return VelmoraTheme::ui(11, FontWeight::Semibold);
 }
@@ -48,12 +48,12 @@ void DashboardMetricPill::setValue(const QString& value)
 
 QSize DashboardMetricPill::sizeHint() const
 {
-    const QFontMetricsF label(labelFont());
+    const QFontMetricsF label(pillLabelFont());
     const QFontMetricsF value(valueFont());
     const qreal width = std::max(label.horizontalAdvance(m_label), value.horizontalAdvance(m_value));
-    const qreal height = label.height() + kLineSpacing + value.height();
+    const qreal height = label.height() + kPillLineSpacing + value.height();
     return {static_cast<int>(std::ceil(width + 2 * kHorizontalPadding)),
-            static_cast<int>(std::ceil(height + 2 * kVerticalPadding))};
+            static_cast<int>(std::ceil(height + 2 * kPillVerticalPadding))};
 }
 
 QSize DashboardMetricPill::minimumSizeHint() const
@@ -69,18 +69,18 @@ void DashboardMetricPill::paintEvent(QPaintEvent* /*event*/)
     painter.setBrush(VelmoraTheme::surfaceMuted(this));
     painter.drawRoundedRect(QRectF(rect()), 12, 12);
 
-    const QFontMetricsF label(labelFont());
+    const QFontMetricsF label(pillLabelFont());
     const QFontMetricsF value(valueFont());
     const qreal textWidth = std::max<qreal>(0, width() - 2 * kHorizontalPadding);
-    painter.setFont(labelFont());
+    painter.setFont(pillLabelFont());
     painter.setPen(VelmoraTheme::textTertiary(this));
-    painter.drawText(QRectF(kHorizontalPadding, kVerticalPadding, textWidth, label.height()),
+    painter.drawText(QRectF(kHorizontalPadding, kPillVerticalPadding, textWidth, label.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, label.elidedText(m_label, Qt::ElideRight, textWidth + 0.5));
     painter.setFont(valueFont());
     painter.setPen(VelmoraTheme::textPrimary(this));
-    painter.drawText(QRectF(kHorizontalPadding, kVerticalPadding + label.height() + kLineSpacing, textWidth,
-                            value.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, value.elidedText(m_value, Qt::ElideRight, textWidth + 0.5));
+    painter.drawText(
+        QRectF(kHorizontalPadding, kPillVerticalPadding + label.height() + kPillLineSpacing, textWidth, value.height()),
+        Qt::AlignLeft | Qt::AlignVCenter, value.elidedText(m_value, Qt::ElideRight, textWidth + 0.5));
 }
 
 } // namespace velmora

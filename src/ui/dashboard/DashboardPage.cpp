@@ -24,8 +24,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kSpacing = 19;
-constexpr int kPadding = 20;
+constexpr int kPageSpacing = 19;
+constexpr int kPagePadding = 20;
 constexpr int kOuterBreakpoint = 1040;
 constexpr double kOuterShare = 0.66;
 constexpr int kInnerBreakpoint = 620;
@@ -52,8 +52,8 @@ DashboardPage::DashboardPage(Clock& clock, AppNotifications& notifications, Work
     content->setObjectName(u"dashboardContentWidget"_s);
     content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    column->setSpacing(kSpacing);
+    column->setContentsMargins(kPagePadding, kPagePadding, kPagePadding, kPagePadding);
+    column->setSpacing(kPageSpacing);
 
     m_hero = new HeroCardView(content);
     column->addWidget(m_hero);
@@ -191,18 +191,18 @@ void DashboardPage::showMosaic(bool show)
     // A new mosaic is a new panel: its inspection flag and selection start afresh.
     m_mosaic = new QWidget(m_mosaicHost);
     m_mosaic->setObjectName(u"mosaicWidget"_s);
-    auto* outer = new DashboardAdaptiveRow(kOuterBreakpoint, kOuterShare, kSpacing, m_mosaic);
+    auto* outer = new DashboardAdaptiveRow(kOuterBreakpoint, kOuterShare, kPageSpacing, m_mosaic);
     outer->setObjectName(u"outerAdaptiveRow"_s);
     auto* left = new QWidget(m_mosaic);
     left->setObjectName(u"mosaicLeftColumn"_s);
     auto* leftColumn = new QVBoxLayout(left);
     leftColumn->setContentsMargins(0, 0, 0, 0);
-    leftColumn->setSpacing(kSpacing);
+    leftColumn->setSpacing(kPageSpacing);
     m_panel = new ScheduleOverviewPanel(left);
     leftColumn->addWidget(m_panel);
     auto* pair = new QWidget(left);
     pair->setObjectName(u"mosaicInnerRow"_s);
-    auto* inner = new DashboardAdaptiveRow(kInnerBreakpoint, kInnerShare, kSpacing, pair);
+    auto* inner = new DashboardAdaptiveRow(kInnerBreakpoint, kInnerShare, kPageSpacing, pair);
     inner->setObjectName(u"innerAdaptiveRow"_s);
     m_durations = new DurationAnomalyCardView(pair);
     m_topJobs = new TopJobsCardView(pair);

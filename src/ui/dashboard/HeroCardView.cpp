@@ -15,16 +15,16 @@ namespace velmora {
 
 namespace {
 
-constexpr int kPadding = 24;
+constexpr int kHeroCardPadding = 24;
 constexpr int kStatusWidth = 252;
 constexpr int kWideSpacing = 29;
 constexpr int kTileGap = 22;
 
 /** A 1 px hairline in `border`, `height` high. */
-class Hairline : public QWidget
+class HeroHairline : public QWidget
 {
 public:
-    Hairline(int height, QWidget* parent)
+    HeroHairline(int height, QWidget* parent)
         : QWidget(parent)
     {
         setFixedSize(1, height);
@@ -46,7 +46,7 @@ HeroCardView::HeroCardView(QWidget* parent)
     setObjectName(QStringLiteral("heroCard"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    outer->setContentsMargins(kHeroCardPadding, kHeroCardPadding, kHeroCardPadding, kHeroCardPadding);
     outer->setSpacing(0);
 
     m_wide = new QWidget(this);
@@ -58,12 +58,12 @@ HeroCardView::HeroCardView(QWidget* parent)
     m_wideStatus->setFixedWidth(kStatusWidth);
     row->addWidget(m_wideStatus, 0, Qt::AlignVCenter);
     row->addSpacing(kWideSpacing);
-    row->addWidget(new Hairline(58, m_wide), 0, Qt::AlignVCenter);
+    row->addWidget(new HeroHairline(58, m_wide), 0, Qt::AlignVCenter);
     row->addSpacing(kWideSpacing);
     for (int i = 0; i < 4; ++i) {
         if (i > 0) {
             row->addSpacing(kTileGap);
-            row->addWidget(new Hairline(43, m_wide), 0, Qt::AlignVCenter);
+            row->addWidget(new HeroHairline(43, m_wide), 0, Qt::AlignVCenter);
             row->addSpacing(kTileGap);
         }
         auto* tile = new HeroTileView(m_wide);
@@ -116,7 +116,7 @@ int HeroCardView::wideMinimumWidth() const
     for (const HeroTileView* tile : m_wideTiles) {
         width += tile->sizeHint().width();
     }
-    return width + 2 * kPadding;
+    return width + 2 * kHeroCardPadding;
 }
 
 HeroStatusView* HeroCardView::statusView() const

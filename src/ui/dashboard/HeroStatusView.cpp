@@ -11,7 +11,7 @@ namespace velmora {
 
 namespace {
 
-constexpr qreal kDot = 8;
+constexpr qreal kHeroDot = 8;
 constexpr qreal kGap = 12;
 
 QFont headingFont()
@@ -47,14 +47,15 @@ QSize HeroStatusView::sizeHint() const
 {
     const QFontMetricsF heading(headingFont());
     const QFontMetricsF summary(summaryFont());
-    const qreal width = kDot + kGap + std::max(heading.horizontalAdvance(m_status.heading),
-                                               summary.horizontalAdvance(m_status.summary));
+    const qreal width =
+        kHeroDot + kGap +
+        std::max(heading.horizontalAdvance(m_status.heading), summary.horizontalAdvance(m_status.summary));
     return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(heading.height() + 3 + summary.height()))};
 }
 
 QSize HeroStatusView::minimumSizeHint() const
 {
-    return {static_cast<int>(kDot + kGap + 40), sizeHint().height()};
+    return {static_cast<int>(kHeroDot + kGap + 40), sizeHint().height()};
 }
 
 void HeroStatusView::paintEvent(QPaintEvent* /*event*/)
@@ -66,8 +67,8 @@ void HeroStatusView::paintEvent(QPaintEvent* /*event*/)
     painter.setPen(Qt::NoPen);
     painter.setBrush(VelmoraTheme::withOpacity(VelmoraTheme::color(m_status.color.color, this),
                                                m_status.color.opacity));
-    painter.drawEllipse(QRectF(0, 4, kDot, kDot));
-    const qreal x = kDot + kGap;
+    painter.drawEllipse(QRectF(0, 4, kHeroDot, kHeroDot));
+    const qreal x = kHeroDot + kGap;
     const qreal w = std::max<qreal>(0, width() - x);
     painter.setFont(headingFont());
     painter.setPen(VelmoraTheme::textPrimary(this));

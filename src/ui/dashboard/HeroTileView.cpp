@@ -12,10 +12,10 @@ namespace velmora {
 
 namespace {
 
-constexpr qreal kLineSpacing = 4;
+constexpr qreal kTileLineSpacing = 4;
 constexpr qreal kIconGap = 5;
 
-QFont labelFont()
+QFont tileLabelFont()
 {
     return VelmoraTheme::ui(12.5, FontWeight::Medium);
 }
@@ -58,16 +58,16 @@ void HeroTileView::setTile(const DashboardHero::Tile& tile)
 
 QSize HeroTileView::sizeHint() const
 {
-    const QFontMetricsF label(labelFont());
+    const QFontMetricsF label(tileLabelFont());
     const QFontMetricsF value(valueFont());
     const QFontMetricsF detail(detailFont());
     const qreal icon = iconSide(m_tile);
     const qreal valueLine = icon + (icon > 0 ? kIconGap : 0) + value.horizontalAdvance(m_tile.value);
     const qreal width = std::max({label.horizontalAdvance(m_tile.label), valueLine,
                                   m_tile.detail ? detail.horizontalAdvance(*m_tile.detail) : 0.0});
-    qreal height = label.height() + kLineSpacing + value.height();
+    qreal height = label.height() + kTileLineSpacing + value.height();
     if (m_tile.detail) {
-        height += kLineSpacing + detail.height();
+        height += kTileLineSpacing + detail.height();
     }
     return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
 }
@@ -81,17 +81,17 @@ void HeroTileView::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QFontMetricsF label(labelFont());
+    const QFontMetricsF label(tileLabelFont());
     const QFontMetricsF value(valueFont());
     const QFontMetricsF detail(detailFont());
     const qreal w = width();
     qreal y = 0;
 
-    painter.setFont(labelFont());
+    painter.setFont(tileLabelFont());
     painter.setPen(VelmoraTheme::textSecondary(this));
     painter.drawText(QRectF(0, y, w, label.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      label.elidedText(m_tile.label, Qt::ElideRight, w + 0.5));
-    y += label.height() + kLineSpacing;
+    y += label.height() + kTileLineSpacing;
 
     const QColor valueColor = tint(m_tile.valueColor, this);
     qreal x = 0;
@@ -105,7 +105,7 @@ void HeroTileView::paintEvent(QPaintEvent* /*event*/)
     painter.setPen(valueColor);
     painter.drawText(QRectF(x, y, std::max<qreal>(0, w - x), value.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      value.elidedText(m_tile.value, Qt::ElideRight, std::max<qreal>(0, w - x) + 0.5));
-    y += value.height() + kLineSpacing;
+    y += value.height() + kTileLineSpacing;
 
     if (m_tile.detail) {
         painter.setFont(detailFont());

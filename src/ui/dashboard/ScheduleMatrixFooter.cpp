@@ -15,7 +15,7 @@ namespace {
 constexpr int kIdleHeight = 19;
 constexpr int kHoverHeight = 26;
 constexpr qreal kItemSpacing = 10;
-constexpr qreal kDot = 5;
+constexpr qreal kFooterDot = 5;
 constexpr qreal kDotGap = 4;
 
 /** Paints `text` at x, vertically centred; returns the x after it. */
@@ -33,8 +33,8 @@ qreal drawDot(QPainter& painter, qreal x, qreal height, const QColor& color)
 {
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
-    painter.drawEllipse(QRectF(x, (height - kDot) / 2, kDot, kDot));
-    return x + kDot + kDotGap;
+    painter.drawEllipse(QRectF(x, (height - kFooterDot) / 2, kFooterDot, kFooterDot));
+    return x + kFooterDot + kDotGap;
 }
 
 } // namespace

@@ -29,7 +29,7 @@ namespace velmora {
 
 namespace {
 
-void replaceIn(QVBoxLayout* slot, QWidget* widget)
+void replaceInSlot(QVBoxLayout* slot, QWidget* widget)
 {
     DetailParts::clear(slot);
     slot->addWidget(widget);
@@ -367,10 +367,10 @@ void AutomationInspectorView::refresh()
     m_openDefinition->setToolTip(m_model->openDefinitionHelp());
     // The desktop is asked once for the whole rebuild.
     const bool links = m_model->codexLinksAvailable();
-    replaceIn(m_promptSlot, buildPromptCard());
-    replaceIn(m_settingsSlot, buildSettingsCard());
-    replaceIn(m_runsSlot, buildRunsCard(links));
-    replaceIn(m_configSlot, buildConfigCard());
+    replaceInSlot(m_promptSlot, buildPromptCard());
+    replaceInSlot(m_settingsSlot, buildSettingsCard());
+    replaceInSlot(m_runsSlot, buildRunsCard(links));
+    replaceInSlot(m_configSlot, buildConfigCard());
 }
 
 } // namespace velmora

@@ -38,10 +38,10 @@ private:
     ThemeColor m_role;
 };
 
-class Hairline : public QWidget
+class DetailHairline : public QWidget
 {
 public:
-    Hairline(Qt::Orientation orientation, int length)
+    DetailHairline(Qt::Orientation orientation, int length)
     {
         if (orientation == Qt::Horizontal) {
             setFixedHeight(1);
@@ -94,7 +94,7 @@ QWidget* DetailParts::symbol(const QString& name, qreal size, ThemeColor role)
 
 QWidget* DetailParts::hairline(Qt::Orientation orientation, int length)
 {
-    return new Hairline(orientation, length);
+    return new DetailHairline(orientation, length);
 }
 
 QWidget* DetailParts::glassBar()

@@ -8,7 +8,7 @@
 namespace velmora {
 
 namespace {
-constexpr int kSpacing = 4;
+constexpr int kPlainButtonSpacing = 4;
 }
 
 DetailPlainButton::DetailPlainButton(const QString& symbol, const QString& title, ThemeColor role, qreal symbolSize,
@@ -38,8 +38,8 @@ QSize DetailPlainButton::sizeHint() const
 {
     const QFontMetrics metrics(m_titleFont);
     const int symbolSide = m_symbol.isEmpty() ? 0 : qRound(SymbolProvider::boxSize(m_symbolSize));
-    const int width = symbolSide + (symbolSide > 0 && !text().isEmpty() ? kSpacing : 0)
-                      + metrics.horizontalAdvance(text()) + 2;
+    const int width = symbolSide + (symbolSide > 0 && !text().isEmpty() ? kPlainButtonSpacing : 0) +
+                      metrics.horizontalAdvance(text()) + 2;
     return {width, std::max(symbolSide, metrics.height()) + 2};
 }
 
@@ -58,7 +58,7 @@ void DetailPlainButton::paintEvent(QPaintEvent*)
         const qreal side = SymbolProvider::boxSize(m_symbolSize);
         SymbolProvider::paint(painter, QRectF(x, (height() - side) / 2.0, side, side), m_symbol, color,
                               FontWeight::Semibold);
-        x += side + kSpacing;
+        x += side + kPlainButtonSpacing;
     }
     painter.setFont(m_titleFont);
     painter.setPen(color);

@@ -10,7 +10,7 @@ namespace velmora {
 
 namespace {
 constexpr int kSpinner = 13;
-constexpr int kSpacing = 7;
+constexpr int kBadgeSpacing = 7;
 constexpr int kHorizontal = 14;
 constexpr int kVertical = 7;
 
@@ -35,7 +35,7 @@ QString RunningBadge::text() const
 QSize RunningBadge::sizeHint() const
 {
     const QFontMetrics metrics(titleFont());
-    return {kHorizontal * 2 + kSpinner + kSpacing + metrics.horizontalAdvance(text()),
+    return {kHorizontal * 2 + kSpinner + kBadgeSpacing + metrics.horizontalAdvance(text()),
             kVertical * 2 + std::max(kSpinner, metrics.height())};
 }
 
@@ -59,7 +59,7 @@ void RunningBadge::paintEvent(QPaintEvent*)
 
     painter.setFont(titleFont());
     painter.setPen(white);
-    painter.drawText(QRectF(frame.right() + kSpacing, 0, width(), height()), Qt::AlignLeading | Qt::AlignVCenter,
+    painter.drawText(QRectF(frame.right() + kBadgeSpacing, 0, width(), height()), Qt::AlignLeading | Qt::AlignVCenter,
                      text());
 }
 

@@ -11,7 +11,7 @@ namespace velmora {
 namespace {
 constexpr int kPadX = 7;
 constexpr int kPadY = 3;
-constexpr qreal kRadius = 4;
+constexpr qreal kBadgeRadius = 4;
 constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
 } // namespace
 
@@ -97,7 +97,7 @@ void VelmoraBadge::paintEvent(QPaintEvent* /*event*/)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath background;
-    background.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+    background.addRoundedRect(QRectF(rect()), kBadgeRadius, kBadgeRadius);
     painter.fillPath(background, VelmoraTheme::withOpacity(color, 0.1));
     painter.setFont(textFont());
     painter.setPen(color);

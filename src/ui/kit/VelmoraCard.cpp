@@ -11,7 +11,7 @@
 namespace velmora {
 
 namespace {
-constexpr qreal kRadius = 12;
+constexpr qreal kCardRadius = 12;
 } // namespace
 
 VelmoraCard::VelmoraCard(QWidget* content, VelmoraCardOptions options, QWidget* parent)
@@ -58,9 +58,9 @@ void VelmoraCard::paintEvent(QPaintEvent* /*event*/)
     QPainter painter(this);
     const QRectF surface = Surfaces::reserveBorder(QRectF(rect()));
     if (m_options.usesMaterial) {
-        Surfaces::glass(painter, surface, kRadius, VelmoraTheme::glassTint(this), VelmoraTheme::border(this), this);
+        Surfaces::glass(painter, surface, kCardRadius, VelmoraTheme::glassTint(this), VelmoraTheme::border(this), this);
     } else {
-        Surfaces::solidSurface(painter, surface, kRadius, VelmoraTheme::border(this), this);
+        Surfaces::solidSurface(painter, surface, kCardRadius, VelmoraTheme::border(this), this);
     }
 }
 

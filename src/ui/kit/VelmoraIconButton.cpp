@@ -12,7 +12,7 @@ namespace velmora {
 namespace {
 
 constexpr qreal kSide = 30;
-constexpr qreal kSymbolSize = 13;
+constexpr qreal kIconButtonSymbolSize = 13;
 
 QRectF circleIn(const QRect& rect)
 {
@@ -57,7 +57,7 @@ void VelmoraIconButton::paintEvent(QPaintEvent* /*event*/)
         painter.setPen(QPen(VelmoraTheme::info(this), 2.0));
         painter.drawEllipse(circle.adjusted(1, 1, -1, -1));
     }
-    const qreal side = SymbolProvider::boxSize(kSymbolSize);
+    const qreal side = SymbolProvider::boxSize(kIconButtonSymbolSize);
     SymbolProvider::paint(painter, QRectF(circle.center().x() - side / 2, circle.center().y() - side / 2, side, side),
                           m_symbol, VelmoraTheme::color(look.symbol, this), FontWeight::Medium);
 }

@@ -13,7 +13,7 @@ namespace velmora {
 
 namespace {
 
-constexpr qreal kRadius = 9;
+constexpr qreal kPickerRadius = 9;
 
 /** One segment: selected, hovered and focused looks painted from the theme. */
 class LogSegmentButton : public QAbstractButton
@@ -53,7 +53,7 @@ protected:
         const bool selected = isChecked();
         const bool hovered = underMouse();
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+        shape.addRoundedRect(QRectF(rect()), kPickerRadius, kPickerRadius);
         if (selected) {
             painter.fillPath(shape, VelmoraTheme::surface(this));
         } else if (hovered) {
@@ -63,12 +63,13 @@ protected:
         // focused shows no ring until the user tabs.
         if (hasFocus() && m_keyboardFocus) {
             QPainterPath inner;
-            inner.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);
+            inner.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kPickerRadius - 1, kPickerRadius - 1);
             painter.setPen(QPen(VelmoraTheme::info(this), 2));
             painter.drawPath(inner);
         } else if (selected) {
             QPainterPath inner;
-            inner.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
+            inner.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kPickerRadius - 0.5,
+                                 kPickerRadius - 0.5);
             painter.setPen(QPen(VelmoraTheme::borderStrong(this), 1));
             painter.drawPath(inner);
         }
@@ -161,11 +162,11 @@ void VelmoraLogPicker::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+    shape.addRoundedRect(QRectF(rect()), kPickerRadius, kPickerRadius);
     painter.fillPath(shape, VelmoraTheme::surfaceMuted(this));
     // The muted well alone barely differs from the card it sits on; its outline marks the control.
     QPainterPath outline;
-    outline.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
+    outline.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kPickerRadius - 0.5, kPickerRadius - 0.5);
     painter.setPen(QPen(VelmoraTheme::controlBorder(this), 1));
     painter.drawPath(outline);
 }

@@ -10,7 +10,7 @@
 namespace velmora {
 
 namespace {
-constexpr qreal kSpacing = 7;
+constexpr qreal kSectionHeaderSpacing = 7;
 } // namespace
 
 VelmoraSectionHeader::VelmoraSectionHeader(const QString& title, const std::optional<QString>& detail, QWidget* parent)
@@ -41,7 +41,7 @@ QSize VelmoraSectionHeader::sizeHint() const
     qreal height = title.height();
     if (m_detail) {
         const QFontMetricsF detail(detailFont());
-        width += kSpacing + detail.horizontalAdvance(*m_detail);
+        width += kSectionHeaderSpacing + detail.horizontalAdvance(*m_detail);
         height = std::max(height, detail.height());
     }
     return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
@@ -66,7 +66,7 @@ void VelmoraSectionHeader::paintEvent(QPaintEvent* /*event*/)
     if (m_detail) {
         painter.setFont(detailFont());
         painter.setPen(VelmoraTheme::withOpacity(tertiary, 0.7));
-        painter.drawText(area.adjusted(titleWidth + kSpacing, 0, 0, 0),
+        painter.drawText(area.adjusted(titleWidth + kSectionHeaderSpacing, 0, 0, 0),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, *m_detail);
     }
 }

@@ -18,7 +18,7 @@ namespace {
 constexpr qreal kHeight = 30;
 constexpr qreal kPadding = 14;
 constexpr qreal kRadius = 9;
-constexpr qreal kSpacing = 7;
+constexpr qreal kTextButtonSpacing = 7;
 constexpr qreal kSymbolSize = 13;
 
 } // namespace
@@ -49,7 +49,7 @@ QSize VelmoraTextButton::sizeHint() const
 {
     qreal width = QFontMetricsF(titleFont()).horizontalAdvance(text());
     if (!m_systemImage.isEmpty()) {
-        width += SymbolProvider::boxSize(kSymbolSize) + kSpacing;
+        width += SymbolProvider::boxSize(kSymbolSize) + kTextButtonSpacing;
     }
     return {static_cast<int>(std::ceil(width + 2 * kPadding)), static_cast<int>(kHeight)};
 }
@@ -77,12 +77,12 @@ void VelmoraTextButton::paintEvent(QPaintEvent* /*event*/)
     const QFont font = titleFont();
     const qreal textWidth = QFontMetricsF(font).horizontalAdvance(text());
     const qreal symbolSide = m_systemImage.isEmpty() ? 0 : SymbolProvider::boxSize(kSymbolSize);
-    const qreal contentWidth = textWidth + (symbolSide > 0 ? symbolSide + kSpacing : 0);
+    const qreal contentWidth = textWidth + (symbolSide > 0 ? symbolSide + kTextButtonSpacing : 0);
     qreal x = std::max(kPadding, (width() - contentWidth) / 2);
     if (symbolSide > 0) {
         SymbolProvider::paint(painter, QRectF(x, box.center().y() - symbolSide / 2, symbolSide, symbolSide),
                               m_systemImage, labelColor, FontWeight::Semibold);
-        x += symbolSide + kSpacing;
+        x += symbolSide + kTextButtonSpacing;
     }
     painter.setFont(font);
     painter.setPen(labelColor);

@@ -12,7 +12,7 @@ namespace velmora {
 
 namespace {
 
-QFont nameFont()
+QFont chipNameFont()
 {
     return VelmoraTheme::ui(14, FontWeight::Medium);
 }
@@ -110,7 +110,7 @@ void NextUpChip::describe()
 
 QSize NextUpChip::sizeHint() const
 {
-    const int name = QFontMetrics(nameFont()).horizontalAdvance(m_entry.name);
+    const int name = QFontMetrics(chipNameFont()).horizontalAdvance(m_entry.name);
     const int countdown = QFontMetrics(countdownFont()).horizontalAdvance(m_countdown);
     return {horizontalPadding * 2 + dotSize + spacing + name + spacing + countdown, 46};
 }
@@ -148,9 +148,9 @@ void NextUpChip::paintContent(QPainter& painter)
     painter.drawEllipse(QRectF(x, (height() - dotSize) / 2.0, dotSize, dotSize));
     x += dotSize + spacing;
 
-    painter.setFont(nameFont());
+    painter.setFont(chipNameFont());
     painter.setPen(VelmoraTheme::color(ThemeColor::TextPrimary, this));
-    const int name = QFontMetrics(nameFont()).horizontalAdvance(m_entry.name);
+    const int name = QFontMetrics(chipNameFont()).horizontalAdvance(m_entry.name);
     painter.drawText(QRect(x, 0, name, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, m_entry.name);
     x += name + spacing;
 

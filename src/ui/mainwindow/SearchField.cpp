@@ -18,10 +18,10 @@ namespace velmora {
 
 namespace {
 
-constexpr qreal kSymbolSize = 13;
+constexpr qreal kSearchSymbolSize = 13;
 constexpr int kRadius = 12;
-constexpr int kPadding = 10;
-constexpr int kSpacing = 7;
+constexpr int kSearchPadding = 10;
+constexpr int kSearchSpacing = 7;
 // QLineEdit keeps this much room on each side of its text.
 constexpr int kLineEditTextMargin = 2;
 
@@ -37,7 +37,7 @@ QString servicesPlaceholder()
 
 int symbolSide()
 {
-    return static_cast<int>(SymbolProvider::boxSize(kSymbolSize));
+    return static_cast<int>(SymbolProvider::boxSize(kSearchSymbolSize));
 }
 
 /** A symbol painted in a theme colour, so it follows a switch of light and dark. */
@@ -137,8 +137,8 @@ SearchField::SearchField(QWidget* parent)
 {
     setObjectName(QStringLiteral("searchField"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(kPadding, 6, kPadding, 6);
-    row->setSpacing(kSpacing);
+    row->setContentsMargins(kSearchPadding, 6, kSearchPadding, 6);
+    row->setSpacing(kSearchSpacing);
     row->addWidget(new SymbolGlyph(u"magnifyingglass"_sym, ThemeColor::TextTertiary, FontWeight::Medium, this), 0,
                    Qt::AlignVCenter);
 
@@ -161,8 +161,8 @@ SearchField::SearchField(QWidget* parent)
     const QFontMetricsF text(m_edit->font());
     const qreal placeholder =
         std::max(text.horizontalAdvance(jobsPlaceholder()), text.horizontalAdvance(servicesPlaceholder()));
-    const qreal needed = 2 * kPadding + symbolSide() + kSpacing + placeholder + 2 * kLineEditTextMargin + kSpacing
-                         + m_hint->width();
+    const qreal needed = 2 * kSearchPadding + symbolSide() + kSearchSpacing + placeholder + 2 * kLineEditTextMargin +
+                         kSearchSpacing + m_hint->width();
     setFixedWidth(std::max(fieldWidth, static_cast<int>(std::ceil(needed)) + 1));
 
     connect(m_edit, &QLineEdit::textChanged, this, &SearchField::updateTrailing);

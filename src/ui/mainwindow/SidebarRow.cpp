@@ -20,17 +20,17 @@ namespace velmora {
 
 namespace {
 
-constexpr qreal kSidePadding = 12;
-constexpr qreal kVerticalPadding = 8;
+constexpr qreal kRowSidePadding = 12;
+constexpr qreal kRowVerticalPadding = 8;
 constexpr qreal kSymbolWidth = 19;
-constexpr qreal kSpacing = 10;
+constexpr qreal kRowSpacing = 10;
 // The flexible space between label and badge never shrinks below this, on top of the spacing.
 constexpr qreal kMinimumGap = 4;
-constexpr qreal kSymbolSize = 14.5;
+constexpr qreal kRowSymbolSize = 14.5;
 constexpr qreal kAlertPaddingX = 7;
 constexpr qreal kAlertPaddingY = 2;
 
-QFont labelFont(bool selected)
+QFont rowLabelFont(bool selected)
 {
     return VelmoraTheme::ui(15, selected ? FontWeight::Semibold : FontWeight::Medium);
 }
@@ -164,12 +164,13 @@ QSizeF SidebarRow::badgeSize() const
 QSize SidebarRow::sizeHint() const
 {
     // Either weight of the label, so selecting a row never changes its height.
-    const qreal text = std::max(QFontMetricsF(labelFont(true)).height(), QFontMetricsF(labelFont(false)).height());
-    const qreal content = std::max({text, SymbolProvider::boxSize(kSymbolSize), badgeSize().height()});
-    const qreal width = 2 * kSidePadding + kSymbolWidth + kSpacing
-                        + QFontMetricsF(labelFont(true)).horizontalAdvance(m_label) + kSpacing + kMinimumGap
-                        + badgeSize().width();
-    return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(content + 2 * kVerticalPadding))};
+    const qreal text =
+        std::max(QFontMetricsF(rowLabelFont(true)).height(), QFontMetricsF(rowLabelFont(false)).height());
+    const qreal content = std::max({text, SymbolProvider::boxSize(kRowSymbolSize), badgeSize().height()});
+    const qreal width = 2 * kRowSidePadding + kSymbolWidth + kRowSpacing +
+                        QFontMetricsF(rowLabelFont(true)).horizontalAdvance(m_label) + kRowSpacing + kMinimumGap +
+                        badgeSize().width();
+    return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(content + 2 * kRowVerticalPadding))};
 }
 
 QSize SidebarRow::minimumSizeHint() const
@@ -179,17 +180,18 @@ QSize SidebarRow::minimumSizeHint() const
 
 SidebarRow::Geometry SidebarRow::geometry() const
 {
-    const QRectF area = QRectF(rect()).adjusted(kSidePadding, kVerticalPadding, -kSidePadding, -kVerticalPadding);
+    const QRectF area =
+        QRectF(rect()).adjusted(kRowSidePadding, kRowVerticalPadding, -kRowSidePadding, -kRowVerticalPadding);
     Geometry g;
-    const qreal side = SymbolProvider::boxSize(kSymbolSize);
+    const qreal side = SymbolProvider::boxSize(kRowSymbolSize);
     g.symbol = QRectF(area.left() + (kSymbolWidth - side) / 2, area.center().y() - side / 2, side, side);
     const QSizeF badge = badgeSize();
     if (m_count) {
         g.badge = QRectF(area.right() - badge.width(), area.center().y() - badge.height() / 2, badge.width(),
                          badge.height());
     }
-    const qreal labelLeft = area.left() + kSymbolWidth + kSpacing;
-    const qreal labelRight = m_count ? g.badge.left() - kSpacing - kMinimumGap : area.right();
+    const qreal labelLeft = area.left() + kSymbolWidth + kRowSpacing;
+    const qreal labelRight = m_count ? g.badge.left() - kRowSpacing - kMinimumGap : area.right();
     g.label = QRectF(labelLeft, area.top(), std::max<qreal>(0, labelRight - labelLeft), area.height());
     return g;
 }
@@ -203,7 +205,7 @@ void SidebarRow::paintEvent(QPaintEvent* event)
     const QColor ink = contentColor();
     SymbolProvider::paint(painter, g.symbol, m_symbol, ink, FontWeight::Medium);
 
-    const QFont font = labelFont(isSelected());
+    const QFont font = rowLabelFont(isSelected());
     painter.setFont(font);
     painter.setPen(ink);
     const QString shown = QFontMetricsF(font).elidedText(m_label, Qt::ElideRight, g.label.width());

@@ -14,11 +14,11 @@ namespace velmora {
 
 namespace {
 
-constexpr qreal kSpacing = 4;
+constexpr qreal kSortSpacing = 4;
 constexpr qreal kArrowSize = 11;
 constexpr int kHeight = 30;
 
-QFont labelFont()
+QFont sortLabelFont()
 {
     return VelmoraTheme::ui(13, FontWeight::Medium);
 }
@@ -63,7 +63,8 @@ void SortControl::setOrder(JobSort sort, bool ascending)
 
 QSize SortControl::sizeHint() const
 {
-    const qreal width = QFontMetricsF(labelFont()).horizontalAdvance(text()) + kSpacing + SymbolProvider::boxSize(kArrowSize);
+    const qreal width =
+        QFontMetricsF(sortLabelFont()).horizontalAdvance(text()) + kSortSpacing + SymbolProvider::boxSize(kArrowSize);
     return {static_cast<int>(std::ceil(width)) + 2 * 6, kHeight};
 }
 
@@ -96,14 +97,14 @@ void SortControl::paintEvent(QPaintEvent*)
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 3, -1, -3), 7, 7);
     }
-    const QFont font = labelFont();
+    const QFont font = sortLabelFont();
     const qreal textWidth = QFontMetricsF(font).horizontalAdvance(text());
     const qreal arrow = SymbolProvider::boxSize(kArrowSize);
-    const qreal left = (width() - (textWidth + kSpacing + arrow)) / 2;
+    const qreal left = (width() - (textWidth + kSortSpacing + arrow)) / 2;
     painter.setFont(font);
     painter.setPen(VelmoraTheme::textPrimary(this));
     painter.drawText(QRectF(left, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-    SymbolProvider::paint(painter, QRectF(left + textWidth + kSpacing, (height() - arrow) / 2, arrow, arrow),
+    SymbolProvider::paint(painter, QRectF(left + textWidth + kSortSpacing, (height() - arrow) / 2, arrow, arrow),
                           directionSymbol(), VelmoraTheme::textSecondary(this), FontWeight::Semibold);
 }
 

@@ -32,7 +32,7 @@ namespace velmora {
 
 namespace {
 
-void copyText(const QString& text)
+void copyRoutineText(const QString& text)
 {
     QGuiApplication::clipboard()->setText(text);
 }
@@ -192,7 +192,7 @@ public:
             m_menu->addAction(QStringLiteral("Claudeで開く"), this, std::move(onOpen));
         }
         const QString session = run.id.rawValue();
-        m_menu->addAction(QStringLiteral("Session IDをコピー"), this, [session] { copyText(session); });
+        m_menu->addAction(QStringLiteral("Session IDをコピー"), this, [session] { copyRoutineText(session); });
     }
 
 protected:
@@ -324,7 +324,7 @@ QWidget* ClaudeRoutineInspectorView::buildHeader()
     auto* copyId = new VelmoraSecondaryButton(QStringLiteral("Routine IDをコピー"), QStringLiteral("doc.on.doc"));
     copyId->setObjectName(QStringLiteral("copyRoutineIdButton"));
     const QString id = routine.id.rawValue();
-    connect(copyId, &QAbstractButton::clicked, this, [id] { copyText(id); });
+    connect(copyId, &QAbstractButton::clicked, this, [id] { copyRoutineText(id); });
     actions->addWidget(copyId);
     actions->addStretch(1);
     column->addLayout(actions);
@@ -356,7 +356,7 @@ QWidget* ClaudeRoutineInspectorView::buildPromptCard()
     auto* copy = new VelmoraSecondaryButton(QStringLiteral("コピー"), QStringLiteral("doc.on.doc"));
     copy->setObjectName(QStringLiteral("promptCopyButton"));
     copy->setEnabled(!prompt.isEmpty());
-    connect(copy, &QAbstractButton::clicked, this, [prompt] { copyText(prompt); });
+    connect(copy, &QAbstractButton::clicked, this, [prompt] { copyRoutineText(prompt); });
 
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);

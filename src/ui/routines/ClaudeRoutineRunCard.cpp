@@ -16,8 +16,8 @@ namespace velmora {
 
 namespace {
 
-VelmoraLabel* text(const QString& value, qreal size, ThemeColor role, const char* name,
-                   FontWeight weight = FontWeight::Regular)
+VelmoraLabel* cardText(const QString& value, qreal size, ThemeColor role, const char* name,
+                       FontWeight weight = FontWeight::Regular)
 {
     auto* label = new VelmoraLabel(value, role);
     label->setFont(VelmoraTheme::ui(size, weight));
@@ -55,8 +55,8 @@ QWidget* ClaudeRoutineRunCard::metric(const QString& label, const QString& value
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    layout->addWidget(text(label.toUpper(), 11, ThemeColor::TextTertiary, "metricLabel", FontWeight::Semibold));
-    layout->addWidget(text(value, 14.5, role, "metricValue", FontWeight::Semibold));
+    layout->addWidget(cardText(label.toUpper(), 11, ThemeColor::TextTertiary, "metricLabel", FontWeight::Semibold));
+    layout->addWidget(cardText(value, 14.5, role, "metricValue", FontWeight::Semibold));
     return box;
 }
 
@@ -65,7 +65,8 @@ void ClaudeRoutineRunCard::refresh()
     clear(m_layout);
     m_overrideButton = nullptr;
     if (!m_model.resolvedSessionID()) {
-        m_layout->addWidget(text(QStringLiteral("判定できる実行がありません。"), 13, ThemeColor::TextTertiary, "runCardEmpty"));
+        m_layout->addWidget(
+            cardText(QStringLiteral("判定できる実行がありません。"), 13, ThemeColor::TextTertiary, "runCardEmpty"));
         return;
     }
     const ClaudeRoutineRunAssessment assessment = m_model.assessment();
@@ -119,18 +120,20 @@ void ClaudeRoutineRunCard::refresh()
         spinner->setTextVisible(false);
         spinner->setFixedSize(16, 16);
         line->addWidget(spinner);
-        line->addWidget(text(QStringLiteral("ログを取得中…"), 13, ThemeColor::TextSecondary, "runText"));
+        line->addWidget(cardText(QStringLiteral("ログを取得中…"), 13, ThemeColor::TextSecondary, "runText"));
         line->addStretch(1);
         m_layout->addWidget(loading);
     } else if (response && !response->isEmpty()) {
-        VelmoraLabel* body = text(*response, 14, ThemeColor::TextPrimary, "runText");
+        VelmoraLabel* body = cardText(*response, 14, ThemeColor::TextPrimary, "runText");
         body->setWordWrap(true);
         body->setTextInteractionFlags(Qt::TextSelectableByMouse);
         m_layout->addWidget(body);
     } else if (m_model.events().isEmpty()) {
-        m_layout->addWidget(text(QStringLiteral("この実行のログを取得できていません。"), 13, ThemeColor::TextTertiary, "runText"));
+        m_layout->addWidget(
+            cardText(QStringLiteral("この実行のログを取得できていません。"), 13, ThemeColor::TextTertiary, "runText"));
     } else {
-        m_layout->addWidget(text(QStringLiteral("最終応答の本文はありません。"), 13, ThemeColor::TextTertiary, "runText"));
+        m_layout->addWidget(
+            cardText(QStringLiteral("最終応答の本文はありません。"), 13, ThemeColor::TextTertiary, "runText"));
     }
 }
 

@@ -33,7 +33,7 @@ namespace velmora {
 
 namespace {
 
-VelmoraLabel* text(const QString& value, qreal size, ThemeColor role, FontWeight weight = FontWeight::Regular)
+VelmoraLabel* formText(const QString& value, qreal size, ThemeColor role, FontWeight weight = FontWeight::Regular)
 {
     auto* label = new VelmoraLabel(value, role);
     label->setFont(VelmoraTheme::ui(size, weight));
@@ -41,7 +41,7 @@ VelmoraLabel* text(const QString& value, qreal size, ThemeColor role, FontWeight
     return label;
 }
 
-QFrame* divider()
+QFrame* formDivider()
 {
     auto* line = new QFrame;
     line->setFixedHeight(1);
@@ -156,9 +156,9 @@ ServiceFormDialog::ServiceFormDialog(ServiceStore& store, std::optional<ManagedS
     inner->setContentsMargins(0, 0, 0, 0);
     inner->setSpacing(0);
     inner->addWidget(buildHeader());
-    inner->addWidget(divider());
+    inner->addWidget(formDivider());
     inner->addWidget(buildBody(), 1);
-    inner->addWidget(divider());
+    inner->addWidget(formDivider());
     inner->addWidget(buildFooter());
     column->addWidget(m_content);
 
@@ -181,10 +181,11 @@ QWidget* ServiceFormDialog::buildHeader()
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    VelmoraLabel* title = text(m_model->title(), 17, ThemeColor::TextPrimary, FontWeight::Semibold);
+    VelmoraLabel* title = formText(m_model->title(), 17, ThemeColor::TextPrimary, FontWeight::Semibold);
     title->setObjectName(QStringLiteral("serviceFormTitle"));
     texts->addWidget(title);
-    texts->addWidget(text(QStringLiteral("サーバーやバックグラウンド処理をlaunchdで管理します。"), 14, ThemeColor::TextTertiary));
+    texts->addWidget(formText(QStringLiteral("サーバーやバックグラウンド処理をlaunchdで管理します。"), 14,
+                              ThemeColor::TextTertiary));
     row->addLayout(texts, 1);
     m_closeButton = new VelmoraCloseButton;
     m_closeButton->setObjectName(QStringLiteral("serviceFormCloseButton"));
@@ -279,7 +280,7 @@ QWidget* ServiceFormDialog::buildBody()
     portBox->setFixedWidth(170);
     nameRow->addWidget(portBox, 0, Qt::AlignTop);
     stack->addLayout(nameRow);
-    m_portError = text(QString(), 13, ThemeColor::Danger);
+    m_portError = formText(QString(), 13, ThemeColor::Danger);
     m_portError->setObjectName(QStringLiteral("servicePortError"));
     stack->addWidget(m_portError);
 
@@ -301,8 +302,9 @@ QWidget* ServiceFormDialog::buildBody()
         m_model->setPlist(m_picker->itemData(index).toString());
     });
     pickerColumn->addWidget(m_picker);
-    m_pickerHint = text(QStringLiteral("対象になるエージェントが見つかりません。下にplistのパスを直接入力できます。"), 13,
-                        ThemeColor::TextTertiary);
+    m_pickerHint =
+        formText(QStringLiteral("対象になるエージェントが見つかりません。下にplistのパスを直接入力できます。"), 13,
+                 ThemeColor::TextTertiary);
     m_pickerHint->setObjectName(QStringLiteral("serviceAgentPickerHint"));
     pickerColumn->addWidget(m_pickerHint);
     importColumn->addWidget(m_pickerSection);
@@ -328,14 +330,17 @@ QWidget* ServiceFormDialog::buildBody()
     xmlInside->addWidget(m_xmlEdit);
     m_inputs.append(m_xmlEdit);
     xmlColumn->addWidget(xmlFrame);
-    xmlColumn->addWidget(text(QStringLiteral("ProgramArgumentsでコマンド、StartIntervalで秒間隔、StartCalendarIntervalで日時を指定できます。"
-                                             "Labelは変更できません。"),
-                              13, ThemeColor::TextTertiary));
-    xmlColumn->addWidget(text(QStringLiteral("停止してから保存し、「開始」で反映します。元の設定は同じ場所の .velmora-backup に保存します。"),
-                              13, ThemeColor::TextTertiary));
+    xmlColumn->addWidget(formText(
+        QStringLiteral("ProgramArgumentsでコマンド、StartIntervalで秒間隔、StartCalendarIntervalで日時を指定できます。"
+                       "Labelは変更できません。"),
+        13, ThemeColor::TextTertiary));
+    xmlColumn->addWidget(formText(
+        QStringLiteral("停止してから保存し、「開始」で反映します。元の設定は同じ場所の .velmora-backup に保存します。"),
+        13, ThemeColor::TextTertiary));
     importColumn->addWidget(m_xmlSection);
-    m_importHint = text(QStringLiteral("常駐・定期実行のLaunchAgentを登録できます。登録だけでは元のplistとプロセスは変更しません。"), 13,
-                        ThemeColor::TextTertiary);
+    m_importHint = formText(
+        QStringLiteral("常駐・定期実行のLaunchAgentを登録できます。登録だけでは元のplistとプロセスは変更しません。"),
+        13, ThemeColor::TextTertiary);
     importColumn->addWidget(m_importHint);
     stack->addWidget(m_importSection);
 
@@ -348,7 +353,7 @@ QWidget* ServiceFormDialog::buildBody()
     bindLine(m_directoryEdit, &ServiceFormModel::setDirectory);
     commandColumn->addWidget(field(QStringLiteral("作業フォルダ"), QStringLiteral("~/projects/my-server"), m_directoryEdit,
                                    "serviceDirectoryBox"));
-    m_directoryError = text(QString(), 13, ThemeColor::Danger);
+    m_directoryError = formText(QString(), 13, ThemeColor::Danger);
     m_directoryError->setObjectName(QStringLiteral("serviceDirectoryError"));
     commandColumn->addWidget(m_directoryError);
     m_commandEdit = textEdit("serviceCommandField", VelmoraTheme::mono(14));
@@ -366,14 +371,15 @@ QWidget* ServiceFormDialog::buildBody()
     m_keepAliveSwitch->setAccessibleName(QStringLiteral("終了後に再起動"));
     connect(m_keepAliveSwitch, &QAbstractButton::clicked, m_model, [this] { m_model->setKeepAlive(!m_model->keepAlive()); });
     keepAliveRow->addWidget(m_keepAliveSwitch);
-    VelmoraLabel* keepAliveTitle = text(QStringLiteral("終了後に再起動"), 14.5, ThemeColor::TextPrimary);
+    VelmoraLabel* keepAliveTitle = formText(QStringLiteral("終了後に再起動"), 14.5, ThemeColor::TextPrimary);
     keepAliveTitle->setWordWrap(false);
     keepAliveRow->addWidget(keepAliveTitle);
     keepAliveRow->addStretch(1);
     commandColumn->addLayout(keepAliveRow);
-    commandColumn->addWidget(text(QStringLiteral("実行ファイルの絶対パスを含むフォアグラウンドコマンドを指定してください。"
-                                                 "nohup、&、デーモン化するスクリプトは使えません。"),
-                                  13, ThemeColor::TextTertiary));
+    commandColumn->addWidget(
+        formText(QStringLiteral("実行ファイルの絶対パスを含むフォアグラウンドコマンドを指定してください。"
+                                "nohup、&、デーモン化するスクリプトは使えません。"),
+                 13, ThemeColor::TextTertiary));
     stack->addWidget(m_commandSection);
 
     auto* info = new ServiceGlassPanel(12);
@@ -381,9 +387,12 @@ QWidget* ServiceFormDialog::buildBody()
     infoRow->setContentsMargins(14, 14, 14, 14);
     infoRow->setSpacing(8);
     infoRow->addWidget(new ServiceSymbol(u"info.circle"_sym, 13, ThemeColor::TextSecondary), 0, Qt::AlignTop);
-    infoRow->addWidget(text(QStringLiteral("登録だけではプロセスを開始しません。TCPポートを設定すると既存サーバーを検出し、二重起動を防げます。"),
-                            13, ThemeColor::TextSecondary),
-                       1);
+    infoRow->addWidget(
+        formText(
+            QStringLiteral(
+                "登録だけではプロセスを開始しません。TCPポートを設定すると既存サーバーを検出し、二重起動を防げます。"),
+            13, ThemeColor::TextSecondary),
+        1);
     stack->addWidget(info);
 
     m_formErrorRow = new QWidget;
@@ -391,7 +400,7 @@ QWidget* ServiceFormDialog::buildBody()
     errorRow->setContentsMargins(0, 0, 0, 0);
     errorRow->setSpacing(8);
     errorRow->addWidget(new ServiceSymbol(u"exclamationmark.circle"_sym, 14, ThemeColor::Danger), 0, Qt::AlignTop);
-    m_formError = text(QString(), 14, ThemeColor::Danger);
+    m_formError = formText(QString(), 14, ThemeColor::Danger);
     m_formError->setObjectName(QStringLiteral("serviceFormError"));
     m_formError->setTextInteractionFlags(Qt::TextSelectableByMouse);
     errorRow->addWidget(m_formError, 1);
@@ -413,7 +422,7 @@ QWidget* ServiceFormDialog::buildFooter()
     m_spinner = new VelmoraSpinner(16);
     m_spinner->setObjectName(QStringLiteral("serviceFormProgress"));
     row->addWidget(m_spinner);
-    m_validation = text(QString(), 12.5, ThemeColor::TextSecondary);
+    m_validation = formText(QString(), 12.5, ThemeColor::TextSecondary);
     m_validation->setObjectName(QStringLiteral("serviceFormValidation"));
     m_validation->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
     row->addWidget(m_validation, 1);

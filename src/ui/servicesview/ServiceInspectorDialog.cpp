@@ -33,8 +33,8 @@ namespace velmora {
 
 namespace {
 
-VelmoraLabel* text(const QString& value, qreal size, ThemeColor role, FontWeight weight = FontWeight::Regular,
-                   bool mono = false)
+VelmoraLabel* inspectorText(const QString& value, qreal size, ThemeColor role, FontWeight weight = FontWeight::Regular,
+                            bool mono = false)
 {
     auto* label = new VelmoraLabel(value, role);
     label->setFont(mono ? VelmoraTheme::mono(size, weight) : VelmoraTheme::ui(size, weight));
@@ -48,7 +48,7 @@ VelmoraLabel* selectable(VelmoraLabel* label)
     return label;
 }
 
-QFrame* divider()
+QFrame* inspectorDivider()
 {
     auto* line = new QFrame;
     line->setFixedHeight(1);
@@ -100,7 +100,7 @@ ServiceInspectorDialog::ServiceInspectorDialog(ServiceStore& store, WindowVisibi
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildHeader());
-    column->addWidget(divider());
+    column->addWidget(inspectorDivider());
 
     m_scroll = new QScrollArea;
     m_scroll->setWidgetResizable(true);
@@ -120,7 +120,7 @@ ServiceInspectorDialog::ServiceInspectorDialog(ServiceStore& store, WindowVisibi
     bannerRow->setContentsMargins(14, 14, 14, 14);
     bannerRow->setSpacing(8);
     bannerRow->addWidget(new ServiceSymbol(u"exclamationmark.circle"_sym, 14, ThemeColor::Warn), 0, Qt::AlignTop);
-    m_detailText = selectable(text(QString(), 14, ThemeColor::Warn));
+    m_detailText = selectable(inspectorText(QString(), 14, ThemeColor::Warn));
     m_detailText->setObjectName(QStringLiteral("serviceDetailText"));
     bannerRow->addWidget(m_detailText, 1);
     stack->addWidget(m_detailBanner);
@@ -185,11 +185,11 @@ QWidget* ServiceInspectorDialog::buildHeader()
     stateRow->setSpacing(5);
     m_stateDot = new ServiceSymbol(u"circle.fill"_sym, 8, ThemeColor::TextTertiary);
     stateRow->addWidget(m_stateDot);
-    m_state = text(QString(), 12.5, ThemeColor::TextTertiary);
+    m_state = inspectorText(QString(), 12.5, ThemeColor::TextTertiary);
     m_state->setObjectName(QStringLiteral("serviceInspectorState"));
     stateRow->addWidget(m_state, 1);
     texts->addLayout(stateRow);
-    m_port = text(QString(), 12.5, ThemeColor::TextSecondary, FontWeight::Regular, true);
+    m_port = inspectorText(QString(), 12.5, ThemeColor::TextSecondary, FontWeight::Regular, true);
     m_port->setObjectName(QStringLiteral("serviceInspectorPort"));
     texts->addWidget(m_port);
     top->addLayout(texts, 1);
@@ -218,7 +218,7 @@ QWidget* ServiceInspectorDialog::buildHeader()
     buttons->addWidget(m_restartButton);
     buttons->addStretch(1);
     column->addLayout(buttons);
-    m_controlHint = text(QString(), 12.5, ThemeColor::TextSecondary);
+    m_controlHint = inspectorText(QString(), 12.5, ThemeColor::TextSecondary);
     m_controlHint->setObjectName(QStringLiteral("serviceControlHint"));
     column->addWidget(m_controlHint);
     return header;
@@ -231,10 +231,10 @@ QWidget* ServiceInspectorDialog::metadataRow(const QString& title, VelmoraLabel*
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    VelmoraLabel* label = text(title, 12.5, ThemeColor::TextTertiary);
+    VelmoraLabel* label = inspectorText(title, 12.5, ThemeColor::TextTertiary);
     label->setFixedWidth(100);
     layout->addWidget(label, 0, Qt::AlignTop);
-    *value = selectable(text(QString(), 12.5, ThemeColor::TextSecondary, FontWeight::Regular, true));
+    *value = selectable(inspectorText(QString(), 12.5, ThemeColor::TextSecondary, FontWeight::Regular, true));
     (*value)->setObjectName(QLatin1String(name) + QStringLiteral("Value"));
     layout->addWidget(*value, 1, Qt::AlignTop);
     return row;
@@ -246,12 +246,13 @@ QWidget* ServiceInspectorDialog::buildCommandCard()
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    m_summary = selectable(text(QString(), 14, ThemeColor::TextPrimary, FontWeight::Regular, true));
+    m_summary = selectable(inspectorText(QString(), 14, ThemeColor::TextPrimary, FontWeight::Regular, true));
     m_summary->setObjectName(QStringLiteral("serviceCommandSummary"));
     column->addWidget(m_summary);
     column->addWidget(metadataRow(QStringLiteral("作業フォルダ"), &m_directory, "serviceDirectoryRow"));
-    m_commandStopHint = text(QStringLiteral("コマンドまたは作業フォルダを編集するには、サービスを停止してください。"), 12.5,
-                             ThemeColor::TextSecondary);
+    m_commandStopHint =
+        inspectorText(QStringLiteral("コマンドまたは作業フォルダを編集するには、サービスを停止してください。"), 12.5,
+                      ThemeColor::TextSecondary);
     m_commandStopHint->setObjectName(QStringLiteral("serviceCommandStopHint"));
     column->addWidget(m_commandStopHint);
 
@@ -263,9 +264,9 @@ QWidget* ServiceInspectorDialog::buildCommandCard()
     switchRow->setSpacing(10);
     auto* switchTexts = new QVBoxLayout;
     switchTexts->setSpacing(4);
-    m_loginTitle = text(QString(), 14.5, ThemeColor::TextPrimary, FontWeight::Medium);
+    m_loginTitle = inspectorText(QString(), 14.5, ThemeColor::TextPrimary, FontWeight::Medium);
     switchTexts->addWidget(m_loginTitle);
-    m_loginHelp = text(QString(), 12.5, ThemeColor::TextTertiary);
+    m_loginHelp = inspectorText(QString(), 12.5, ThemeColor::TextTertiary);
     switchTexts->addWidget(m_loginHelp);
     switchRow->addLayout(switchTexts, 1);
     m_loginSwitch = new PopoverSwitch;
@@ -273,7 +274,7 @@ QWidget* ServiceInspectorDialog::buildCommandCard()
     connect(m_loginSwitch, &QAbstractButton::clicked, m_model, &ServiceInspectorModel::toggleAutoStart);
     switchRow->addWidget(m_loginSwitch, 0, Qt::AlignTop);
     options->addLayout(switchRow);
-    m_optionNote = text(QString(), 12.5, ThemeColor::TextTertiary);
+    m_optionNote = inspectorText(QString(), 12.5, ThemeColor::TextTertiary);
     m_optionNote->setObjectName(QStringLiteral("serviceOptionNote"));
     options->addWidget(m_optionNote);
     m_optionsToggle = disclosure(QStringLiteral("起動オプション"), 14, m_options, "serviceOptionsToggle");
@@ -297,12 +298,13 @@ QWidget* ServiceInspectorDialog::buildRuntimeCard()
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    m_lastResult = text(QString(), 15.5, ThemeColor::TextTertiary, FontWeight::Semibold);
+    m_lastResult = inspectorText(QString(), 15.5, ThemeColor::TextTertiary, FontWeight::Semibold);
     m_lastResult->setObjectName(QStringLiteral("serviceLastResult"));
     column->addWidget(m_lastResult);
-    column->addWidget(text(QStringLiteral("launchdが保持する直近の終了コードです。0は成功、それ以外は失敗として表示します。"
-                                          "再読み込み後など、結果がない場合は未確認になります。処理内容の成否はログも確認してください。"),
-                           13, ThemeColor::TextTertiary));
+    column->addWidget(inspectorText(
+        QStringLiteral("launchdが保持する直近の終了コードです。0は成功、それ以外は失敗として表示します。"
+                       "再読み込み後など、結果がない場合は未確認になります。処理内容の成否はログも確認してください。"),
+        13, ThemeColor::TextTertiary));
     m_hideButton = new QPushButton;
     m_hideButton->setObjectName(QStringLiteral("hideButton"));
     connect(m_hideButton, &QPushButton::clicked, m_model, &ServiceInspectorModel::toggleHidden);
@@ -319,15 +321,16 @@ QWidget* ServiceInspectorDialog::buildRuntimeCard()
     technical->addWidget(metadataRow(QStringLiteral("launchdラベル"), &m_label, "serviceLabelRow"));
     m_plistRow = metadataRow(QStringLiteral("読み込んだplist"), &m_plist, "servicePlistRow");
     technical->addWidget(m_plistRow);
-    technical->addWidget(text(QStringLiteral("完全な起動コマンド"), 13, ThemeColor::TextPrimary, FontWeight::Semibold));
-    m_fullCommand = selectable(text(QString(), 14, ThemeColor::TextPrimary, FontWeight::Regular, true));
+    technical->addWidget(
+        inspectorText(QStringLiteral("完全な起動コマンド"), 13, ThemeColor::TextPrimary, FontWeight::Semibold));
+    m_fullCommand = selectable(inspectorText(QString(), 14, ThemeColor::TextPrimary, FontWeight::Regular, true));
     m_fullCommand->setObjectName(QStringLiteral("serviceFullCommand"));
     technical->addWidget(m_fullCommand);
     auto* copy = new VelmoraSecondaryButton(QStringLiteral("完全なコマンドをコピー"), u"doc.on.doc"_sym);
     copy->setObjectName(QStringLiteral("copyCommandButton"));
     connect(copy, &QAbstractButton::clicked, m_model, &ServiceInspectorModel::copyCommand);
     technical->addWidget(copy, 0, Qt::AlignLeft);
-    technical->addWidget(divider());
+    technical->addWidget(inspectorDivider());
     m_removeButton = new QPushButton(QStringLiteral("登録を削除…"));
     m_removeButton->setObjectName(QStringLiteral("removeButton"));
     connect(m_removeButton, &QPushButton::clicked, this, [this] {
@@ -335,7 +338,8 @@ QWidget* ServiceInspectorDialog::buildRuntimeCard()
         presentRemoval();
     });
     technical->addWidget(m_removeButton, 0, Qt::AlignLeft);
-    m_removeStopHint = text(QStringLiteral("登録を削除する前にサービスを停止してください。"), 12.5, ThemeColor::TextSecondary);
+    m_removeStopHint = inspectorText(QStringLiteral("登録を削除する前にサービスを停止してください。"), 12.5,
+                                     ThemeColor::TextSecondary);
     m_removeStopHint->setObjectName(QStringLiteral("serviceRemoveStopHint"));
     technical->addWidget(m_removeStopHint);
     m_technicalToggle = disclosure(QStringLiteral("技術情報"), 14.5, m_technical, "serviceTechnicalToggle");

@@ -32,7 +32,7 @@ namespace velmora {
 
 namespace {
 
-VelmoraLabel* text(const QString& value, qreal size, ThemeColor role, FontWeight weight = FontWeight::Regular)
+VelmoraLabel* listText(const QString& value, qreal size, ThemeColor role, FontWeight weight = FontWeight::Regular)
 {
     auto* label = new VelmoraLabel(value, role);
     label->setFont(VelmoraTheme::ui(size, weight));
@@ -88,7 +88,7 @@ ServicesView::ServicesView(ServiceStore& store, WindowVisibility& visibility, Pr
     column->setSpacing(0);
     column->addWidget(buildHeader());
 
-    m_warnings = text(QString(), 13, ThemeColor::Danger);
+    m_warnings = listText(QString(), 13, ThemeColor::Danger);
     m_warnings->setObjectName(QStringLiteral("servicesImportWarnings"));
     m_warnings->setWordWrap(true);
     m_warnings->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -142,7 +142,8 @@ QWidget* ServicesView::buildHeader()
     texts->setSpacing(5);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    VelmoraLabel* title = text(QStringLiteral("サービス・LaunchAgent"), 17, ThemeColor::TextPrimary, FontWeight::Semibold);
+    VelmoraLabel* title =
+        listText(QStringLiteral("サービス・LaunchAgent"), 17, ThemeColor::TextPrimary, FontWeight::Semibold);
     title->setObjectName(QStringLiteral("servicesTitle"));
     titleRow->addWidget(title);
     m_countBadge = new VelmoraBadge(QStringLiteral("0"), ThemeColor::TextSecondary, true);
@@ -150,8 +151,8 @@ QWidget* ServicesView::buildHeader()
     titleRow->addWidget(m_countBadge, 0, Qt::AlignVCenter);
     titleRow->addStretch(1);
     texts->addLayout(titleRow);
-    texts->addWidget(text(QStringLiteral("ユーザーのLaunchAgentを自動取り込み · 実行はlaunchdが管理"), 13,
-                          ThemeColor::TextTertiary));
+    texts->addWidget(listText(QStringLiteral("ユーザーのLaunchAgentを自動取り込み · 実行はlaunchdが管理"), 13,
+                              ThemeColor::TextTertiary));
     row->addLayout(texts, 1);
     m_hiddenToggle = new VelmoraCheckBox(QStringLiteral("非表示を含める"));
     m_hiddenToggle->setObjectName(QStringLiteral("servicesShowHiddenToggle"));
@@ -175,7 +176,7 @@ QWidget* ServicesView::buildNotice()
     row->setContentsMargins(13, 13, 13, 13);
     row->setSpacing(10);
     row->addWidget(new ServiceSymbol(u"checkmark.circle"_sym, 13, ThemeColor::Success));
-    m_noticeText = text(QString(), 13, ThemeColor::TextSecondary);
+    m_noticeText = listText(QString(), 13, ThemeColor::TextSecondary);
     m_noticeText->setObjectName(QStringLiteral("servicesNoticeText"));
     m_noticeText->setWordWrap(true);
     row->addWidget(m_noticeText, 1);
@@ -198,11 +199,11 @@ QWidget* ServicesView::buildEmptyState()
     m_emptySymbol = new ServiceSymbol(u"server.rack"_sym, 33.5, ThemeColor::TextTertiary);
     m_emptySymbol->setObjectName(QStringLiteral("servicesEmptySymbol"));
     column->addWidget(m_emptySymbol, 0, Qt::AlignHCenter);
-    m_emptyTitle = text(QString(), 18, ThemeColor::TextPrimary, FontWeight::Semibold);
+    m_emptyTitle = listText(QString(), 18, ThemeColor::TextPrimary, FontWeight::Semibold);
     m_emptyTitle->setObjectName(QStringLiteral("servicesEmptyTitle"));
     m_emptyTitle->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_emptyTitle);
-    m_emptyText = text(QString(), 14, ThemeColor::TextTertiary);
+    m_emptyText = listText(QString(), 14, ThemeColor::TextTertiary);
     m_emptyText->setObjectName(QStringLiteral("servicesSearchEmptyLabel"));
     m_emptyText->setAlignment(Qt::AlignHCenter);
     m_emptyText->setWordWrap(true);

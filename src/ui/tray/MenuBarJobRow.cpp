@@ -20,13 +20,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qreal kPadding = 16;
-constexpr qreal kSpacing = 10;
+constexpr qreal kJobRowPadding = 16;
+constexpr qreal kJobRowSpacing = 10;
 constexpr qreal kDotSlot = 12;
 constexpr qreal kDotDiameter = 7;
 constexpr qreal kLineGap = 1;
 
-QFont nameFont() { return VelmoraTheme::ui(14, FontWeight::Semibold); }
+QFont jobRowNameFont()
+{
+    return VelmoraTheme::ui(14, FontWeight::Semibold);
+}
 QFont scheduleFont() { return VelmoraTheme::mono(12); }
 QFont nextTimeFont() { return VelmoraTheme::mono(12, FontWeight::Medium); }
 
@@ -124,22 +127,23 @@ MenuBarJobRow::Layout MenuBarJobRow::layOut() const
     const qreal w = width();
     const qreal h = height();
     const qreal centerY = h / 2;
-    g.dot = QRectF(kPadding + (kDotSlot - kDotDiameter) / 2, centerY - kDotDiameter / 2, kDotDiameter, kDotDiameter);
+    g.dot =
+        QRectF(kJobRowPadding + (kDotSlot - kDotDiameter) / 2, centerY - kDotDiameter / 2, kDotDiameter, kDotDiameter);
 
     // Right to left: the switch, then the next-run time; the texts take what is left and are cut to it.
-    qreal right = w - kPadding - m_switch->width() - kSpacing;
+    qreal right = w - kJobRowPadding - m_switch->width() - kJobRowSpacing;
     g.nextText = nextTimeText();
     if (g.nextText) {
         const qreal textWidth = QFontMetricsF(nextTimeFont()).horizontalAdvance(*g.nextText);
         g.nextTime = QRectF(right - textWidth, 0, textWidth, h);
-        right = g.nextTime.left() - kSpacing;
+        right = g.nextTime.left() - kJobRowSpacing;
     }
-    const qreal left = kPadding + kDotSlot + kSpacing;
+    const qreal left = kJobRowPadding + kDotSlot + kJobRowSpacing;
     const qreal available = std::max<qreal>(0, right - left);
-    g.shownName = elided(m_job.name, nameFont(), available);
+    g.shownName = elided(m_job.name, jobRowNameFont(), available);
     g.shownSchedule = elided(m_job.schedule, scheduleFont(), available);
 
-    const QFontMetricsF nameMetrics(nameFont());
+    const QFontMetricsF nameMetrics(jobRowNameFont());
     const QFontMetricsF scheduleMetrics(scheduleFont());
     const qreal top = centerY - (nameMetrics.height() + kLineGap + scheduleMetrics.height()) / 2;
     g.name = QRectF(left, top, available, nameMetrics.height());
@@ -162,7 +166,7 @@ void MenuBarJobRow::paintEvent(QPaintEvent* /*event*/)
 
     // drawText never reads markup, so names and schedules always show as typed.
     const int textFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
-    painter.setFont(nameFont());
+    painter.setFont(jobRowNameFont());
     painter.setPen(VelmoraTheme::textPrimary(this));
     painter.drawText(g.name, textFlags, g.shownName);
     painter.setFont(scheduleFont());
@@ -178,7 +182,7 @@ void MenuBarJobRow::paintEvent(QPaintEvent* /*event*/)
 void MenuBarJobRow::placeSwitch()
 {
     const QSize size = m_switch->size();
-    m_switch->move(width() - static_cast<int>(kPadding) - size.width(), (height() - size.height()) / 2);
+    m_switch->move(width() - static_cast<int>(kJobRowPadding) - size.width(), (height() - size.height()) / 2);
 }
 
 void MenuBarJobRow::resizeEvent(QResizeEvent* event)

@@ -25,7 +25,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kSidePadding = 16;
+constexpr int kPopoverSidePadding = 16;
 
 PopoverDivider* divider(const QString& name, QWidget* parent)
 {
@@ -75,7 +75,7 @@ void MenuBarPopoverView::buildHeader(QVBoxLayout* column)
     header->setObjectName(u"headerWidget"_s);
     header->setFixedHeight(MenuBarPopoverMetrics::headerHeight);
     auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(kSidePadding, 0, kSidePadding, 0);
+    row->setContentsMargins(kPopoverSidePadding, 0, kPopoverSidePadding, 0);
     row->setSpacing(10);
 
     PopoverLabel* title = label(u"titleLabel"_s,
@@ -163,7 +163,7 @@ void MenuBarPopoverView::buildFooter(QVBoxLayout* column)
     footer->setObjectName(u"footerWidget"_s);
     footer->setFixedHeight(MenuBarPopoverMetrics::footerHeight);
     auto* row = new QHBoxLayout(footer);
-    row->setContentsMargins(kSidePadding, 0, kSidePadding, 0);
+    row->setContentsMargins(kPopoverSidePadding, 0, kPopoverSidePadding, 0);
 
     auto* open = new PopoverButton({u"macwindow"_sym, 12, FontWeight::Semibold, 0, ThemeColor::AccentText, 5,
                                     VelmoraTheme::ui(13, FontWeight::Medium), ThemeColor::AccentText},

@@ -14,7 +14,7 @@ const QTimeZone& berlin()
     return zone;
 }
 
-QDateTime localDateTime(int year, int month, int day, int hour, int minute, int second = 0)
+QDateTime berlinDateTime(int year, int month, int day, int hour, int minute, int second = 0)
 {
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second), berlin());
 }
@@ -58,39 +58,39 @@ TEST(CodexScheduleRule, NextRunTable)
         std::optional<QDateTime> expected;
     } cases[] = {
         // daily: strictly later, hours ascending, rolls to the next day
-        {"FREQ=DAILY;BYHOUR=9,18;BYMINUTE=0", localDateTime(2024, 5, 6, 8, 59, 59), localDateTime(2024, 5, 6, 9, 0)},
-        {"FREQ=DAILY;BYHOUR=18,9;BYMINUTE=0", localDateTime(2024, 5, 6, 9, 0), localDateTime(2024, 5, 6, 18, 0)},
-        {"FREQ=DAILY;BYHOUR=9,18;BYMINUTE=0", localDateTime(2024, 5, 6, 18, 0, 1), localDateTime(2024, 5, 7, 9, 0)},
-        {"freq=DAILY;BYHOUR=9", localDateTime(2024, 5, 6, 8, 0), localDateTime(2024, 5, 6, 9, 0)},
-        {"FREQ=DAILY;BYHOUR=24,x", localDateTime(2024, 5, 6, 8, 0), localDateTime(2024, 5, 7, 0, 0)},
-        {"FREQ=DAILY", localDateTime(2024, 5, 6, 8, 0), localDateTime(2024, 5, 7, 0, 0)},
-        {"FREQ=DAILY;INTERVAL=2;BYDAY=MO", localDateTime(2024, 5, 7, 8, 0), localDateTime(2024, 5, 8, 0, 0)},
-        {"FREQ=DAILY;BYHOUR=9;BYSECOND=15", localDateTime(2024, 5, 6, 9, 0, 10), localDateTime(2024, 5, 6, 9, 0, 15)},
+        {"FREQ=DAILY;BYHOUR=9,18;BYMINUTE=0", berlinDateTime(2024, 5, 6, 8, 59, 59), berlinDateTime(2024, 5, 6, 9, 0)},
+        {"FREQ=DAILY;BYHOUR=18,9;BYMINUTE=0", berlinDateTime(2024, 5, 6, 9, 0), berlinDateTime(2024, 5, 6, 18, 0)},
+        {"FREQ=DAILY;BYHOUR=9,18;BYMINUTE=0", berlinDateTime(2024, 5, 6, 18, 0, 1), berlinDateTime(2024, 5, 7, 9, 0)},
+        {"freq=DAILY;BYHOUR=9", berlinDateTime(2024, 5, 6, 8, 0), berlinDateTime(2024, 5, 6, 9, 0)},
+        {"FREQ=DAILY;BYHOUR=24,x", berlinDateTime(2024, 5, 6, 8, 0), berlinDateTime(2024, 5, 7, 0, 0)},
+        {"FREQ=DAILY", berlinDateTime(2024, 5, 6, 8, 0), berlinDateTime(2024, 5, 7, 0, 0)},
+        {"FREQ=DAILY;INTERVAL=2;BYDAY=MO", berlinDateTime(2024, 5, 7, 8, 0), berlinDateTime(2024, 5, 8, 0, 0)},
+        {"FREQ=DAILY;BYHOUR=9;BYSECOND=15", berlinDateTime(2024, 5, 6, 9, 0, 10), berlinDateTime(2024, 5, 6, 9, 0, 15)},
         // minutes past 59 roll over instead of being refused
-        {"FREQ=DAILY;BYHOUR=9;BYMINUTE=75", localDateTime(2024, 5, 6, 8, 0), localDateTime(2024, 5, 6, 10, 15)},
-        {"FREQ=DAILY;BYHOUR=9;BYSECOND=-1", localDateTime(2024, 5, 6, 8, 0), localDateTime(2024, 5, 6, 8, 59, 59)},
+        {"FREQ=DAILY;BYHOUR=9;BYMINUTE=75", berlinDateTime(2024, 5, 6, 8, 0), berlinDateTime(2024, 5, 6, 10, 15)},
+        {"FREQ=DAILY;BYHOUR=9;BYSECOND=-1", berlinDateTime(2024, 5, 6, 8, 0), berlinDateTime(2024, 5, 6, 8, 59, 59)},
         // weekly (2024-05-06 is a Monday)
-        {"FREQ=WEEKLY;BYDAY=MO;BYHOUR=9", localDateTime(2024, 5, 6, 10, 0), localDateTime(2024, 5, 13, 9, 0)},
-        {"FREQ=WEEKLY;BYDAY=mo,,WE;BYHOUR=9", localDateTime(2024, 5, 6, 10, 0), localDateTime(2024, 5, 8, 9, 0)},
-        {"FREQ=WEEKLY;BYDAY=SU;BYHOUR=9", localDateTime(2024, 5, 6, 10, 0), localDateTime(2024, 5, 12, 9, 0)},
-        {"FREQ=WEEKLY;BYDAY=1MO;BYHOUR=9", localDateTime(2024, 5, 6, 10, 0), localDateTime(2024, 5, 7, 9, 0)},
-        {"FREQ=WEEKLY;BYHOUR=8", localDateTime(2024, 5, 6, 10, 0), localDateTime(2024, 5, 7, 8, 0)},
+        {"FREQ=WEEKLY;BYDAY=MO;BYHOUR=9", berlinDateTime(2024, 5, 6, 10, 0), berlinDateTime(2024, 5, 13, 9, 0)},
+        {"FREQ=WEEKLY;BYDAY=mo,,WE;BYHOUR=9", berlinDateTime(2024, 5, 6, 10, 0), berlinDateTime(2024, 5, 8, 9, 0)},
+        {"FREQ=WEEKLY;BYDAY=SU;BYHOUR=9", berlinDateTime(2024, 5, 6, 10, 0), berlinDateTime(2024, 5, 12, 9, 0)},
+        {"FREQ=WEEKLY;BYDAY=1MO;BYHOUR=9", berlinDateTime(2024, 5, 6, 10, 0), berlinDateTime(2024, 5, 7, 9, 0)},
+        {"FREQ=WEEKLY;BYHOUR=8", berlinDateTime(2024, 5, 6, 10, 0), berlinDateTime(2024, 5, 7, 8, 0)},
         // hourly: counted from the hour that contains `after`
-        {"FREQ=HOURLY;BYMINUTE=30", localDateTime(2024, 5, 6, 10, 29), localDateTime(2024, 5, 6, 10, 30)},
-        {"FREQ=HOURLY;BYMINUTE=30", localDateTime(2024, 5, 6, 10, 30), localDateTime(2024, 5, 6, 11, 30)},
-        {"FREQ=HOURLY;INTERVAL=3", localDateTime(2024, 5, 6, 10, 30), localDateTime(2024, 5, 6, 13, 0)},
-        {"FREQ=HOURLY;INTERVAL=3", localDateTime(2024, 5, 6, 13, 0), localDateTime(2024, 5, 6, 16, 0)},
-        {"FREQ=HOURLY;INTERVAL=0", localDateTime(2024, 5, 6, 10, 30), localDateTime(2024, 5, 6, 11, 0)},
-        {"FREQ=HOURLY;INTERVAL=-2", localDateTime(2024, 5, 6, 10, 30), localDateTime(2024, 5, 6, 11, 0)},
-        {"FREQ=HOURLY;INTERVAL=+2;BYHOUR=5;BYDAY=SU", localDateTime(2024, 5, 6, 10, 30),
-         localDateTime(2024, 5, 6, 12, 0)},
+        {"FREQ=HOURLY;BYMINUTE=30", berlinDateTime(2024, 5, 6, 10, 29), berlinDateTime(2024, 5, 6, 10, 30)},
+        {"FREQ=HOURLY;BYMINUTE=30", berlinDateTime(2024, 5, 6, 10, 30), berlinDateTime(2024, 5, 6, 11, 30)},
+        {"FREQ=HOURLY;INTERVAL=3", berlinDateTime(2024, 5, 6, 10, 30), berlinDateTime(2024, 5, 6, 13, 0)},
+        {"FREQ=HOURLY;INTERVAL=3", berlinDateTime(2024, 5, 6, 13, 0), berlinDateTime(2024, 5, 6, 16, 0)},
+        {"FREQ=HOURLY;INTERVAL=0", berlinDateTime(2024, 5, 6, 10, 30), berlinDateTime(2024, 5, 6, 11, 0)},
+        {"FREQ=HOURLY;INTERVAL=-2", berlinDateTime(2024, 5, 6, 10, 30), berlinDateTime(2024, 5, 6, 11, 0)},
+        {"FREQ=HOURLY;INTERVAL=+2;BYHOUR=5;BYDAY=SU", berlinDateTime(2024, 5, 6, 10, 30),
+         berlinDateTime(2024, 5, 6, 12, 0)},
         // no frequency
-        {"FREQ=daily;BYHOUR=9", localDateTime(2024, 5, 6, 8, 0), std::nullopt},
-        {"FREQ=MONTHLY;BYMONTHDAY=1", localDateTime(2024, 5, 6, 8, 0), std::nullopt},
-        {"", localDateTime(2024, 5, 6, 8, 0), std::nullopt},
-        {"FREQ=DAILY;freq=DAILY", localDateTime(2024, 5, 6, 8, 0), std::nullopt},
+        {"FREQ=daily;BYHOUR=9", berlinDateTime(2024, 5, 6, 8, 0), std::nullopt},
+        {"FREQ=MONTHLY;BYMONTHDAY=1", berlinDateTime(2024, 5, 6, 8, 0), std::nullopt},
+        {"", berlinDateTime(2024, 5, 6, 8, 0), std::nullopt},
+        {"FREQ=DAILY;freq=DAILY", berlinDateTime(2024, 5, 6, 8, 0), std::nullopt},
         // an offset beyond any date cannot be formed
-        {"FREQ=DAILY;BYMINUTE=9223372036854775807", localDateTime(2024, 5, 6, 8, 0), std::nullopt},
+        {"FREQ=DAILY;BYMINUTE=9223372036854775807", berlinDateTime(2024, 5, 6, 8, 0), std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.rule) + " after " + c.after.toString(Qt::ISODate).toStdString());
@@ -106,18 +106,18 @@ TEST(CodexScheduleRule, NextRunTable)
 TEST(CodexScheduleRule, NextRunSkipsTheDaylightSavingGapAndKeepsElapsedHours)
 {
     // 02:30 does not exist on 2024-03-31 in Berlin: that day is passed over.
-    EXPECT_EQ(next("FREQ=DAILY;BYHOUR=2;BYMINUTE=30", localDateTime(2024, 3, 30, 3, 0)),
-              localDateTime(2024, 4, 1, 2, 30));
+    EXPECT_EQ(next("FREQ=DAILY;BYHOUR=2;BYMINUTE=30", berlinDateTime(2024, 3, 30, 3, 0)),
+              berlinDateTime(2024, 4, 1, 2, 30));
     // Other hours of the short day still run.
-    EXPECT_EQ(next("FREQ=DAILY;BYHOUR=2,4", localDateTime(2024, 3, 31, 0, 0)), localDateTime(2024, 3, 31, 4, 0));
+    EXPECT_EQ(next("FREQ=DAILY;BYHOUR=2,4", berlinDateTime(2024, 3, 31, 0, 0)), berlinDateTime(2024, 3, 31, 4, 0));
     // One hour after 01:00 winter time is 03:00 summer time.
-    const std::optional<QDateTime> hourly = next("FREQ=HOURLY", localDateTime(2024, 3, 31, 1, 30));
+    const std::optional<QDateTime> hourly = next("FREQ=HOURLY", berlinDateTime(2024, 3, 31, 1, 30));
     ASSERT_TRUE(hourly);
     EXPECT_EQ(hourly->toString(Qt::ISODate), QStringLiteral("2024-03-31T03:00:00+02:00"));
 
     // The repeated hour in October: 02:30 is formed once, strictly later than midnight, and the day after
     // comes next.
-    const QDateTime midnight = localDateTime(2024, 10, 27, 0, 0);
+    const QDateTime midnight = berlinDateTime(2024, 10, 27, 0, 0);
     const std::optional<QDateTime> repeated = next("FREQ=DAILY;BYHOUR=2;BYMINUTE=30", midnight);
     ASSERT_TRUE(repeated);
     EXPECT_EQ(repeated->time(), QTime(2, 30));
@@ -126,7 +126,7 @@ TEST(CodexScheduleRule, NextRunSkipsTheDaylightSavingGapAndKeepsElapsedHours)
     const std::optional<QDateTime> following = next("FREQ=DAILY;BYHOUR=2;BYMINUTE=30", *repeated);
     ASSERT_TRUE(following);
     EXPECT_EQ(following->toString(Qt::ISODate), QStringLiteral("2024-10-28T02:30:00+01:00"));
-    EXPECT_EQ(*following, localDateTime(2024, 10, 28, 2, 30));
+    EXPECT_EQ(*following, berlinDateTime(2024, 10, 28, 2, 30));
 }
 
 TEST(CodexScheduleRule, TheZoneDecidesTheWallClockAndAnInvalidOneHasNoRun)
@@ -135,24 +135,24 @@ TEST(CodexScheduleRule, TheZoneDecidesTheWallClockAndAnInvalidOneHasNoRun)
     const QDateTime after(QDate(2024, 5, 6), QTime(7, 30), Qt::UTC);
     const CodexScheduleRule rule(QStringLiteral("FREQ=DAILY;BYHOUR=9"));
     const QTimeZone newYork("America/New_York");
-    EXPECT_EQ(rule.nextRun(after, berlin()), localDateTime(2024, 5, 7, 9, 0));
+    EXPECT_EQ(rule.nextRun(after, berlin()), berlinDateTime(2024, 5, 7, 9, 0));
     EXPECT_EQ(rule.nextRun(after, newYork), QDateTime(QDate(2024, 5, 6), QTime(9, 0), newYork));
     EXPECT_EQ(rule.nextRun(after, QTimeZone()), std::nullopt);
 }
 
 TEST(CodexScheduleRule, HourlySearchWithFarOffMinuteIsComputedNotLooped)
 {
-    const QDateTime after = localDateTime(2024, 5, 6, 10, 30);
+    const QDateTime after = berlinDateTime(2024, 5, 6, 10, 30);
     const struct
     {
         const char* rule;
         QDateTime expected;
     } cases[] = {
         // -(6*10^11) minutes is a whole number of hours back, so the runs stay on the full hour.
-        {"FREQ=HOURLY;BYMINUTE=-600000000020", localDateTime(2024, 5, 6, 10, 40)},
-        {"FREQ=HOURLY;INTERVAL=2;BYSECOND=-7200000000000", localDateTime(2024, 5, 6, 12, 0)},
+        {"FREQ=HOURLY;BYMINUTE=-600000000020", berlinDateTime(2024, 5, 6, 10, 40)},
+        {"FREQ=HOURLY;INTERVAL=2;BYSECOND=-7200000000000", berlinDateTime(2024, 5, 6, 12, 0)},
         // An offset that overflows starts from `after` itself.
-        {"FREQ=HOURLY;BYMINUTE=9223372036854775807", localDateTime(2024, 5, 6, 11, 30)},
+        {"FREQ=HOURLY;BYMINUTE=9223372036854775807", berlinDateTime(2024, 5, 6, 11, 30)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rule);

@@ -13,7 +13,7 @@ Plist dict(const std::string& body)
     return readPlist("<plist version=\"1.0\"><dict>" + body + "</dict></plist>");
 }
 
-QString errorOf(const std::function<void()>& call)
+QString rulesErrorOf(const std::function<void()>& call)
 {
     try {
         call();
@@ -50,7 +50,7 @@ TEST(LaunchAgentRules, ImportedLabel_AdmitsOnlyUserResidentOrPeriodicAgents)
         {"<key>RunAtLoad</key><true/>", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(errorOf([&] { LaunchAgentRules::importedLabel(dict(c.body)); }),
+        EXPECT_EQ(rulesErrorOf([&] { LaunchAgentRules::importedLabel(dict(c.body)); }),
                   c.admitted ? QString() : refusedAgent)
             << c.body;
     }
@@ -67,15 +67,20 @@ TEST(LaunchAgentRules, Arguments_AndTheirQuotedCommandText)
     EXPECT_EQ(LaunchAgentRules::importedArguments(dict("<key>ProgramArguments</key><array><integer>1</integer>"
                                                        "</array><key>Program</key><string>/bin/p</string>")),
               QStringList{QStringLiteral("/bin/p")});
-    EXPECT_EQ(errorOf([] { LaunchAgentRules::importedArguments(dict("<key>Program</key><string/>")); }),
+    EXPECT_EQ(rulesErrorOf([] { LaunchAgentRules::importedArguments(dict("<key>Program</key><string/>")); }),
               QStringLiteral("LaunchAgentに実行プログラムがありません。"));
     EXPECT_EQ(LaunchAgentRules::commandText({QStringLiteral("/bin/sleep"), QStringLiteral("60"), QStringLiteral("it's"),
                                              QString()}),
               QStringLiteral("'/bin/sleep' '60' 'it'\\''s' ''"));
-    EXPECT_EQ(errorOf([] { LaunchAgentRules::checkArguments({QStringLiteral("/x"), QString()}); }), QString());
-    EXPECT_EQ(errorOf([] { LaunchAgentRules::checkArguments({QString(), QStringLiteral("x")}); }),
+    EXPECT_EQ(rulesErrorOf([] { LaunchAgentRules::checkArguments({QStringLiteral("/x"), QString()}); }), QString());
+    EXPECT_EQ(rulesErrorOf([] {
+                  LaunchAgentRules::checkArguments({QString(), QStringLiteral("x")});
+              }),
               QStringLiteral("実行引数が正しくありません。"));
-    EXPECT_EQ(errorOf([] { LaunchAgentRules::checkArguments({QStringLiteral("/x"), QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b")}); }),
+    EXPECT_EQ(rulesErrorOf([] {
+                  LaunchAgentRules::checkArguments(
+                      {QStringLiteral("/x"), QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b")});
+              }),
               QStringLiteral("実行引数が正しくありません。"));
 }
 
@@ -107,7 +112,7 @@ TEST(LaunchAgentRules, EditedSchedule_ChecksIntervalAndCalendar)
         {"<key>StartCalendarInterval</key><dict><key>Month</key><true/></dict>", field},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(errorOf([&] { LaunchAgentRules::checkSchedule(dict(c.body)); }), c.error) << c.body;
+        EXPECT_EQ(rulesErrorOf([&] { LaunchAgentRules::checkSchedule(dict(c.body)); }), c.error) << c.body;
     }
 }
 

@@ -8,11 +8,11 @@ using namespace velmora;
 
 namespace {
 
-const QTimeZone berlin("Europe/Berlin");
+const QTimeZone kHeatmapBerlin("Europe/Berlin");
 
 QDateTime berlinTime(int y, int mo, int d, int h, int mi, int s = 0)
 {
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), berlin);
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), kHeatmapBerlin);
 }
 
 ExecutionLog run(const QDateTime& startedAt, std::optional<qint64> exitCode)
@@ -28,7 +28,7 @@ ExecutionLog run(const QDateTime& startedAt, std::optional<qint64> exitCode)
 TEST(HeatmapCalendar, DaysEndWithTodayAcrossTheSpringChange)
 {
     // Summer time starts on 31 March 2024 in Berlin: that day has 23 hours.
-    const QList<QDate> days = HeatmapCalendar::days(berlinTime(2024, 4, 5, 10, 0), berlin);
+    const QList<QDate> days = HeatmapCalendar::days(berlinTime(2024, 4, 5, 10, 0), kHeatmapBerlin);
     ASSERT_EQ(days.size(), 14);
     EXPECT_EQ(days.first(), QDate(2024, 3, 23));
     EXPECT_EQ(days.last(), QDate(2024, 4, 5));
@@ -60,7 +60,7 @@ TEST(Heatmap14Model, BucketsByCalendarDayAcrossDaylightSavingChanges)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto buckets = Heatmap14Model::dayBuckets({run(c.run, 0)}, c.now, berlin);
+        const auto buckets = Heatmap14Model::dayBuckets({run(c.run, 0)}, c.now, kHeatmapBerlin);
         ASSERT_EQ(buckets.size(), 14);
         int found = -1;
         for (const auto& bucket : buckets) {
@@ -85,7 +85,7 @@ TEST(Heatmap14Model, CountsTonesAndTooltips)
         run(day(3, 9), std::nullopt),                                                           // only running
         run(day(4, 9), 0), run(day(4, 10), std::nullopt),                                       // running + success
     };
-    const auto buckets = Heatmap14Model::dayBuckets(runs, now, berlin);
+    const auto buckets = Heatmap14Model::dayBuckets(runs, now, kHeatmapBerlin);
     using Tone = Heatmap14Model::Tone;
     const struct
     {
@@ -104,7 +104,7 @@ TEST(Heatmap14Model, CountsTonesAndTooltips)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tooltip);
         const auto& b = buckets[c.id];
-        EXPECT_EQ(b.day, now.toTimeZone(berlin).date().addDays(c.id - 13));
+        EXPECT_EQ(b.day, now.toTimeZone(kHeatmapBerlin).date().addDays(c.id - 13));
         EXPECT_EQ(b.total, c.total);
         EXPECT_EQ(b.completed, c.completed);
         EXPECT_EQ(b.failed, c.failed);
@@ -132,7 +132,7 @@ TEST(RunDateHeatmap14Model, RunsWinOverDatesAndTheWorstOutcomeColours)
     };
     const QList<QDateTime> manyDates = {at(5, 3), at(5, 4), at(5, 5), at(5, 6), at(5, 7)};
 
-    const auto buckets = RunDateHeatmap14Model::dayBuckets(manyDates, runs, now, berlin);
+    const auto buckets = RunDateHeatmap14Model::dayBuckets(manyDates, runs, now, kHeatmapBerlin);
     ASSERT_EQ(buckets.size(), 14);
     const struct
     {
@@ -162,7 +162,8 @@ TEST(RunDateHeatmap14Model, RunsWinOverDatesAndTheWorstOutcomeColours)
     EXPECT_EQ(buckets[13].outcomes, (QList<O>{O::Failure, O::PendingReview}));
 
     // Without runs the dates count, with no outcome: the caller's colour and no label.
-    const auto fromDates = RunDateHeatmap14Model::dayBuckets(manyDates + QList<QDateTime>{at(1, 23)}, {}, now, berlin);
+    const auto fromDates =
+        RunDateHeatmap14Model::dayBuckets(manyDates + QList<QDateTime>{at(1, 23)}, {}, now, kHeatmapBerlin);
     EXPECT_EQ(fromDates[13].count, 5);
     EXPECT_EQ(RunDateHeatmap14Model::tone(fromDates[13]), Tone::Active);
     EXPECT_EQ(RunDateHeatmap14Model::tooltip(fromDates[13]), QStringLiteral("4/5 · 5 runs"));

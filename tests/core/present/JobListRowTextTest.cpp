@@ -10,9 +10,9 @@ namespace {
 using namespace Qt::StringLiterals;
 using Text = JobListRowText;
 
-const QDateTime kTick(QDate(2026, 3, 2), QTime(8, 0), QTimeZone::utc());
+const QDateTime kRowTick(QDate(2026, 3, 2), QTime(8, 0), QTimeZone::utc());
 
-CronJob job(bool active, const QString& schedule = u"0 3 * * *"_s)
+CronJob rowJob(bool active, const QString& schedule = u"0 3 * * *"_s)
 {
     CronJob j;
     j.id = u"j1"_s;
@@ -45,7 +45,7 @@ TEST(JobListRowText, RelativeAge_UnitsWithoutDays)
         {400LL * 3'600'000, u"400時間前"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Text::relativeAge(kTick.addMSecs(-c.msecs), kTick), QString::fromUtf16(c.text)) << c.msecs;
+        EXPECT_EQ(Text::relativeAge(kRowTick.addMSecs(-c.msecs), kRowTick), QString::fromUtf16(c.text)) << c.msecs;
     }
 }
 
@@ -58,16 +58,16 @@ TEST(JobListRowText, LastResult_TextAndColourPerOutcome)
         const char16_t* text;
         ThemeColor color;
     } cases[] = {
-        {stats(O::Success, 0, kTick.addSecs(-3600)), u"✓ 1時間前", ThemeColor::Success},
-        {stats(O::Success, 0, kTick.addSecs(30)), u"✓ たった今", ThemeColor::Success},
+        {stats(O::Success, 0, kRowTick.addSecs(-3600)), u"✓ 1時間前", ThemeColor::Success},
+        {stats(O::Success, 0, kRowTick.addSecs(30)), u"✓ たった今", ThemeColor::Success},
         {stats(O::Success, 0), u"✓ —", ThemeColor::Success},
-        {stats(O::Failure, 2, kTick), u"✗ 終了コード 2", ThemeColor::Danger},
-        {stats(O::Failure, -9, kTick), u"✗ 終了コード -9", ThemeColor::Danger},
+        {stats(O::Failure, 2, kRowTick), u"✗ 終了コード 2", ThemeColor::Danger},
+        {stats(O::Failure, -9, kRowTick), u"✗ 終了コード -9", ThemeColor::Danger},
         {stats(O::Failure), u"✗ 失敗", ThemeColor::Danger},
         {stats(O::Unknown), u"実行なし", ThemeColor::TextTertiary},
     };
     for (const auto& c : cases) {
-        const TintedText result = Text::lastResultLabel(c.stats, kTick);
+        const TintedText result = Text::lastResultLabel(c.stats, kRowTick);
         EXPECT_EQ(result.text, QString::fromUtf16(c.text));
         EXPECT_EQ(result.tint.color, c.color) << result.text.toStdString();
     }
@@ -77,10 +77,10 @@ TEST(JobListRowText, LastResult_TextAndColourPerOutcome)
 TEST(JobListRowText, DotHelpAndCountdown_FollowStateNotRunning)
 {
     using O = JobStats::LastOutcome;
-    EXPECT_EQ(Text::jobDotHelp(job(false), stats(O::Failure, 1)), u"一時停止中"_s);
-    EXPECT_EQ(Text::jobDotHelp(job(true), stats(O::Success, 0)), u"前回の実行は成功"_s);
-    EXPECT_EQ(Text::jobDotHelp(job(true), stats(O::Failure, 1)), u"前回の実行は失敗"_s);
-    EXPECT_EQ(Text::jobDotHelp(job(true), stats(O::Unknown)), u"完了した実行はまだありません"_s);
+    EXPECT_EQ(Text::jobDotHelp(rowJob(false), stats(O::Failure, 1)), u"一時停止中"_s);
+    EXPECT_EQ(Text::jobDotHelp(rowJob(true), stats(O::Success, 0)), u"前回の実行は成功"_s);
+    EXPECT_EQ(Text::jobDotHelp(rowJob(true), stats(O::Failure, 1)), u"前回の実行は失敗"_s);
+    EXPECT_EQ(Text::jobDotHelp(rowJob(true), stats(O::Unknown)), u"完了した実行はまだありません"_s);
 
     const QTimeZone utc = QTimeZone::utc();
     const struct
@@ -89,25 +89,29 @@ TEST(JobListRowText, DotHelpAndCountdown_FollowStateNotRunning)
         std::optional<QDateTime> next;
         const char16_t* text;
     } cases[] = {
-        {false, kTick.addSecs(600), u"一時停止"},
+        {false, kRowTick.addSecs(600), u"一時停止"},
         {true, std::nullopt, u"—"},
-        {true, kTick.addSecs(25 * 60), u"25分後"},
-        {true, kTick.addSecs(3 * 3600), u"3時間後"},
+        {true, kRowTick.addSecs(25 * 60), u"25分後"},
+        {true, kRowTick.addSecs(3 * 3600), u"3時間後"},
         {true, QDateTime(QDate(2026, 3, 3), QTime(9, 5), utc), u"明日 09:05"},
         {true, QDateTime(QDate(2026, 3, 9), QTime(9, 5), utc), u"3/9 09:05"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Text::jobCountdown(job(c.active), c.next, kTick, kTick, utc), QString::fromUtf16(c.text));
+        EXPECT_EQ(Text::jobCountdown(rowJob(c.active), c.next, kRowTick, kRowTick, utc), QString::fromUtf16(c.text));
     }
 }
 
 TEST(JobListRowText, AccessibilitySummary_StateScheduleAndNextRunOfActiveJobsOnly)
 {
-    EXPECT_EQ(Text::jobAccessibilitySummary(job(true), false, u"25分後"_s), u"有効, スケジュール 0 3 * * *, 次回 25分後"_s);
-    EXPECT_EQ(Text::jobAccessibilitySummary(job(true), false, u"—"_s), u"有効, スケジュール 0 3 * * *, 次回 —"_s);
-    EXPECT_EQ(Text::jobAccessibilitySummary(job(true), true, u"25分後"_s), u"実行中, スケジュール 0 3 * * *, 次回 25分後"_s);
-    EXPECT_EQ(Text::jobAccessibilitySummary(job(false), false, u"一時停止"_s), u"一時停止中, スケジュール 0 3 * * *"_s);
-    EXPECT_EQ(Text::jobAccessibleLabel(job(false), true, u"一時停止"_s), u"バックアップ, 実行中, スケジュール 0 3 * * *"_s);
+    EXPECT_EQ(Text::jobAccessibilitySummary(rowJob(true), false, u"25分後"_s),
+              u"有効, スケジュール 0 3 * * *, 次回 25分後"_s);
+    EXPECT_EQ(Text::jobAccessibilitySummary(rowJob(true), false, u"—"_s), u"有効, スケジュール 0 3 * * *, 次回 —"_s);
+    EXPECT_EQ(Text::jobAccessibilitySummary(rowJob(true), true, u"25分後"_s),
+              u"実行中, スケジュール 0 3 * * *, 次回 25分後"_s);
+    EXPECT_EQ(Text::jobAccessibilitySummary(rowJob(false), false, u"一時停止"_s),
+              u"一時停止中, スケジュール 0 3 * * *"_s);
+    EXPECT_EQ(Text::jobAccessibleLabel(rowJob(false), true, u"一時停止"_s),
+              u"バックアップ, 実行中, スケジュール 0 3 * * *"_s);
 }
 
 TEST(JobListRowText, AutomationAndRoutineTexts)
@@ -121,15 +125,15 @@ TEST(JobListRowText, AutomationAndRoutineTexts)
     EXPECT_EQ(Text::codexAutomationDescription(a), u" - site"_s);
     a.model = u"gpt-5"_s;
     EXPECT_EQ(Text::codexAutomationDescription(a), u"gpt-5 - site"_s);
-    EXPECT_EQ(Text::automationCountdown(a, std::nullopt, kTick, kTick, QTimeZone::utc()), u"—"_s);
+    EXPECT_EQ(Text::automationCountdown(a, std::nullopt, kRowTick, kRowTick, QTimeZone::utc()), u"—"_s);
     a.status = u"PAUSED"_s;
-    EXPECT_EQ(Text::automationCountdown(a, kTick.addSecs(600), kTick, kTick, QTimeZone::utc()), u"一時停止"_s);
+    EXPECT_EQ(Text::automationCountdown(a, kRowTick.addSecs(600), kRowTick, kRowTick, QTimeZone::utc()), u"一時停止"_s);
     EXPECT_TRUE(Text::automationAccessibleLabel(a).startsWith(u"整理、Codexオートメーション、"_s));
 
     JobListItem::Routine routine;
     routine.name = u"r"_s;
     routine.enabled = false;
-    EXPECT_EQ(Text::routineCountdown(routine, kTick, kTick, QTimeZone::utc()), u"停止中"_s);
+    EXPECT_EQ(Text::routineCountdown(routine, kRowTick, kRowTick, QTimeZone::utc()), u"停止中"_s);
     EXPECT_EQ(Text::routineDescription(routine), QString());
     routine.model = u"opus"_s;
     routine.sourceRepositoryURL = u"https://github.com/acme/site/"_s;

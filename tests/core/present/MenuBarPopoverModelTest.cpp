@@ -12,7 +12,7 @@ namespace {
 using namespace Qt::StringLiterals;
 using Model = MenuBarPopoverModel;
 
-const QTimeZone& berlin()
+const QTimeZone& popoverBerlin()
 {
     static const QTimeZone zone("Europe/Berlin");
     return zone;
@@ -20,10 +20,10 @@ const QTimeZone& berlin()
 
 QDateTime localDateTime(int year, int month, int day, int hour, int minute)
 {
-    return QDateTime(QDate(year, month, day), QTime(hour, minute), berlin());
+    return QDateTime(QDate(year, month, day), QTime(hour, minute), popoverBerlin());
 }
 
-CronJob job(const QString& id, bool active = true)
+CronJob popoverJob(const QString& id, bool active = true)
 {
     CronJob j;
     j.id = id;
@@ -63,14 +63,14 @@ TEST(MenuBarPopoverMetrics, Height_FollowsJobCountUpToSixRows)
 TEST(MenuBarPopoverModel, Counts_FailingNeedsActiveNotRunningAndANonZeroLastExit)
 {
     const QList<CronJob> jobs{
-        job(u"failed"_s),           // counts
-        job(u"failedRunning"_s),    // a new run is in progress: not counted
-        job(u"failedPaused"_s, false),
-        job(u"succeeded"_s),
-        job(u"noExitCode"_s),       // an absent exit code counts as 0
-        job(u"noRecentRun"_s),
-        job(u"zeroRunning"_s),      // a count of 0 is not running: counted
-        job(u"negativeExit"_s),     // counts
+        popoverJob(u"failed"_s),        // counts
+        popoverJob(u"failedRunning"_s), // a new run is in progress: not counted
+        popoverJob(u"failedPaused"_s, false),
+        popoverJob(u"succeeded"_s),
+        popoverJob(u"noExitCode"_s), // an absent exit code counts as 0
+        popoverJob(u"noRecentRun"_s),
+        popoverJob(u"zeroRunning"_s),  // a count of 0 is not running: counted
+        popoverJob(u"negativeExit"_s), // counts
     };
     const QHash<QString, int> running{{u"failedRunning"_s, 1}, {u"zeroRunning"_s, 0}};
     const QHash<QString, ExecutionLog> last{
@@ -94,7 +94,8 @@ TEST(MenuBarPopoverModel, Counts_FailingNeedsActiveNotRunningAndANonZeroLastExit
 TEST(MenuBarPopoverModel, NextRun_EarliestActiveJobAndTheEarlierListEntryOnATie)
 {
     const QDateTime nine = localDateTime(2026, 3, 2, 9, 0);
-    const QList<CronJob> jobs{job(u"a"_s), job(u"paused"_s, false), job(u"b"_s), job(u"c"_s), job(u"none"_s)};
+    const QList<CronJob> jobs{popoverJob(u"a"_s), popoverJob(u"paused"_s, false), popoverJob(u"b"_s),
+                              popoverJob(u"c"_s), popoverJob(u"none"_s)};
     QHash<QString, QDateTime> next{{u"a"_s, nine.addSecs(60)},
                                    {u"paused"_s, nine}, // a stale entry of a paused job is never used
                                    {u"b"_s, nine.addSecs(30)},
@@ -104,7 +105,7 @@ TEST(MenuBarPopoverModel, NextRun_EarliestActiveJobAndTheEarlierListEntryOnATie)
     EXPECT_EQ(*earliest, (Model::NextRun{u"job b"_s, nine.addSecs(30)}));
 
     EXPECT_FALSE(Model::nextRun(jobs, {}));
-    EXPECT_FALSE(Model::nextRun({job(u"paused"_s, false)}, next));
+    EXPECT_FALSE(Model::nextRun({popoverJob(u"paused"_s, false)}, next));
 }
 
 TEST(MenuBarPopoverModel, TimeTexts_TodayTomorrowAndOtherDaysInTheLocalZone)
@@ -127,8 +128,8 @@ TEST(MenuBarPopoverModel, TimeTexts_TodayTomorrowAndOtherDaysInTheLocalZone)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.date.toString(Qt::ISODate).toStdString());
-        EXPECT_EQ(Model::formatTimeShort(c.date, now, berlin()), QString::fromUtf16(c.header));
-        EXPECT_EQ(Model::nextTimeText(c.date, now, berlin()), QString::fromUtf16(c.row));
+        EXPECT_EQ(Model::formatTimeShort(c.date, now, popoverBerlin()), QString::fromUtf16(c.header));
+        EXPECT_EQ(Model::nextTimeText(c.date, now, popoverBerlin()), QString::fromUtf16(c.row));
     }
     // The same instants read in UTC: 23:10 UTC is still today there.
     const QDateTime lateUtc(QDate(2026, 3, 5), QTime(23, 10), Qt::UTC);
@@ -139,8 +140,8 @@ TEST(MenuBarPopoverModel, TimeTexts_TodayTomorrowAndOtherDaysInTheLocalZone)
 TEST(MenuBarPopoverModel, Dot_FirstMatchingCaseWins)
 {
     using enum ThemeColor;
-    const CronJob active = job(u"a"_s);
-    const CronJob paused = job(u"p"_s, false);
+    const CronJob active = popoverJob(u"a"_s);
+    const CronJob paused = popoverJob(u"p"_s, false);
     const struct
     {
         const char* label;
@@ -170,17 +171,17 @@ TEST(MenuBarPopoverModel, RecentRunsSince_FourteenCalendarDaysAcrossAClockChange
 {
     // Summer time began on 29 March 2026: 14 calendar days back are one hour less than 14 × 24 hours.
     const QDateTime now = localDateTime(2026, 4, 5, 12, 0);
-    const QDateTime since = Model::recentRunsSince(now, berlin());
+    const QDateTime since = Model::recentRunsSince(now, popoverBerlin());
     EXPECT_EQ(since, localDateTime(2026, 3, 22, 12, 0));
     EXPECT_EQ(since.secsTo(now), 14 * 86400 - 3600);
     // In a zone without the change it is exactly 14 × 24 hours, whatever zone `now` is given in.
     EXPECT_EQ(Model::recentRunsSince(now, QTimeZone::utc()).secsTo(now), 14 * 86400);
-    EXPECT_EQ(Model::recentRunsSince(QDateTime(), berlin()), QDateTime());
+    EXPECT_EQ(Model::recentRunsSince(QDateTime(), popoverBerlin()), QDateTime());
 }
 
 TEST(MenuBarPopoverModel, Switch_AccessibleTextsAndMenuItemFollowTheStoredState)
 {
-    CronJob j = job(u"a"_s);
+    CronJob j = popoverJob(u"a"_s);
     j.name = u"バックアップ"_s;
     EXPECT_EQ(Model::toggleAccessibleName(j), u"バックアップを有効化"_s);
     EXPECT_EQ(Model::toggleAccessibleValue(true), u"オン"_s);

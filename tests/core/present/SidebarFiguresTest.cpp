@@ -9,9 +9,9 @@ namespace {
 using namespace Qt::StringLiterals;
 using Figures = SidebarFigures;
 
-const QDateTime kTick(QDate(2026, 3, 20), QTime(12, 0), QTimeZone::utc());
+const QDateTime kSidebarTick(QDate(2026, 3, 20), QTime(12, 0), QTimeZone::utc());
 
-CronJob job(const QString& id, bool active = true)
+CronJob sidebarJob(const QString& id, bool active = true)
 {
     CronJob j;
     j.id = id;
@@ -22,7 +22,7 @@ CronJob job(const QString& id, bool active = true)
     return j;
 }
 
-CodexAutomation automation(const QString& id, const QString& status, const QList<QDateTime>& runDates = {})
+CodexAutomation sidebarAutomation(const QString& id, const QString& status, const QList<QDateTime>& runDates = {})
 {
     CodexAutomation a;
     a.id = id;
@@ -34,7 +34,7 @@ CodexAutomation automation(const QString& id, const QString& status, const QList
     return a;
 }
 
-RunSummary run(const QString& jobId, const QDateTime& start, std::optional<qint64> exitCode = 0)
+RunSummary sidebarRun(const QString& jobId, const QDateTime& start, std::optional<qint64> exitCode = 0)
 {
     RunSummary log = ExecutionLog::create(ExecutionLog::newId(), jobId, ExecutionLog::ExecutionTrigger::Scheduled,
                                             start);
@@ -52,7 +52,7 @@ ClaudeRoutineRun routineRun(const QString& session, const QString& createdAt)
 MainWindowModel::Input input()
 {
     MainWindowModel::Input in;
-    in.clockTick = kTick;
+    in.clockTick = kSidebarTick;
     in.zone = QTimeZone::utc();
     return in;
 }
@@ -69,15 +69,18 @@ TEST(SidebarFigures, Counts_FollowTheScopesAndTheStores)
         QMap<SidebarItem, qsizetype> expected;
     };
     MainWindowModel::Input mixed = input();
-    mixed.jobs = {job(u"a"_s), job(u"b"_s, false), job(u"c"_s), job(u"d"_s)};
+    mixed.jobs = {sidebarJob(u"a"_s), sidebarJob(u"b"_s, false), sidebarJob(u"c"_s), sidebarJob(u"d"_s)};
     // A failed newest run fails a job, also a paused one; a running newer run is passed over.
-    mixed.logsByJob = {{u"b"_s, {run(u"b"_s, kTick.addSecs(-60), 1)}},
-                       {u"c"_s, {run(u"c"_s, kTick.addSecs(-90), 2), run(u"c"_s, kTick.addSecs(-10), std::nullopt)}},
-                       {u"d"_s, {run(u"d"_s, kTick.addSecs(-90), 1), run(u"d"_s, kTick.addSecs(-30), 0)}}};
+    mixed.logsByJob = {
+        {u"b"_s, {sidebarRun(u"b"_s, kSidebarTick.addSecs(-60), 1)}},
+        {u"c"_s,
+         {sidebarRun(u"c"_s, kSidebarTick.addSecs(-90), 2),
+          sidebarRun(u"c"_s, kSidebarTick.addSecs(-10), std::nullopt)}},
+        {u"d"_s, {sidebarRun(u"d"_s, kSidebarTick.addSecs(-90), 1), sidebarRun(u"d"_s, kSidebarTick.addSecs(-30), 0)}}};
     // "gone" is a job deleted while its run goes on: not a list item, so no badge counts it.
     mixed.runningJobCounts = {{u"a"_s, 2}, {u"gone"_s, 1}, {u"d"_s, 0}};
-    mixed.automations = {automation(u"on"_s, u"ACTIVE"_s), automation(u"lower"_s, u"active"_s),
-                         automation(u"off"_s, u"PAUSED"_s), automation(u"odd"_s, u" ACTIVE"_s)};
+    mixed.automations = {sidebarAutomation(u"on"_s, u"ACTIVE"_s), sidebarAutomation(u"lower"_s, u"active"_s),
+                         sidebarAutomation(u"off"_s, u"PAUSED"_s), sidebarAutomation(u"odd"_s, u" ACTIVE"_s)};
     const std::vector<Case> cases{
         {"empty", input(), 0,
          {{SidebarItem::AllJobs, 0}, {SidebarItem::Running, 0}, {SidebarItem::Failing, 0}, {SidebarItem::Paused, 0},
@@ -100,7 +103,7 @@ TEST(SidebarFigures, Counts_FollowTheScopesAndTheStores)
 TEST(SidebarFigures, Counts_AutomationsBadgeIgnoresRoutinesInTheList)
 {
     MainWindowModel::Input in = input();
-    in.automations = {automation(u"on"_s, u"ACTIVE"_s)};
+    in.automations = {sidebarAutomation(u"on"_s, u"ACTIVE"_s)};
     JobListItem::Routine routine;
     routine.id = u"trig_1"_s;
     routine.name = u"routine"_s;
@@ -132,17 +135,42 @@ TEST(SidebarFigures, SchedulerStatus_ColourAndTextFirstMatchWins)
     };
     const std::vector<Case> cases{
         {"nothing", {}, {}, {}, ThemeColor::Success, u"ジョブは待機中"_s},
-        {"three scheduled", {job(u"a"_s), job(u"b"_s), job(u"c"_s)}, {}, {u"a"_s, u"b"_s, u"c"_s},
-         ThemeColor::Success, u"3件のジョブを予約中"_s},
-        {"active without next runs", {job(u"a"_s), job(u"b"_s)}, {}, {}, ThemeColor::Danger, u"2件のジョブを予約中"_s},
-        {"danger wins over running", {job(u"a"_s), job(u"b"_s)}, {{u"a"_s, 1}}, {}, ThemeColor::Danger,
+        {"three scheduled",
+         {sidebarJob(u"a"_s), sidebarJob(u"b"_s), sidebarJob(u"c"_s)},
+         {},
+         {u"a"_s, u"b"_s, u"c"_s},
+         ThemeColor::Success,
+         u"3件のジョブを予約中"_s},
+        {"active without next runs",
+         {sidebarJob(u"a"_s), sidebarJob(u"b"_s)},
+         {},
+         {},
+         ThemeColor::Danger,
+         u"2件のジョブを予約中"_s},
+        {"danger wins over running",
+         {sidebarJob(u"a"_s), sidebarJob(u"b"_s)},
+         {{u"a"_s, 1}},
+         {},
+         ThemeColor::Danger,
          u"1件のジョブを実行中"_s},
-        {"two running", {job(u"a"_s), job(u"b"_s)}, {{u"a"_s, 1}, {u"b"_s, 1}}, {u"a"_s, u"b"_s}, ThemeColor::Info,
+        {"two running",
+         {sidebarJob(u"a"_s), sidebarJob(u"b"_s)},
+         {{u"a"_s, 1}, {u"b"_s, 1}},
+         {u"a"_s, u"b"_s},
+         ThemeColor::Info,
          u"2件のジョブを実行中"_s},
-        {"deleted job still running", {job(u"a"_s)}, {{u"gone"_s, 1}}, {u"a"_s}, ThemeColor::Info,
+        {"deleted job still running",
+         {sidebarJob(u"a"_s)},
+         {{u"gone"_s, 1}},
+         {u"a"_s},
+         ThemeColor::Info,
          u"1件のジョブを実行中"_s},
-        {"inactive only", {job(u"a"_s, false)}, {}, {}, ThemeColor::Success, u"ジョブは待機中"_s},
-        {"paused job run by hand", {job(u"a"_s, false)}, {{u"a"_s, 1}}, {}, ThemeColor::Info,
+        {"inactive only", {sidebarJob(u"a"_s, false)}, {}, {}, ThemeColor::Success, u"ジョブは待機中"_s},
+        {"paused job run by hand",
+         {sidebarJob(u"a"_s, false)},
+         {{u"a"_s, 1}},
+         {},
+         ThemeColor::Info,
          u"1件のジョブを実行中"_s},
     };
     for (const Case& c : cases) {
@@ -151,7 +179,7 @@ TEST(SidebarFigures, SchedulerStatus_ColourAndTextFirstMatchWins)
         in.jobs = c.jobs;
         in.runningJobCounts = c.running;
         for (const QString& id : c.withNextRun) {
-            in.nextExecutionByJob.insert(id, kTick.addSecs(3600));
+            in.nextExecutionByJob.insert(id, kSidebarTick.addSecs(3600));
         }
         EXPECT_EQ(Figures::schedulerStatus(in), (Figures::SchedulerStatus{c.color, c.text}));
     }
@@ -163,21 +191,23 @@ TEST(SidebarFigures, SchedulerStatus_ColourAndTextFirstMatchWins)
 
 TEST(SidebarFigures, TotalRuns_CountsFromTheCutoffInclusive)
 {
-    const QDateTime cutoff = kTick.addDays(-7);
+    const QDateTime cutoff = kSidebarTick.addDays(-7);
     MainWindowModel::Input in = input();
-    in.logsByJob = {{u"a"_s, {run(u"a"_s, cutoff.addSecs(-1)), run(u"a"_s, cutoff), run(u"a"_s, kTick)}},
-                    {u"b"_s, {run(u"b"_s, cutoff.addDays(-3)), run(u"b"_s, kTick.addSecs(-5), std::nullopt)}},
-                    // A history entry of a deleted job is still a run.
-                    {u"gone"_s, {run(u"gone"_s, kTick.addDays(-1))}}};
+    in.logsByJob = {
+        {u"a"_s,
+         {sidebarRun(u"a"_s, cutoff.addSecs(-1)), sidebarRun(u"a"_s, cutoff), sidebarRun(u"a"_s, kSidebarTick)}},
+        {u"b"_s, {sidebarRun(u"b"_s, cutoff.addDays(-3)), sidebarRun(u"b"_s, kSidebarTick.addSecs(-5), std::nullopt)}},
+        // A history entry of a deleted job is still a run.
+        {u"gone"_s, {sidebarRun(u"gone"_s, kSidebarTick.addDays(-1))}}};
     EXPECT_EQ(Figures::totalRunsLast7d(in, {}), 4);
 
     // Automations count by calendar day: the seven days ending with the tick's day, later that day included.
     in.logsByJob.clear();
-    in.automations = {automation(u"x"_s, u"PAUSED"_s,
-                                 {QDateTime(QDate(2026, 3, 13), QTime(23, 59), QTimeZone::utc()),
-                                  QDateTime(QDate(2026, 3, 14), QTime(0, 0), QTimeZone::utc()),
-                                  QDateTime(QDate(2026, 3, 20), QTime(23, 0), QTimeZone::utc())}),
-                      automation(u"y"_s, u"ACTIVE"_s, {kTick.addDays(-2)})};
+    in.automations = {sidebarAutomation(u"x"_s, u"PAUSED"_s,
+                                        {QDateTime(QDate(2026, 3, 13), QTime(23, 59), QTimeZone::utc()),
+                                         QDateTime(QDate(2026, 3, 14), QTime(0, 0), QTimeZone::utc()),
+                                         QDateTime(QDate(2026, 3, 20), QTime(23, 0), QTimeZone::utc())}),
+                      sidebarAutomation(u"y"_s, u"ACTIVE"_s, {kSidebarTick.addDays(-2)})};
     EXPECT_EQ(Figures::totalRunsLast7d(in, {}), 3);
 
     // Routine runs by creation date; an unreadable date does not count.
@@ -203,7 +233,7 @@ TEST(SidebarFigures, TotalRuns_CutoffKeepsTheWallTimeAcrossADaylightSavingChange
     in.clockTick = tick.toUTC();
     in.zone = berlin;
     // 167.5 hours before the tick: within 7 × 24 hours, but before the calendar cutoff.
-    in.logsByJob = {{u"a"_s, {run(u"a"_s, tick.addSecs(-(167 * 3600 + 1800))), run(u"a"_s, cutoff)}}};
+    in.logsByJob = {{u"a"_s, {sidebarRun(u"a"_s, tick.addSecs(-(167 * 3600 + 1800))), sidebarRun(u"a"_s, cutoff)}}};
     EXPECT_EQ(Figures::totalRunsLast7d(in, {}), 1);
 }
 

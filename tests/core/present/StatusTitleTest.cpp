@@ -7,11 +7,11 @@
 namespace velmora {
 namespace {
 
-const QDateTime now(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC);
+const QDateTime kStatusNow(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC);
 
 TEST(StatusTitle, NoNextRun_IsEmpty)
 {
-    EXPECT_EQ(statusTitle(std::nullopt, now), QString());
+    EXPECT_EQ(statusTitle(std::nullopt, kStatusNow), QString());
 }
 
 TEST(StatusTitle, CountdownAcrossEveryBoundary)
@@ -30,15 +30,15 @@ TEST(StatusTitle, CountdownAcrossEveryBoundary)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.msecs);
-        EXPECT_EQ(statusTitle(now.addMSecs(c.msecs), now), QString::fromLatin1(c.title));
+        EXPECT_EQ(statusTitle(kStatusNow.addMSecs(c.msecs), kStatusNow), QString::fromLatin1(c.title));
     }
 }
 
 TEST(StatusTitle, ComparesInstantsNotWallClocks)
 {
     // The same instant written in another zone is still 90 minutes away.
-    const QDateTime next = now.addSecs(90 * 60).toTimeZone(QTimeZone("Asia/Tokyo"));
-    EXPECT_EQ(statusTitle(next, now), QStringLiteral(" 1h30m"));
+    const QDateTime next = kStatusNow.addSecs(90 * 60).toTimeZone(QTimeZone("Asia/Tokyo"));
+    EXPECT_EQ(statusTitle(next, kStatusNow), QStringLiteral(" 1h30m"));
 }
 
 } // namespace

@@ -6,7 +6,7 @@ using namespace velmora;
 
 namespace {
 
-QString s(const char* text)
+QString utf8(const char* text)
 {
     return QString::fromUtf8(text);
 }
@@ -15,7 +15,7 @@ QStringList words(std::initializer_list<const char*> list)
 {
     QStringList result;
     for (const char* word : list) {
-        result.append(s(word));
+        result.append(utf8(word));
     }
     return result;
 }
@@ -58,14 +58,14 @@ TEST(CommandPresentation, LiteralWords_QuotesEscapesAndStops)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
-        EXPECT_EQ(CommandPresentation::literalWords(s(c.command)), c.expected);
+        EXPECT_EQ(CommandPresentation::literalWords(utf8(c.command)), c.expected);
     }
 }
 
 TEST(CommandPresentation, Summary_ProgramNameAndArguments)
 {
-    const QString shell = s("カスタムシェルコマンド · 「技術情報」を開いて確認");
-    const QString launch = s("カスタム起動コマンド · 「技術情報」を開いて確認");
+    const QString shell = utf8("カスタムシェルコマンド · 「技術情報」を開いて確認");
+    const QString launch = utf8("カスタム起動コマンド · 「技術情報」を開いて確認");
     EXPECT_EQ(CommandPresentation::customShellCommandText(), shell);
     EXPECT_EQ(CommandPresentation::customLaunchCommandText(), launch);
     const struct
@@ -73,22 +73,22 @@ TEST(CommandPresentation, Summary_ProgramNameAndArguments)
         const char* command;
         QString expected;
     } cases[] = {
-        {"/usr/local/bin/node server.js --port 8080", s("node server.js --port 8080")},
-        {"/usr/bin/env PORT=3000 NODE_ENV=production /opt/app/bin/run", s("run")},
-        {"env A=1 _B2=x /bin/ls -l", s("ls -l")},
-        {"env 1A=1 x", s("1A=1 x")}, // not an assignment, so it is the program
+        {"/usr/local/bin/node server.js --port 8080", utf8("node server.js --port 8080")},
+        {"/usr/bin/env PORT=3000 NODE_ENV=production /opt/app/bin/run", utf8("run")},
+        {"env A=1 _B2=x /bin/ls -l", utf8("ls -l")},
+        {"env 1A=1 x", utf8("1A=1 x")}, // not an assignment, so it is the program
         {"env -i /bin/sh", launch},
         {"env FOO=1", launch},
         {"env", launch},
         {"--verbose", launch},
-        {"FOO=1 ./start.sh", s("FOO=1 ./start.sh")},
-        {"python3 'my script.py'", s("python3 my script.py")},
-        {"'/opt/my app/run' --x", s("run --x")},
-        {"echo 'a\\b'", s("echo a\\b")},
-        {"echo a\\ b", s("echo a b")},
-        {"tools/bin/ --help", s("bin --help")},
-        {"/", s("/")},
-        {"// x", s("/ x")},
+        {"FOO=1 ./start.sh", utf8("FOO=1 ./start.sh")},
+        {"python3 'my script.py'", utf8("python3 my script.py")},
+        {"'/opt/my app/run' --x", utf8("run --x")},
+        {"echo 'a\\b'", utf8("echo a\\b")},
+        {"echo a\\ b", utf8("echo a b")},
+        {"tools/bin/ --help", utf8("bin --help")},
+        {"/", utf8("/")},
+        {"// x", utf8("/ x")},
         {"'' x", launch}, // an empty program name shows nothing useful
         {"npm run dev && open .", shell},
         {"echo \"never closed", shell},
@@ -98,6 +98,6 @@ TEST(CommandPresentation, Summary_ProgramNameAndArguments)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
-        EXPECT_EQ(CommandPresentation::summary(s(c.command)), c.expected);
+        EXPECT_EQ(CommandPresentation::summary(utf8(c.command)), c.expected);
     }
 }

@@ -19,7 +19,7 @@ using namespace velmora;
 
 namespace {
 
-constexpr qint64 Max = std::numeric_limits<qint64>::max();
+constexpr qint64 kParserMax = std::numeric_limits<qint64>::max();
 
 QString fixture(const char* name)
 {
@@ -159,17 +159,20 @@ TEST(AIUsageParser, Parse_TextFormatsAndFallThrough)
 TEST(AIUsageParser, Aggregate_JoinsFiguresAndSaturates)
 {
     const QList<AIUsageSnapshot> parts{
-        {.runtime = std::nullopt, .inputTokens = Max - 1, .outputTokens = 1, .sessionId = QStringLiteral("a")},
-        {.runtime = AIRuntimeKind::Hermes, .totalCostUSD = 0.25, .inputTokens = 5, .totalTokensOverride = 7,
+        {.runtime = std::nullopt, .inputTokens = kParserMax - 1, .outputTokens = 1, .sessionId = QStringLiteral("a")},
+        {.runtime = AIRuntimeKind::Hermes,
+         .totalCostUSD = 0.25,
+         .inputTokens = 5,
+         .totalTokensOverride = 7,
          .resultText = QStringLiteral("answer")},
         {.runtime = AIRuntimeKind::Codex, .totalCostUSD = 0.5, .reasoningOutputTokens = 3},
     };
     const AIUsageSnapshot expected{.runtime = AIRuntimeKind::Hermes,
                                    .totalCostUSD = 0.75,
-                                   .inputTokens = Max,
+                                   .inputTokens = kParserMax,
                                    .outputTokens = 1,
                                    .reasoningOutputTokens = 3,
-                                   .totalTokensOverride = Max,
+                                   .totalTokensOverride = kParserMax,
                                    .sessionId = QStringLiteral("a"),
                                    .resultText = QStringLiteral("answer")};
     EXPECT_EQ(AIUsageParser::aggregate(parts, std::nullopt), expected);

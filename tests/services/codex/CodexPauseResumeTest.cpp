@@ -18,8 +18,8 @@ using namespace velmora;
 
 namespace {
 
-const QDateTime kNow = QDateTime::fromMSecsSinceEpoch(1'711'800'000'123);
-const QByteArray kNowMs = "1711800000123";
+const QDateTime kPauseNow = QDateTime::fromMSecsSinceEpoch(1'711'800'000'123);
+const QByteArray kPauseNowMs = "1711800000123";
 
 struct Row
 {
@@ -103,7 +103,7 @@ protected:
 
     test::TempHome home;
     test::CodexHomeFixture codex;
-    test::FakeClock clock{kNow};
+    test::FakeClock clock{kPauseNow};
     CodexAutomationStore store{clock};
 };
 
@@ -144,7 +144,7 @@ TEST_F(CodexPauseResumeTest, FileOnlyAutomationRewritesTwoLinesAtomicallyAndRelo
                                                 "status = \"PAUSED\"\r\n"
                                                 "created_at = 1700000000000\r\n"
                                                 "updated_at = " +
-                                                kNowMs +
+                                                kPauseNowMs +
                                                 "\r\n"
                                                 "prompt = \"caf\xc3\xa9\"\r\n")
                                          .toStdString());
@@ -155,7 +155,7 @@ TEST_F(CodexPauseResumeTest, FileOnlyAutomationRewritesTwoLinesAtomicallyAndRelo
               QStringList{QStringLiteral("automation.toml")});
     ASSERT_EQ(store.automations().size(), 1);
     EXPECT_EQ(store.automations()[0].status, QStringLiteral("PAUSED"));
-    EXPECT_EQ(store.automations()[0].updatedAtMS, kNow.toMSecsSinceEpoch());
+    EXPECT_EQ(store.automations()[0].updatedAtMS, kPauseNow.toMSecsSinceEpoch());
 
     toggleAndReload(store.automations()[0]);
     EXPECT_TRUE(test::readFile(path).contains("\r\nstatus = \"ACTIVE\"\r\n"));
@@ -170,9 +170,9 @@ TEST_F(CodexPauseResumeTest, MissingLinesAreInsertedOrAppended)
         QByteArray after;
     } cases[] = {
         {"after name and created_at", "id = \"x\"\nname = \"n\"\ncreated_at = 1\nz = 2",
-         "id = \"x\"\nname = \"n\"\nstatus = \"PAUSED\"\ncreated_at = 1\nupdated_at = " + kNowMs + "\nz = 2"},
-        {"appended", "id = \"x\"\n", "id = \"x\"\nstatus = \"PAUSED\"\nupdated_at = " + kNowMs + "\n"},
-        {"empty file", "", "\nstatus = \"PAUSED\"\nupdated_at = " + kNowMs},
+         "id = \"x\"\nname = \"n\"\nstatus = \"PAUSED\"\ncreated_at = 1\nupdated_at = " + kPauseNowMs + "\nz = 2"},
+        {"appended", "id = \"x\"\n", "id = \"x\"\nstatus = \"PAUSED\"\nupdated_at = " + kPauseNowMs + "\n"},
+        {"empty file", "", "\nstatus = \"PAUSED\"\nupdated_at = " + kPauseNowMs},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,8 +193,9 @@ TEST_F(CodexPauseResumeTest, DatabaseRowIsWrittenBeforeTheFile)
     toggleAndReload(both);
     const Row row = readRow(codex.databasePath(), QStringLiteral("both"));
     EXPECT_EQ(row.status, QStringLiteral("ACTIVE"));
-    EXPECT_EQ(row.updatedAt, kNow.toMSecsSinceEpoch());
-    EXPECT_EQ(test::readFile(path), QByteArray("id = \"both\"\nstatus = \"ACTIVE\"\nupdated_at = " + kNowMs + "\n"));
+    EXPECT_EQ(row.updatedAt, kPauseNow.toMSecsSinceEpoch());
+    EXPECT_EQ(test::readFile(path),
+              QByteArray("id = \"both\"\nstatus = \"ACTIVE\"\nupdated_at = " + kPauseNowMs + "\n"));
     EXPECT_EQ(store.automations()[0].status, QStringLiteral("ACTIVE"));
 }
 
@@ -219,7 +220,7 @@ TEST_F(CodexPauseResumeTest, VanishedRowStillRewritesTheFile)
 
     toggleAndReload(a);
     EXPECT_EQ(test::readFile(path),
-              QByteArray("id = \"both\"\nname = \"B\"\nstatus = \"PAUSED\"\nupdated_at = " + kNowMs + "\n"));
+              QByteArray("id = \"both\"\nname = \"B\"\nstatus = \"PAUSED\"\nupdated_at = " + kPauseNowMs + "\n"));
 }
 
 TEST_F(CodexPauseResumeTest, FailuresSetTheErrorLeaveTheFileAndDoNotReload)

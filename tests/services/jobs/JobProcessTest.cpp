@@ -18,18 +18,18 @@ using namespace std::chrono_literals;
 namespace velmora {
 namespace {
 
-struct Outcome
+struct ProcessOutcome
 {
     std::optional<JobProcessResult> result;
     std::optional<QString> launchError;
     qint64 pid = 0;
 };
 
-Outcome runToEnd(const QString& command, const RunLimits& limits = {}, const QString& folder = QDir::homePath(),
-                 int timeoutMs = 20000)
+ProcessOutcome runToEnd(const QString& command, const RunLimits& limits = {}, const QString& folder = QDir::homePath(),
+                        int timeoutMs = 20000)
 {
     JobProcess process(command, folder, JobProcess::jobEnvironment(), limits);
-    Outcome outcome;
+    ProcessOutcome outcome;
     QObject::connect(&process, &JobProcess::finished, &process,
                      [&](const JobProcessResult& result) { outcome.result = result; });
     QObject::connect(&process, &JobProcess::failedToStart, &process,
@@ -68,7 +68,7 @@ TEST(JobProcess, RunsTheCommandInALoginZshWithOnlyItsOwnEnvironment)
     home.setEnv("VELMORA_TEST_LEAK", "leaked");
     home.unsetEnv("LANG");
     home.unsetEnv("LC_ALL");
-    const Outcome outcome = runToEnd(QStringLiteral(R"(env; echo "script=$0"; readlink /proc/self/fd/0)"));
+    const ProcessOutcome outcome = runToEnd(QStringLiteral(R"(env; echo "script=$0"; readlink /proc/self/fd/0)"));
     ASSERT_TRUE(outcome.result);
     EXPECT_EQ(outcome.result->exitCode, 0);
     const QStringList lines = QString::fromUtf8(outcome.result->stdoutBytes).split(u'\n', Qt::SkipEmptyParts);
@@ -99,7 +99,7 @@ TEST(JobProcess, PassesTheApplicationsLocaleOnWhenSet)
     test::TempHome home;
     home.setEnv("LANG", "de_DE.UTF-8");
     home.setEnv("LC_ALL", "C.UTF-8");
-    const Outcome outcome = runToEnd(QStringLiteral(R"(printf '%s|%s' "$LANG" "$LC_ALL")"));
+    const ProcessOutcome outcome = runToEnd(QStringLiteral(R"(printf '%s|%s' "$LANG" "$LC_ALL")"));
     ASSERT_TRUE(outcome.result);
     EXPECT_EQ(outcome.result->stdoutBytes, "de_DE.UTF-8|C.UTF-8");
 }
@@ -118,19 +118,19 @@ TEST(JobProcess, ReportsExitStatusAndSignalNumber)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
-        const Outcome outcome = runToEnd(QString::fromUtf8(c.command));
+        const ProcessOutcome outcome = runToEnd(QString::fromUtf8(c.command));
         ASSERT_TRUE(outcome.result);
         EXPECT_EQ(outcome.result->exitCode, c.exitCode);
         EXPECT_FALSE(outcome.result->timedOut);
     }
-    const Outcome both = runToEnd(QStringLiteral("echo out; echo err >&2"));
+    const ProcessOutcome both = runToEnd(QStringLiteral("echo out; echo err >&2"));
     EXPECT_EQ(both.result->stdoutBytes, "out\n");
     EXPECT_EQ(both.result->stderrBytes, "err\n");
 }
 
 TEST(JobProcess, RunsAsLeaderOfItsOwnProcessGroup)
 {
-    const Outcome outcome = runToEnd(QStringLiteral("cut -d' ' -f5 /proc/$$/stat; echo $$"));
+    const ProcessOutcome outcome = runToEnd(QStringLiteral("cut -d' ' -f5 /proc/$$/stat; echo $$"));
     ASSERT_TRUE(outcome.result);
     const QStringList lines = QString::fromUtf8(outcome.result->stdoutBytes).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
@@ -142,7 +142,7 @@ TEST(JobProcess, CapsEachStreamWhileTheJobKeepsWriting)
 {
     RunLimits limits;
     // Only a job whose pipe keeps being drained gets past the writer to its last line.
-    const Outcome outcome =
+    const ProcessOutcome outcome =
         runToEnd(QStringLiteral("head -c 3145728 /dev/zero | tr '\\0' a; echo finished >&2"), limits);
     ASSERT_TRUE(outcome.result);
     EXPECT_EQ(outcome.result->exitCode, 0);
@@ -160,7 +160,7 @@ TEST(JobProcess, TimeLimitStopsTheWholeGroupEvenWhenItIgnoresTerminate)
     limits.timeLimit = 1s;
     limits.killGrace = 500ms;
     // Both the shell and its background child ignore SIGTERM; only the group kill ends them.
-    const Outcome outcome =
+    const ProcessOutcome outcome =
         runToEnd(QStringLiteral("trap '' TERM; echo started; sleep 30 & sleep 30; wait"), limits, QDir::homePath());
     ASSERT_TRUE(outcome.result);
     EXPECT_TRUE(outcome.result->timedOut);
@@ -177,7 +177,7 @@ TEST(JobProcess, TimeLimitTerminatesChildrenThatObeyAtOnce)
     limits.killGrace = 10s;
     QElapsedTimer clock;
     clock.start();
-    const Outcome outcome = runToEnd(QStringLiteral("sleep 30 & sleep 30"), limits);
+    const ProcessOutcome outcome = runToEnd(QStringLiteral("sleep 30 & sleep 30"), limits);
     ASSERT_TRUE(outcome.result);
     EXPECT_EQ(outcome.result->exitCode, 124);
     EXPECT_LT(clock.elapsed(), 5000) << "terminate alone should have ended the run";
@@ -187,7 +187,7 @@ TEST(JobProcess, TimeLimitTerminatesChildrenThatObeyAtOnce)
 TEST(JobProcess, MissingWorkingFolderFailsToStart)
 {
     test::TempHome home;
-    const Outcome outcome = runToEnd(QStringLiteral("true"), {}, home.filePath("gone"));
+    const ProcessOutcome outcome = runToEnd(QStringLiteral("true"), {}, home.filePath("gone"));
     EXPECT_FALSE(outcome.result);
     ASSERT_TRUE(outcome.launchError);
     EXPECT_FALSE(outcome.launchError->isEmpty());

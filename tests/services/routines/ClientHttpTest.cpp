@@ -20,8 +20,8 @@ using namespace velmora;
 
 namespace {
 
-const QDateTime now = QDateTime(QDate(2026, 12, 17), QTime(4, 0), Qt::UTC);
-const QString token = QStringLiteral("sk-ant-oat01-NEVER-LOG-THIS");
+const QDateTime kClientNow = QDateTime(QDate(2026, 12, 17), QTime(4, 0), Qt::UTC);
+const QString kClientToken = QStringLiteral("sk-ant-oat01-NEVER-LOG-THIS");
 
 using EventsResult = ClaudeRoutineResult<QList<ClaudeRoutineEvent>>;
 
@@ -30,7 +30,7 @@ std::unique_ptr<ClaudeRoutineClient> makeClient(const QUrl& base, const test::Fa
     return std::make_unique<ClaudeRoutineClient>(
         base,
         std::make_unique<test::FixedCredentials>(
-            ClaudeOAuthCredentials{token, now.addSecs(3600), QStringLiteral("org-uuid-1")}),
+            ClaudeOAuthCredentials{kClientToken, kClientNow.addSecs(3600), QStringLiteral("org-uuid-1")}),
         clock, [timeoutMs] { return std::make_unique<QtHttpTransport>(timeoutMs); });
 }
 
@@ -74,7 +74,7 @@ TEST(ClientHttp, RealRequestCarriesTheHeadersInOrderAndPagesUntilACursorRepeats)
     test::LogCapture logs;
     test::LocalHttpServer server;
     server.respond(200, eventsPage("cursor-1"));
-    test::FakeClock clock(now);
+    test::FakeClock clock(kClientNow);
     const auto client = makeClient(server.baseUrl(), clock);
     const auto hostile = *ClaudeSessionID::fromString(QStringLiteral("cse_x/../../admin"));
 
@@ -95,7 +95,7 @@ TEST(ClientHttp, RealRequestCarriesTheHeadersInOrderAndPagesUntilACursorRepeats)
         "GET /v1/code/sessions/cse_x%2F..%2F..%2Fadmin/events?limit=200&sort_order=desc&cursor=cursor-1 HTTP/1.1\r\n"));
     const QList<QByteArray> headers = headerLines(first);
     const auto indexOf = [&](const QByteArray& line) { return headers.indexOf(line); };
-    const qsizetype authorization = indexOf("Authorization: Bearer " + token.toUtf8());
+    const qsizetype authorization = indexOf("Authorization: Bearer " + kClientToken.toUtf8());
     const qsizetype beta = indexOf("anthropic-beta: ccr-triggers-2026-01-30");
     const qsizetype version = indexOf("anthropic-version: 2023-06-01");
     const qsizetype accept = indexOf("Accept: application/json");
@@ -109,7 +109,7 @@ TEST(ClientHttp, RealRequestCarriesTheHeadersInOrderAndPagesUntilACursorRepeats)
         EXPECT_FALSE(line.toLower().startsWith("content-type:")) << line.constData();
     }
     for (const QString& message : logs.messages()) {
-        EXPECT_FALSE(message.contains(token)) << message.toStdString();
+        EXPECT_FALSE(message.contains(kClientToken)) << message.toStdString();
     }
 }
 
@@ -120,7 +120,7 @@ TEST(ClientHttp, ACrossOriginRedirectIsNotFollowed)
     test::LocalHttpServer server;
     const QByteArray location = "http://localhost:" + QByteArray::number(elsewhere.baseUrl().port()) + "/steal";
     server.respondRaw("HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-    test::FakeClock clock(now);
+    test::FakeClock clock(kClientNow);
     const auto client = makeClient(server.baseUrl(), clock);
 
     const EventsResult result = await(client->getRunEvents(*ClaudeSessionID::fromString(QStringLiteral("cse_1"))));
@@ -149,7 +149,7 @@ TEST(ClientHttp, BadServersEndInTheirErrorsWithoutLeakingTheToken)
         {"truncated JSON", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\nConnection: close\r\n\r\n{\"data\":[", decoding},
         {"dropped connection", {}, QString()},
     };
-    test::FakeClock clock(now);
+    test::FakeClock clock(kClientNow);
     for (const auto& c : cases) {
         test::LogCapture logs;
         test::LocalHttpServer server;
@@ -162,9 +162,9 @@ TEST(ClientHttp, BadServersEndInTheirErrorsWithoutLeakingTheToken)
         const QString text = failureText(await(client->getRunEvents(*ClaudeSessionID::fromString(QStringLiteral("cse_1")))));
         EXPECT_NE(text, QStringLiteral("<success>")) << c.what;
         EXPECT_TRUE(text.startsWith(c.prefix)) << c.what << ": " << text.toStdString();
-        EXPECT_FALSE(text.contains(token));
+        EXPECT_FALSE(text.contains(kClientToken));
         for (const QString& message : logs.messages()) {
-            EXPECT_FALSE(message.contains(token)) << message.toStdString();
+            EXPECT_FALSE(message.contains(kClientToken)) << message.toStdString();
         }
     }
 }
@@ -176,7 +176,7 @@ TEST(ClientHttp, AServerThatNeverAnswersTimesOutAndDestroyingTheClientCancels)
     QList<QTcpSocket*> held;
     QObject::connect(&silent, &QTcpServer::newConnection, &silent, [&] { held.append(silent.nextPendingConnection()); });
     const QUrl base(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()));
-    test::FakeClock clock(now);
+    test::FakeClock clock(kClientNow);
 
     const auto client = makeClient(base, clock, 300);
     const EventsResult result = await(client->getRunEvents(*ClaudeSessionID::fromString(QStringLiteral("cse_1"))));
@@ -196,7 +196,7 @@ TEST(ClientHttp, AServerThatNeverAnswersTimesOutAndDestroyingTheClientCancels)
 TEST(ClientHttp, ALoginFileThatIsAFifoFailsTheRequestAndNeverHoldsUpTheClientsEnd)
 {
     test::TempHome home;
-    test::FakeClock clock(now);
+    test::FakeClock clock(kClientNow);
     SystemClaudeCredentialProvider probe(clock, home.path());
     ASSERT_TRUE(test::makeFifo(probe.credentialsPath()));
     test::LocalHttpServer server;
@@ -242,7 +242,7 @@ TEST(ClientHttp, AServerHandingOutEndlessCursorsIsStoppedAtTheBoundOfOneLoad)
         {"small pages: the page count", 0, ClaudeRoutineEventFetcher::maxPagesPerLoad},
         {"large pages: the bytes in all", megabyte, ClaudeRoutineEventFetcher::maxBytesPerLoad / megabyte},
     };
-    test::FakeClock clock(now);
+    test::FakeClock clock(kClientNow);
     for (const auto& c : cases) {
         test::LocalHttpServer server;
         server.respondWith(endless(c.padding, 2 * c.requests));

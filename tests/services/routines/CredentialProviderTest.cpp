@@ -13,7 +13,7 @@ using namespace velmora;
 
 namespace {
 
-const QDateTime now = QDateTime(QDate(2026, 12, 17), QTime(4, 0), Qt::UTC);
+const QDateTime kCredentialNow = QDateTime(QDate(2026, 12, 17), QTime(4, 0), Qt::UTC);
 const QString secret = QStringLiteral("sk-ant-oat01-SECRET-token");
 
 QByteArray login(qint64 expiresAtMs, const QString& token = secret)
@@ -23,10 +23,10 @@ QByteArray login(qint64 expiresAtMs, const QString& token = secret)
 }
 
 /** The provider over a temp home, recording every path it reads. */
-struct Fixture
+struct CredentialFixture
 {
     test::TempHome home;
-    test::FakeClock clock{now};
+    test::FakeClock clock{kCredentialNow};
     QStringList reads;
     SystemClaudeCredentialProvider provider{clock, home.path(), [this](const QString& path) {
                                                 reads.append(path);
@@ -45,25 +45,27 @@ TEST(CredentialProvider, FileOutcomesMapToTheFourErrorsWithTheirTexts)
     const struct
     {
         const char* what;
-        std::function<void(Fixture&)> setUp;
+        std::function<void(CredentialFixture&)> setUp;
         K kind;
         int status;
         const char* text;
     } cases[] = {
-        {"missing", [](Fixture&) {}, K::KeychainItemMissing, 0,
+        {"missing", [](CredentialFixture&) {}, K::KeychainItemMissing, 0,
          "Claude Codeのログイン情報が見つかりません。Claude Codeをインストールしてログインしてください。"},
         {"a folder",
-         [](Fixture& f) { ASSERT_TRUE(QDir(f.home.path()).mkpath(QStringLiteral(".claude/.credentials.json"))); },
+         [](CredentialFixture& f) {
+             ASSERT_TRUE(QDir(f.home.path()).mkpath(QStringLiteral(".claude/.credentials.json")));
+         },
          K::KeychainAccessDenied, EISDIR, "Claude Codeのログイン情報を読めませんでした。"},
-        {"empty", [](Fixture& f) { f.writeLogin(""); }, K::MalformedCredentials, 0,
+        {"empty", [](CredentialFixture& f) { f.writeLogin(""); }, K::MalformedCredentials, 0,
          "Claude Codeのログイン情報を読み取れませんでした。再ログインしてください。"},
-        {"not JSON", [](Fixture& f) { f.writeLogin("claudeAiOauth=1"); }, K::MalformedCredentials, 0,
+        {"not JSON", [](CredentialFixture& f) { f.writeLogin("claudeAiOauth=1"); }, K::MalformedCredentials, 0,
          "Claude Codeのログイン情報を読み取れませんでした。再ログインしてください。"},
-        {"expired", [](Fixture& f) { f.writeLogin(login(now.toMSecsSinceEpoch())); }, K::Expired, 0,
-         "Claude Codeのログイン期限が切れています。Claude Codeで再ログインしてください。"},
+        {"expired", [](CredentialFixture& f) { f.writeLogin(login(kCredentialNow.toMSecsSinceEpoch())); }, K::Expired,
+         0, "Claude Codeのログイン期限が切れています。Claude Codeで再ログインしてください。"},
     };
     for (const auto& c : cases) {
-        Fixture f;
+        CredentialFixture f;
         c.setUp(f);
         const auto result = f.provider.load();
         ASSERT_TRUE(std::holds_alternative<ClaudeCredentialError>(result)) << c.what;
@@ -77,7 +79,7 @@ TEST(CredentialProvider, FileOutcomesMapToTheFourErrorsWithTheirTexts)
 
 TEST(CredentialProvider, AnyOtherReadErrorIsAccessDeniedWithItsErrno)
 {
-    test::FakeClock clock(now);
+    test::FakeClock clock(kCredentialNow);
     const SystemClaudeCredentialProvider provider(clock, QStringLiteral("/nowhere"), [](const QString&) {
         return SystemClaudeCredentialProvider::FileRead{{}, EACCES};
     });
@@ -87,11 +89,11 @@ TEST(CredentialProvider, AnyOtherReadErrorIsAccessDeniedWithItsErrno)
 TEST(CredentialProvider, AFifoInPlaceOfEitherFileIsNeverWaitedOn)
 {
     // The login as a FIFO is an unreadable login; the account file as one only leaves the organization out.
-    Fixture login;
+    CredentialFixture login;
     const QString loginPath = login.provider.credentialsPath();
     ASSERT_TRUE(test::makeFifo(loginPath));
-    Fixture account;
-    account.writeLogin(::login(now.toMSecsSinceEpoch() + 60000));
+    CredentialFixture account;
+    account.writeLogin(::login(kCredentialNow.toMSecsSinceEpoch() + 60000));
     const QString accountPath = account.provider.accountSettingsPath();
     ASSERT_TRUE(test::makeFifo(accountPath));
     const test::FifoWatchdog watchdog({loginPath, accountPath});
@@ -115,8 +117,8 @@ TEST(CredentialProvider, ExpiryIsJudgedAgainstTheClockAndEqualCountsAsExpired)
         bool expired;
     } cases[] = {{-1, true}, {0, true}, {1000, false}};
     for (const auto& c : cases) {
-        Fixture f;
-        f.writeLogin(login(now.toMSecsSinceEpoch() + c.offsetMs));
+        CredentialFixture f;
+        f.writeLogin(login(kCredentialNow.toMSecsSinceEpoch() + c.offsetMs));
         f.writeAccount(R"({"oauthAccount":{"organizationUuid":"org-1"}})");
         const auto result = f.provider.load();
         EXPECT_EQ(std::holds_alternative<ClaudeCredentialError>(result), c.expired) << c.offsetMs;
@@ -126,7 +128,7 @@ TEST(CredentialProvider, ExpiryIsJudgedAgainstTheClockAndEqualCountsAsExpired)
             const auto& credentials = std::get<ClaudeOAuthCredentials>(result);
             EXPECT_EQ(credentials.accessToken, secret);
             EXPECT_EQ(credentials.organizationUUID, QStringLiteral("org-1"));
-            EXPECT_EQ(credentials.expiresAt, now.addMSecs(c.offsetMs));
+            EXPECT_EQ(credentials.expiresAt, kCredentialNow.addMSecs(c.offsetMs));
         }
     }
 }
@@ -136,23 +138,23 @@ TEST(CredentialProvider, OrganizationTroubleOnlyLeavesTheOrganizationOut)
     const QByteArray accounts[] = {"", "not json", R"({"oauthAccount":"org"})", R"({"oauthAccount":{"organizationUuid":7}})",
                                    R"({"oauthAccount":{"organizationUuid":""}})"};
     for (const QByteArray& account : accounts) {
-        Fixture f;
-        f.writeLogin(login(now.toMSecsSinceEpoch() + 60000));
+        CredentialFixture f;
+        f.writeLogin(login(kCredentialNow.toMSecsSinceEpoch() + 60000));
         f.writeAccount(account);
         const auto result = f.provider.load();
         ASSERT_TRUE(std::holds_alternative<ClaudeOAuthCredentials>(result)) << account.constData();
         EXPECT_EQ(std::get<ClaudeOAuthCredentials>(result).organizationUUID, std::nullopt) << account.constData();
     }
-    Fixture noAccountFile;
-    noAccountFile.writeLogin(login(now.toMSecsSinceEpoch() + 60000));
+    CredentialFixture noAccountFile;
+    noAccountFile.writeLogin(login(kCredentialNow.toMSecsSinceEpoch() + 60000));
     EXPECT_EQ(std::get<ClaudeOAuthCredentials>(noAccountFile.provider.load()).organizationUUID, std::nullopt);
 }
 
 TEST(CredentialProvider, EveryCallReadsTheFileAgain)
 {
-    Fixture f;
-    f.writeLogin(login(now.toMSecsSinceEpoch() + 60000, QStringLiteral("first")));
+    CredentialFixture f;
+    f.writeLogin(login(kCredentialNow.toMSecsSinceEpoch() + 60000, QStringLiteral("first")));
     EXPECT_EQ(std::get<ClaudeOAuthCredentials>(f.provider.load()).accessToken, QStringLiteral("first"));
-    f.writeLogin(login(now.toMSecsSinceEpoch() + 60000, QStringLiteral("second")));
+    f.writeLogin(login(kCredentialNow.toMSecsSinceEpoch() + 60000, QStringLiteral("second")));
     EXPECT_EQ(std::get<ClaudeOAuthCredentials>(f.provider.load()).accessToken, QStringLiteral("second"));
 }

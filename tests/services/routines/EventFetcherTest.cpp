@@ -13,12 +13,12 @@ using test::ScriptedTransport;
 
 namespace {
 
-const QDateTime now = QDateTime(QDate(2026, 12, 17), QTime(4, 0), Qt::UTC);
-const QString token = QStringLiteral("sk-secret");
+const QDateTime kFetcherNow = QDateTime(QDate(2026, 12, 17), QTime(4, 0), Qt::UTC);
+const QString kFetcherToken = QStringLiteral("sk-secret");
 
 ClaudeOAuthCredentials credentials(std::optional<QString> organization = std::nullopt)
 {
-    return {token, now.addSecs(3600), std::move(organization)};
+    return {kFetcherToken, kFetcherNow.addSecs(3600), std::move(organization)};
 }
 
 ClaudeSessionID session(const char* text = "cse_abc")
@@ -41,11 +41,11 @@ QByteArray page(const QList<int>& sequences, const char* cursorJson = nullptr)
     return body + "}";
 }
 
-struct Fixture
+struct FetcherFixture
 {
     ScriptedTransport transport;
     FixedCredentials login{credentials()};
-    test::FakeClock clock{now};
+    test::FakeClock clock{kFetcherNow};
     ClaudeRoutineEventFetcher fetcher{transport, login, clock, QUrl(QStringLiteral("https://api.example.com"))};
 
     QString failureText(const ClaudeSessionID& s = session())
@@ -69,7 +69,7 @@ QList<qint64> sequencesOf(const ClaudeRoutineResult<QList<ClaudeRoutineEvent>>& 
 
 TEST(EventFetcher, FirstRequestHasTheExactPathQueryAndHeaders)
 {
-    Fixture f;
+    FetcherFixture f;
     f.transport.answer(200, page({1}));
     ASSERT_TRUE(std::holds_alternative<QList<ClaudeRoutineEvent>>(f.fetcher.fetch(session())));
     ASSERT_EQ(f.transport.requests().size(), 1);
@@ -96,7 +96,7 @@ TEST(EventFetcher, FirstRequestHasTheExactPathQueryAndHeaders)
 
 TEST(EventFetcher, PagesUntilNoOrARepeatedCursorAndSortsStably)
 {
-    Fixture f;
+    FetcherFixture f;
     f.transport.answer(200, page({5, 4, 3}, "\"c1\""));
     f.transport.answer(200, page({2, 3, 1}, "\"c&2+=/\""));
     f.transport.answer(200, page({0}, "\"c1\"")); // seen before: its events still count
@@ -122,7 +122,7 @@ TEST(EventFetcher, PagesUntilNoOrARepeatedCursorAndSortsStably)
 TEST(EventFetcher, AnAbsentNullOrEmptyCursorEndsAfterOnePage)
 {
     for (const char* cursor : {static_cast<const char*>(nullptr), "null", "\"\""}) {
-        Fixture f;
+        FetcherFixture f;
         f.transport.answer(200, page({1}, cursor));
         f.transport.answer(200, page({2}));
         EXPECT_EQ(sequencesOf(f.fetcher.fetch(session())), QList<qint64>{1}) << (cursor ? cursor : "absent");
@@ -161,7 +161,7 @@ TEST(EventFetcher, AnswersMapToTheirErrors)
          QStringLiteral("Claude Routine APIの応答が大きすぎます。")},
     };
     for (const auto& c : cases) {
-        Fixture f;
+        FetcherFixture f;
         f.transport.answer(c.response);
         const QString text = f.failureText();
         if (c.text.endsWith(u'…')) {
@@ -169,7 +169,7 @@ TEST(EventFetcher, AnswersMapToTheirErrors)
         } else {
             EXPECT_EQ(text, c.text) << c.what;
         }
-        EXPECT_FALSE(text.contains(token)) << c.what;
+        EXPECT_FALSE(text.contains(kFetcherToken)) << c.what;
     }
 }
 
@@ -178,7 +178,7 @@ TEST(EventFetcher, TheSizeLimitIsExactlyTwentyFiveMebibytes)
     // A body of exactly the limit is read: padding after the JSON keeps it valid.
     QByteArray exact = page({1});
     exact += QByteArray(26'214'400 - exact.size(), ' ');
-    Fixture f;
+    FetcherFixture f;
     f.transport.answer(200, exact);
     EXPECT_EQ(sequencesOf(f.fetcher.fetch(session())), QList<qint64>{1});
     f.transport.answer(200, exact + ' ');
@@ -187,12 +187,12 @@ TEST(EventFetcher, TheSizeLimitIsExactlyTwentyFiveMebibytes)
 
 TEST(EventFetcher, OneFailedPageFailsTheWholeRequest)
 {
-    Fixture f;
+    FetcherFixture f;
     f.transport.answer(200, page({3}, "\"c1\""));
     f.transport.answer(200, R"({"data":[{"event_id":"no payload","event_type":"t","created_at":"c","sequence_num":1}]})");
     EXPECT_TRUE(std::holds_alternative<ClaudeRoutineFailure>(f.fetcher.fetch(session())));
 
-    Fixture serverError;
+    FetcherFixture serverError;
     serverError.transport.answer(200, page({3}, "\"c1\""));
     serverError.transport.answer(500, "{}");
     EXPECT_EQ(serverError.failureText(), QStringLiteral("Claude Routine API: HTTP 500 Internal Server Error"));
@@ -207,14 +207,14 @@ TEST(EventFetcher, LoginFailuresAndUnsafeHeaderValuesStopBeforeSending)
     } cases[] = {
         {ClaudeCredentialError::itemMissing(), ClaudeCredentialError::itemMissing()},
         {ClaudeCredentialError::accessDenied(13), ClaudeCredentialError::accessDenied(13)},
-        {ClaudeOAuthCredentials{QStringLiteral("tok\r\nX-Injected: 1"), now.addSecs(60), std::nullopt},
+        {ClaudeOAuthCredentials{QStringLiteral("tok\r\nX-Injected: 1"), kFetcherNow.addSecs(60), std::nullopt},
          ClaudeCredentialError::malformed()},
-        {ClaudeOAuthCredentials{QStringLiteral("tok"), now.addSecs(60), QStringLiteral("org\nX: y")},
+        {ClaudeOAuthCredentials{QStringLiteral("tok"), kFetcherNow.addSecs(60), QStringLiteral("org\nX: y")},
          ClaudeCredentialError::malformed()},
-        {ClaudeOAuthCredentials{QStringLiteral("tok"), now, std::nullopt}, ClaudeCredentialError::expired()},
+        {ClaudeOAuthCredentials{QStringLiteral("tok"), kFetcherNow, std::nullopt}, ClaudeCredentialError::expired()},
     };
     for (const auto& c : cases) {
-        Fixture f;
+        FetcherFixture f;
         f.login.set(c.login);
         f.transport.answer(200, page({1}));
         const auto result = f.fetcher.fetch(session());
@@ -247,7 +247,7 @@ TEST(EventFetcher, BaseUrlsAndHostileSessionIds)
     EXPECT_EQ(url("https://a.example", "cse_é ü"),
               QStringLiteral("https://a.example/v1/code/sessions/cse_%C3%A9%20%C3%BC/events?limit=200&sort_order=desc"));
 
-    Fixture f;
+    FetcherFixture f;
     ClaudeRoutineEventFetcher plain(f.transport, f.login, f.clock, QUrl(QStringLiteral("http://api.example.com")));
     EXPECT_EQ(std::get<ClaudeRoutineFailure>(plain.fetch(session())),
               ClaudeRoutineFailure{ClaudeRoutineAPIError::simple(ClaudeRoutineAPIError::Kind::InvalidURL)});

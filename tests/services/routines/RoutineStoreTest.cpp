@@ -83,7 +83,7 @@ bool settle(const ClaudeRoutineStore& store)
     return test::waitUntil([&] { return store.loadingSessions().isEmpty(); });
 }
 
-struct Fixture
+struct StoreFixture
 {
     test::TempHome home;
     SettingsFile settings;
@@ -108,7 +108,7 @@ TEST(RoutineStore, StartsEmptyIdleAndWithoutIO)
 
 TEST(RoutineStore, OneFetchPerSessionAtATimeAndCachedListsStay)
 {
-    Fixture f;
+    StoreFixture f;
     const ClaudeSessionID s = sid("cse_a");
     f.store.loadRunEvents(s, false);
     EXPECT_TRUE(f.store.loadingSessions().contains(s));
@@ -131,7 +131,7 @@ TEST(RoutineStore, OneFetchPerSessionAtATimeAndCachedListsStay)
 
 TEST(RoutineStore, FailuresSetTheStatusKeepTheOldListAndAreNotResetBySuccess)
 {
-    Fixture f;
+    StoreFixture f;
     const ClaudeSessionID s = sid("cse_a");
     f.store.loadRunEvents(s, false);
     f.api.finishNext(QList<ClaudeRoutineEvent>{resultEvent("old")});
@@ -168,7 +168,7 @@ TEST(RoutineStore, FailuresSetTheStatusKeepTheOldListAndAreNotResetBySuccess)
 
 TEST(RoutineStore, AssessmentResolvesTheSessionAndUsesTheLastRunStatusOnlyForItsOwnSession)
 {
-    Fixture f;
+    StoreFixture f;
     EXPECT_EQ(f.store.assessment(routine(), std::nullopt), ClaudeRoutineRunAssessment{});
 
     const ClaudeRoutine withLastRun = routine(ClaudeRoutineLastRun{{}, {}, sid("cse_last"), QStringLiteral("FAILED")});
@@ -234,7 +234,7 @@ TEST(RoutineStore, GoalOverridesPersistAcrossStoresAndOnlyExactTextsCount)
 
 TEST(RoutineStore, ACancelledRequestOnlyClearsTheLoadingMark)
 {
-    Fixture f;
+    StoreFixture f;
     auto promise = std::make_shared<QPromise<EventsResult>>();
     class CancellingAPI final : public ClaudeRoutineAPI
     {

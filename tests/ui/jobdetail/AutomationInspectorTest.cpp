@@ -23,8 +23,7 @@ using namespace Qt::StringLiterals;
 namespace velmora {
 namespace {
 
-template <typename T = QWidget>
-QList<T*> shown(QWidget* root, const QString& name)
+template <typename T = QWidget> QList<T*> shownIn(QWidget* root, const QString& name)
 {
     test::flushLayout();
     QList<T*> result;
@@ -38,7 +37,7 @@ QList<T*> shown(QWidget* root, const QString& name)
 
 QString textOf(QWidget* root, const QString& name)
 {
-    const QList<VelmoraLabel*> found = shown<VelmoraLabel>(root, name);
+    const QList<VelmoraLabel*> found = shownIn<VelmoraLabel>(root, name);
     return found.size() == 1 ? found.first()->text() : u"<%1 × %2>"_s.arg(name).arg(found.size());
 }
 
@@ -120,11 +119,11 @@ TEST_F(AutomationInspectorTest, ShowsTheRuleRunsAndDefinitionFromACodexHome)
     view->show();
 
     EXPECT_EQ(textOf(view.get(), u"stateText"_s), u"有効"_s);
-    EXPECT_TRUE(shown<PopoverSwitch>(view.get(), u"activeSwitch"_s).value(0)->isOn());
-    EXPECT_EQ(shown<PopoverSwitch>(view.get(), u"activeSwitch"_s).value(0)->accessibleName(), u"有効"_s);
+    EXPECT_TRUE(shownIn<PopoverSwitch>(view.get(), u"activeSwitch"_s).value(0)->isOn());
+    EXPECT_EQ(shownIn<PopoverSwitch>(view.get(), u"activeSwitch"_s).value(0)->accessibleName(), u"有効"_s);
 
     QStringList rows;
-    for (QWidget* row : shown(view.get(), u"detailRow"_s)) {
+    for (QWidget* row : shownIn(view.get(), u"detailRow"_s)) {
         rows.append(row->property("detailLabel").toString() + u"="_s
                     + row->findChild<ElidedLabel*>(u"detailValue"_s)->fullText());
     }
@@ -132,11 +131,11 @@ TEST_F(AutomationInspectorTest, ShowsTheRuleRunsAndDefinitionFromACodexHome)
                                  u"RRULE=FREQ=DAILY;BYHOUR=18;BYMINUTE=0"_s, u"次回実行=2026-03-10 18:00"_s,
                                  u"更新日時=1970-01-02 09:00"_s, u"作業フォルダ=/srv/repo"_s, u"=/srv/docs"_s}))
         << rows.join(u" | "_s).toStdString();
-    EXPECT_EQ(shown<ElidedLabel>(view.get(), u"detailValue"_s).value(0)->font().family(),
+    EXPECT_EQ(shownIn<ElidedLabel>(view.get(), u"detailValue"_s).value(0)->font().family(),
               VelmoraTheme::mono(13).family());
 
     // The runs newest (last stored) first; a thread id the URL parser refuses is no link.
-    const QList<QWidget*> runs = shown(view.get(), u"automationRun"_s);
+    const QList<QWidget*> runs = shownIn(view.get(), u"automationRun"_s);
     ASSERT_EQ(runs.size(), automation.runs.size());
     QStringList outcomes;
     for (QWidget* run : runs) {
@@ -156,14 +155,14 @@ TEST_F(AutomationInspectorTest, ShowsTheRuleRunsAndDefinitionFromACodexHome)
     original = *readUtf8File(definitionPath, nullptr);
     EXPECT_EQ(view->model().rawConfig(), original);
     EXPECT_EQ(textOf(view.get(), u"configText"_s), original);
-    shown<QAbstractButton>(view.get(), u"configCopyButton"_s).value(0)->click();
+    shownIn<QAbstractButton>(view.get(), u"configCopyButton"_s).value(0)->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), original);
-    shown<QAbstractButton>(view.get(), u"promptCopyButton"_s).value(0)->click();
+    shownIn<QAbstractButton>(view.get(), u"promptCopyButton"_s).value(0)->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), u"昨日の変更をまとめて"_s);
 
     // Pausing goes through the store, which rewrites the file; the card keeps what it read.
     QSignalSpy reloaded(&automations, &CodexAutomationStore::automationsChanged);
-    shown<PopoverSwitch>(view.get(), u"activeSwitch"_s).value(0)->click();
+    shownIn<PopoverSwitch>(view.get(), u"activeSwitch"_s).value(0)->click();
     ASSERT_EQ(automations.error(), std::nullopt);
     ASSERT_TRUE(test::waitForCount(reloaded, 1));
     EXPECT_TRUE(readUtf8File(definitionPath, nullptr)->contains(u"PAUSED"_s));
@@ -171,7 +170,7 @@ TEST_F(AutomationInspectorTest, ShowsTheRuleRunsAndDefinitionFromACodexHome)
     ASSERT_EQ(paused.id, u"daily"_s);
     view->update(paused, clock.now());
     EXPECT_EQ(textOf(view.get(), u"stateText"_s), u"無効"_s);
-    EXPECT_FALSE(shown<PopoverSwitch>(view.get(), u"activeSwitch"_s).value(0)->isOn());
+    EXPECT_FALSE(shownIn<PopoverSwitch>(view.get(), u"activeSwitch"_s).value(0)->isOn());
     EXPECT_EQ(textOf(view.get(), u"statNext"_s), u"-"_s);
     EXPECT_EQ(view->model().rawConfig(), original);
 }
@@ -184,27 +183,27 @@ TEST_F(AutomationInspectorTest, DesktopActionsGoThroughTheWorkspace)
     auto view = inspector(automation);
     view->show();
 
-    shown<QAbstractButton>(view.get(), u"openDefinitionButton"_s).value(0)->click();
-    shown<QAbstractButton>(view.get(), u"revealDefinitionButton"_s).value(0)->click();
-    shown<QAbstractButton>(view.get(), u"openInCodexButton"_s).value(0)->click();
+    shownIn<QAbstractButton>(view.get(), u"openDefinitionButton"_s).value(0)->click();
+    shownIn<QAbstractButton>(view.get(), u"revealDefinitionButton"_s).value(0)->click();
+    shownIn<QAbstractButton>(view.get(), u"openInCodexButton"_s).value(0)->click();
     EXPECT_EQ(workspace.openedFiles, QStringList{definitionPath});
     EXPECT_EQ(workspace.revealedFiles, QStringList{definitionPath});
     // The newest run's thread id is refused by the URL parser, so the older thread opens.
     EXPECT_EQ(workspace.openedUrls, QList<QUrl>{QUrl(u"codex://threads/good-thread"_s)});
-    for (DetailRowButton* run : shown<DetailRowButton>(view.get(), u"automationRun"_s)) {
+    for (DetailRowButton* run : shownIn<DetailRowButton>(view.get(), u"automationRun"_s)) {
         run->click();
     }
     EXPECT_EQ(workspace.openedUrls.size(), 2);
-    shown<QAbstractButton>(view.get(), u"copyPathButton"_s).value(0)->click();
+    shownIn<QAbstractButton>(view.get(), u"copyPathButton"_s).value(0)->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), definitionPath);
-    EXPECT_EQ(shown<QAbstractButton>(view.get(), u"openDefinitionButton"_s).value(0)->toolTip(),
+    EXPECT_EQ(shownIn<QAbstractButton>(view.get(), u"openDefinitionButton"_s).value(0)->toolTip(),
               u"automation.tomlをエディタで開く"_s);
 
     // Without a handler for codex: no button, no linked row.
     workspace.schemeHandlers.clear();
     view->update(automation, clock.now().addSecs(10));
-    EXPECT_TRUE(shown(view.get(), u"openInCodexButton"_s).isEmpty());
-    EXPECT_TRUE(shown<DetailRowButton>(view.get(), u"automationRun"_s).isEmpty());
+    EXPECT_TRUE(shownIn(view.get(), u"openInCodexButton"_s).isEmpty());
+    EXPECT_TRUE(shownIn<DetailRowButton>(view.get(), u"automationRun"_s).isEmpty());
 
     // Escape is the close button's.
     QTest::keyClick(view.get(), Qt::Key_Escape);
@@ -226,15 +225,15 @@ TEST_F(AutomationInspectorTest, AnAutomationKnownOnlyToTheDatabase)
 
     EXPECT_EQ(textOf(view.get(), u"stateText"_s), u"無効"_s);
     EXPECT_EQ(textOf(view.get(), u"configText"_s), u"-"_s);
-    EXPECT_FALSE(shown<QAbstractButton>(view.get(), u"configCopyButton"_s).value(0)->isEnabled());
+    EXPECT_FALSE(shownIn<QAbstractButton>(view.get(), u"configCopyButton"_s).value(0)->isEnabled());
     EXPECT_EQ(textOf(view.get(), u"promptText"_s), u"-"_s);
-    EXPECT_FALSE(shown<QAbstractButton>(view.get(), u"promptCopyButton"_s).value(0)->isEnabled());
+    EXPECT_FALSE(shownIn<QAbstractButton>(view.get(), u"promptCopyButton"_s).value(0)->isEnabled());
     EXPECT_EQ(textOf(view.get(), u"runsEmpty"_s), u"記録された実行はまだありません。"_s);
     // A run folder is never a link, even with a Codex application present.
     CodexAutomation withFolder = automation;
     withFolder.runs.append({at(9, 10, 0), CodexAutomationRunOutcome::Unknown, u"/home/u/.codex/run-2026-03-09"_s, {}});
     view->update(withFolder, clock.now());
-    const QList<QWidget*> folderRuns = shown(view.get(), u"automationRun"_s);
+    const QList<QWidget*> folderRuns = shownIn(view.get(), u"automationRun"_s);
     ASSERT_EQ(folderRuns.size(), 1);
     EXPECT_FALSE(folderRuns.first()->property("linked").toBool());
     EXPECT_EQ(folderRuns.first()->findChild<ElidedLabel*>(u"runDetail"_s)->fullText(), u"run-2026-03-09"_s);
@@ -242,11 +241,11 @@ TEST_F(AutomationInspectorTest, AnAutomationKnownOnlyToTheDatabase)
     view->update(automation, clock.now());
     EXPECT_EQ(textOf(view.get(), u"recentCount"_s), u"0回実行"_s);
     EXPECT_EQ(textOf(view.get(), u"statLast"_s), u"-"_s);
-    const QList<QWidget*> rows = shown(view.get(), u"detailRow"_s);
+    const QList<QWidget*> rows = shownIn(view.get(), u"detailRow"_s);
     ASSERT_EQ(rows.size(), 9);
     EXPECT_EQ(rows.last()->property("detailLabel").toString(), u"作業フォルダ"_s);
     EXPECT_FALSE(rows.last()->findChild<ElidedLabel*>(u"detailValue"_s)->property("mono").toBool());
-    auto* link = shown<DetailRowButton>(view.get(), u"fileLink"_s).value(0);
+    auto* link = shownIn<DetailRowButton>(view.get(), u"fileLink"_s).value(0);
     ASSERT_TRUE(link);
     EXPECT_EQ(link->toolTip(), u"codex-dev.dbをファイルマネージャで表示"_s);
     link->click();

@@ -15,7 +15,7 @@ using namespace velmora;
 
 namespace {
 
-QString numberedLines(int count)
+QString numberedTextLines(int count)
 {
     QStringList lines;
     for (int i = 0; i < count; ++i) {
@@ -64,7 +64,7 @@ TEST(LogTextView, PaintsTheRowsInViewAfterScrolling)
 {
     ShownView shown;
     VelmoraLogTextView& view = shown.view;
-    view.apply(numberedLines(200), false, true);
+    view.apply(numberedTextLines(200), false, true);
     EXPECT_EQ(view.lineCount(), 200);
     EXPECT_EQ(view.rowCount(), 200);
     ASSERT_GT(shown.bar()->maximum(), 0);
@@ -210,7 +210,7 @@ TEST(LogTextView, AppendedTextFollowsAtTheBottomAndKeepsAPositionAbove)
     ShownView shown;
     VelmoraLogTextView& view = shown.view;
     QSignalSpy follows(&view, &VelmoraLogTextView::followsTailChanged);
-    QString text = numberedLines(100);
+    QString text = numberedTextLines(100);
     view.apply(text, true, true);
     ASSERT_EQ(shown.bar()->value(), shown.bar()->maximum());
 
@@ -226,7 +226,7 @@ TEST(LogTextView, AppendedTextFollowsAtTheBottomAndKeepsAPositionAbove)
     ASSERT_EQ(follows.count(), 1);
     const int value = shown.bar()->value();
     const QStringList before = view.visibleRows();
-    text += QStringLiteral("\n") + numberedLines(50);
+    text += QStringLiteral("\n") + numberedTextLines(50);
     view.apply(text, true, view.followsTail());
     EXPECT_EQ(shown.bar()->value(), value);
     EXPECT_EQ(view.visibleRows(), before);

@@ -70,7 +70,7 @@ struct RecordedViews
     QList<Dashboard> dashboards;
 };
 
-CodexAutomation automation(const QString& id, const QString& rrule = QString())
+CodexAutomation rootAutomation(const QString& id, const QString& rrule = QString())
 {
     CodexAutomation a;
     a.id = id;
@@ -116,11 +116,11 @@ protected:
                 }
             }
         };
-        views.automationInspector = [this](const CodexAutomation& automation, const QDateTime& now,
+        views.automationInspector = [this](const CodexAutomation& rootAutomation, const QDateTime& now,
                                            MainWindowView::AutomationInspectorActions actions,
                                            QWidget* parent) -> QWidget* {
             auto* widget = new QWidget(parent);
-            recorded.inspectors.append({widget, u"automation:"_s + automation.id, now, 0, {}, std::move(actions)});
+            recorded.inspectors.append({widget, u"automation:"_s + rootAutomation.id, now, 0, {}, std::move(actions)});
             return widget;
         };
         views.servicesView = servicesBuilder;
@@ -385,7 +385,7 @@ TEST_F(MainWindowRootTest, History_AHiddenWindowKeepsWhatTheRowsShowSoShowingAga
 
 TEST_F(MainWindowRootTest, FirstShow_BuildsTheStoresOnceAndRefreshesEverything)
 {
-    automationSource->automations = {automation(u"a1"_s, u"FREQ=DAILY;BYHOUR=13"_s)};
+    automationSource->automations = {rootAutomation(u"a1"_s, u"FREQ=DAILY;BYHOUR=13"_s)};
     ManagedService service;
     service.id = ManagedService::newId();
     service.name = u"api"_s;
@@ -532,7 +532,7 @@ TEST_F(MainWindowRootTest, ServicesPane_BuiltOnEntryDiscardedOnLeaveSharingSearc
 
 TEST_F(MainWindowRootTest, Dashboard_BuiltOnEachEntryFedOnEachEvaluationAndItsCallbacksOpenTheItem)
 {
-    automationSource->automations = {automation(u"a1"_s, u"FREQ=DAILY;BYHOUR=9;BYMINUTE=0"_s)};
+    automationSource->automations = {rootAutomation(u"a1"_s, u"FREQ=DAILY;BYHOUR=9;BYMINUTE=0"_s)};
     settings->setClaudeAgentCreditPlan(ClaudeAgentCreditPlan::Max20x);
     MainWindowView& v = showView();
     ASSERT_EQ(recorded.dashboards.size(), 1);
@@ -689,7 +689,7 @@ TEST_F(MainWindowRootTest, Detail_KeepsItsInspectorForTheSameTargetAndEditsAfter
 
 TEST_F(MainWindowRootTest, Detail_ClosesWhenItsAutomationDisappears)
 {
-    automationSource->automations = {automation(u"a1"_s)};
+    automationSource->automations = {rootAutomation(u"a1"_s)};
     MainWindowView& v = showView();
     ASSERT_TRUE(waitUntil([&] { return v.automationStore()->automations().size() == 1; }));
     v.openDetail(u"automation:a1"_s);

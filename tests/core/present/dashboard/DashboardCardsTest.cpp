@@ -18,9 +18,9 @@ using namespace Qt::StringLiterals;
 using test::DashboardFixture;
 using test::localDateTime;
 
-const QDateTime kNow = localDateTime(2026, 12, 15, 10, 5, 30);
+const QDateTime kCardsNow = localDateTime(2026, 12, 15, 10, 5, 30);
 
-DashboardMetrics metricsOf(const DashboardFixture& f)
+DashboardMetrics cardsMetricsOf(const DashboardFixture& f)
 {
     return DashboardMetrics::compute(f.data.jobs, f.data.logsByJob, f.data.now, f.data.timeZone);
 }
@@ -29,8 +29,8 @@ DashboardMetrics metricsOf(const DashboardFixture& f)
 
 TEST(DashboardHero, Empty_NothingActiveAndEveryTileAtRest)
 {
-    DashboardFixture f(kNow);
-    const DashboardMetrics m = metricsOf(f);
+    DashboardFixture f(kCardsNow);
+    const DashboardMetrics m = cardsMetricsOf(f);
     const auto status = DashboardHero::status(f.data, m);
     EXPECT_EQ(status.color, ThemeTint{ThemeColor::Success});
     EXPECT_EQ(status.heading, u"有効なジョブはありません"_s);
@@ -78,9 +78,9 @@ TEST(DashboardHero, Status_FailingJobsFirstEvenPausedThenWaitingRunningOrClear)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        DashboardFixture f(kNow);
+        DashboardFixture f(kCardsNow);
         c.build(f);
-        const auto status = DashboardHero::status(f.data, metricsOf(f));
+        const auto status = DashboardHero::status(f.data, cardsMetricsOf(f));
         EXPECT_EQ(status.color.color, c.color);
         EXPECT_EQ(status.heading, c.heading);
     }
@@ -88,15 +88,15 @@ TEST(DashboardHero, Status_FailingJobsFirstEvenPausedThenWaitingRunningOrClear)
 
 TEST(DashboardHero, Tiles_RunningRunsLowerTheRateAndTheNextRunCountsDown)
 {
-    DashboardFixture f(kNow);
+    DashboardFixture f(kCardsNow);
     f.addJob(u"a"_s, u"バックアップ"_s);
     f.addJob(u"b"_s, u"paused"_s, false);
     f.addAutomation(u"x"_s, u"PAUSED"_s);
     f.addRun(u"a"_s, 900, 0);
     f.addRun(u"a"_s, 600, 0);
     f.addRun(u"a"_s, 60, std::nullopt, std::nullopt);
-    f.data.nextExecutionByJob = {{u"a"_s, kNow.addSecs(25 * 60)}};
-    const DashboardMetrics m = metricsOf(f);
+    f.data.nextExecutionByJob = {{u"a"_s, kCardsNow.addSecs(25 * 60)}};
+    const DashboardMetrics m = cardsMetricsOf(f);
     const auto tiles = DashboardHero::tiles(f.data, m);
     EXPECT_EQ(tiles.at(0).value, u"3"_s);
     EXPECT_EQ(tiles.at(0).detail, u"成功率 67%"_s);
@@ -108,7 +108,7 @@ TEST(DashboardHero, Tiles_RunningRunsLowerTheRateAndTheNextRunCountsDown)
     EXPECT_EQ(DashboardHero::status(f.data, m).summary, u"予約中 1件 · オートメーション 1件"_s);
 
     f.addRun(u"a"_s, 30, 4);
-    const auto failed = DashboardHero::tiles(f.data, metricsOf(f)).at(1);
+    const auto failed = DashboardHero::tiles(f.data, cardsMetricsOf(f)).at(1);
     EXPECT_EQ(failed.accessibleName(), u"失敗回数 · 24時間, 1, 要確認"_s);
     EXPECT_EQ(failed.icon, u"exclamationmark.triangle.fill"_s);
     EXPECT_EQ(failed.detailColor, ThemeTint{ThemeColor::Danger});
@@ -157,11 +157,11 @@ TEST(DashboardAttention, OpenRun_StalledStrictlyAfterAnHourAndAnOlderOpenRunCoun
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.secondsAgo);
-        DashboardFixture f(kNow);
+        DashboardFixture f(kCardsNow);
         f.addJob(u"a"_s, u"sync"_s);
         const QString open = f.addRun(u"a"_s, c.secondsAgo, std::nullopt, std::nullopt).id.toString();
         f.addRun(u"a"_s, -600, 0, 2.0); // a newer run that finished: the open one is still found
-        const auto entries = DashboardAttention::entries(f.data, metricsOf(f));
+        const auto entries = DashboardAttention::entries(f.data, cardsMetricsOf(f));
         ASSERT_EQ(entries.size(), 1);
         EXPECT_EQ(entries.at(0).id, u"running:"_s + open);
         EXPECT_EQ(entries.at(0).title, c.title);
@@ -169,17 +169,17 @@ TEST(DashboardAttention, OpenRun_StalledStrictlyAfterAnHourAndAnOlderOpenRunCoun
         EXPECT_EQ(entries.at(0).priority, c.priority);
         EXPECT_EQ(entries.at(0).metric, c.metric);
     }
-    DashboardFixture f(kNow);
+    DashboardFixture f(kCardsNow);
     f.addJob(u"a"_s, u"sync"_s);
     f.addRun(u"a"_s, 125, std::nullopt, std::nullopt);
-    const auto entry = DashboardAttention::entries(f.data, metricsOf(f)).at(0);
+    const auto entry = DashboardAttention::entries(f.data, cardsMetricsOf(f)).at(0);
     EXPECT_EQ(entry.tooltip(), u"実行中 · sync · 2分前に開始"_s);
     EXPECT_EQ(entry.color, ThemeTint{ThemeColor::Info});
 }
 
 TEST(DashboardAttention, Failed_OnlyWhenTheLastSettledRunFailed)
 {
-    DashboardFixture f(kNow);
+    DashboardFixture f(kCardsNow);
     f.addJob(u"a"_s, u"alpha"_s);
     f.addRun(u"a"_s, 900, 1);
     f.addRun(u"a"_s, 800, 0);
@@ -189,7 +189,7 @@ TEST(DashboardAttention, Failed_OnlyWhenTheLastSettledRunFailed)
     f.addRun(u"b"_s, 800, 0);
     f.addJob(u"c"_s, u"no runs"_s);
 
-    const auto entries = DashboardAttention::entries(f.data, metricsOf(f));
+    const auto entries = DashboardAttention::entries(f.data, cardsMetricsOf(f));
     ASSERT_EQ(entryIds(entries), QStringList{u"failure:"_s + last});
     EXPECT_EQ(entries.at(0).detail, u"alpha · 終了コード 2 · 11分前"_s);
     EXPECT_EQ(entries.at(0).metric, u"—"_s);
@@ -213,10 +213,10 @@ TEST(DashboardAttention, Slow_ThresholdsOverTheSevenSamplesBeforeTheLast)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.samples.size());
-        DashboardFixture f(kNow);
+        DashboardFixture f(kCardsNow);
         f.addJob(u"a"_s, u"etl"_s);
         f.addSamples(u"a"_s, c.samples);
-        const auto entries = DashboardAttention::entries(f.data, metricsOf(f));
+        const auto entries = DashboardAttention::entries(f.data, cardsMetricsOf(f));
         if (!c.ratio) {
             EXPECT_TRUE(entries.isEmpty());
             continue;
@@ -243,18 +243,18 @@ TEST(DashboardAttention, Order_ByPriorityThenNewestStartAndSixKept)
     f.addJob(u"running"_s);
     f.addRunAt(u"running"_s, localDateTime(2026, 12, 15, 12, 0), std::nullopt, std::nullopt);
     QStringList kinds;
-    for (const auto& entry : DashboardAttention::entries(f.data, metricsOf(f))) {
+    for (const auto& entry : DashboardAttention::entries(f.data, cardsMetricsOf(f))) {
         kinds.append(entry.id.section(u'-', 0, 0));
     }
     EXPECT_EQ(kinds, (QStringList{u"failure:failed"_s, u"running:stalled"_s, u"slow:slow"_s, u"running:running"_s}));
 
-    DashboardFixture many(kNow);
+    DashboardFixture many(kCardsNow);
     for (int i = 0; i < 8; ++i) {
         const QString id = u"j"_s + QString::number(i);
         many.addJob(id);
         many.addRun(id, 60 + i, 1);
     }
-    const auto card = DashboardAttention::card(many.data, metricsOf(many));
+    const auto card = DashboardAttention::card(many.data, cardsMetricsOf(many));
     EXPECT_EQ(card.entries.size(), 6);
     EXPECT_EQ(card.entries.first().job.id, u"j0"_s);
     EXPECT_EQ(card.pillText, u"6件のジョブ"_s);
@@ -262,23 +262,23 @@ TEST(DashboardAttention, Order_ByPriorityThenNewestStartAndSixKept)
 
 TEST(DashboardAttention, Card_PillAllClearAndRecentFailureRows)
 {
-    DashboardFixture clear(kNow);
+    DashboardFixture clear(kCardsNow);
     clear.addJob(u"a"_s);
     clear.addRun(u"a"_s, 60, 0);
-    const auto allClear = DashboardAttention::card(clear.data, metricsOf(clear));
+    const auto allClear = DashboardAttention::card(clear.data, cardsMetricsOf(clear));
     EXPECT_TRUE(allClear.allClear);
     EXPECT_EQ(allClear.pillText, u"問題なし"_s);
     EXPECT_EQ(allClear.pillColor, ThemeTint{ThemeColor::Success});
 
     // Seven failures that are no longer any job's last settled run, one of a deleted job.
-    DashboardFixture f(kNow);
+    DashboardFixture f(kCardsNow);
     f.addJob(u"a"_s, u"alpha"_s);
     for (int i = 0; i < 6; ++i) {
         f.addRun(u"a"_s, 7200 + i * 60, 3, 2.5, ExecutionLog::ExecutionTrigger::Manual);
     }
     f.addRun(u"a"_s, 60, 0);
     f.addRun(u"gone"_s, 7000, -1, std::nullopt);
-    const auto card = DashboardAttention::card(f.data, metricsOf(f));
+    const auto card = DashboardAttention::card(f.data, cardsMetricsOf(f));
     EXPECT_FALSE(card.allClear);
     EXPECT_TRUE(card.entries.isEmpty());
     EXPECT_EQ(card.pillText, u"0件のジョブ"_s);
@@ -302,15 +302,15 @@ TEST(DashboardAttention, Card_PillAllClearAndRecentFailureRows)
 
 TEST(DashboardTopJobs, Window_SevenCalendarDaysWithNoUpperBound)
 {
-    DashboardFixture f(kNow);
+    DashboardFixture f(kCardsNow);
     f.addJob(u"a"_s, u"a"_s);
     f.addJob(u"b"_s, u"b"_s);
-    f.addRunAt(u"a"_s, kNow.addDays(-7), 0);            // counts
-    f.addRunAt(u"a"_s, kNow.addDays(-7).addSecs(-1), 1); // a second earlier: does not
+    f.addRunAt(u"a"_s, kCardsNow.addDays(-7), 0);             // counts
+    f.addRunAt(u"a"_s, kCardsNow.addDays(-7).addSecs(-1), 1); // a second earlier: does not
     f.addRun(u"a"_s, -3600, 0);                          // an hour ahead: counts
     f.addRun(u"b"_s, 60, std::nullopt, std::nullopt);    // running: a run, not a failure
     f.addRun(u"gone"_s, 60, 1);                          // a deleted job: dropped
-    const auto card = DashboardTopJobs::card(f.data, metricsOf(f));
+    const auto card = DashboardTopJobs::card(f.data, cardsMetricsOf(f));
     ASSERT_EQ(card.entries.size(), 2);
     EXPECT_EQ(card.entries.at(0).job.id, u"a"_s);
     EXPECT_EQ(card.entries.at(0).runs, 2);
@@ -322,7 +322,7 @@ TEST(DashboardTopJobs, Window_SevenCalendarDaysWithNoUpperBound)
 
 TEST(DashboardTopJobs, Ranking_ByRunsThenCaseInsensitiveNamesAndEightKept)
 {
-    DashboardFixture f(kNow);
+    DashboardFixture f(kCardsNow);
     const QStringList names{u"beta"_s, u"Alpha"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s, u"g"_s, u"h"_s, u"few"_s};
     for (qsizetype i = 0; i < names.size(); ++i) {
         f.addJob(names.at(i));
@@ -331,7 +331,7 @@ TEST(DashboardTopJobs, Ranking_ByRunsThenCaseInsensitiveNamesAndEightKept)
             f.addRun(names.at(i), 600 + r, 0);
         }
     }
-    const auto card = DashboardTopJobs::card(f.data, metricsOf(f));
+    const auto card = DashboardTopJobs::card(f.data, cardsMetricsOf(f));
     ASSERT_EQ(card.entries.size(), 8);
     EXPECT_EQ(card.entries.at(0).job.name, u"Alpha"_s);
     EXPECT_EQ(card.entries.at(1).job.name, u"beta"_s);
@@ -344,12 +344,12 @@ TEST(DashboardTopJobs, Ranking_ByRunsThenCaseInsensitiveNamesAndEightKept)
 
 TEST(DashboardTopJobs, RowTexts_FailuresTooltipAndBarFill)
 {
-    DashboardFixture f(kNow);
+    DashboardFixture f(kCardsNow);
     f.addJob(u"a"_s, u"nightly"_s, true, CronJob::JobType::ClaudePrompt);
     for (int i = 0; i < 10; ++i) {
         f.addRun(u"a"_s, 600 + i, i < 3 ? 1 : 0);
     }
-    const auto entry = DashboardTopJobs::card(f.data, metricsOf(f)).entries.at(0);
+    const auto entry = DashboardTopJobs::card(f.data, cardsMetricsOf(f)).entries.at(0);
     EXPECT_EQ(entry.runsText(), u"10回"_s);
     EXPECT_EQ(entry.failText(), u"失敗 3回"_s);
     EXPECT_EQ(entry.failColor(), ThemeTint{ThemeColor::Danger});
@@ -360,9 +360,9 @@ TEST(DashboardTopJobs, RowTexts_FailuresTooltipAndBarFill)
     EXPECT_DOUBLE_EQ(DashboardTopJobs::fillWidth(100, 100, 150), 150.0);
     EXPECT_DOUBLE_EQ(DashboardTopJobs::fillWidth(1, 1, 150), 150.0);
 
-    DashboardFixture empty(kNow);
-    EXPECT_TRUE(DashboardTopJobs::card(empty.data, metricsOf(empty)).entries.isEmpty());
-    EXPECT_EQ(DashboardTopJobs::card(empty.data, metricsOf(empty)).maxRuns, 1);
+    DashboardFixture empty(kCardsNow);
+    EXPECT_TRUE(DashboardTopJobs::card(empty.data, cardsMetricsOf(empty)).entries.isEmpty());
+    EXPECT_EQ(DashboardTopJobs::card(empty.data, cardsMetricsOf(empty)).maxRuns, 1);
 }
 
 // Duration anomaly card.
@@ -386,7 +386,7 @@ TEST(DashboardDurations, IsSlow_StrictThresholds)
 
 TEST(DashboardDurations, Stats_TwoSamplesSufficeAndTheAverageUsesTheEightBeforeTheNewest)
 {
-    DashboardFixture f(kNow);
+    DashboardFixture f(kCardsNow);
     f.addJob(u"backup"_s);
     f.addSamples(u"backup"_s, {4, 20});
     f.addJob(u"twelve"_s);
@@ -396,7 +396,7 @@ TEST(DashboardDurations, Stats_TwoSamplesSufficeAndTheAverageUsesTheEightBeforeT
     f.addRun(u"single"_s, 30, std::nullopt, 9.0); // finished without a code: no sample
     f.addRun(u"single"_s, 20, 0, std::nullopt);   // a code without a finish: no sample
 
-    const auto stats = DashboardDurations::jobStats(f.data.jobs, metricsOf(f));
+    const auto stats = DashboardDurations::jobStats(f.data.jobs, cardsMetricsOf(f));
     ASSERT_EQ(stats.size(), 2);
     const auto& backup = stats.at(0); // slow comes first
     EXPECT_EQ(backup.job.id, u"backup"_s);
@@ -415,7 +415,7 @@ TEST(DashboardDurations, Stats_TwoSamplesSufficeAndTheAverageUsesTheEightBeforeT
 
 TEST(DashboardDurations, Card_SlowRowsLongestRowsAndPageWidePills)
 {
-    DashboardFixture f(kNow);
+    DashboardFixture f(kCardsNow);
     // Seven jobs: four slow (latest 60 s after 1 s runs), three steady; "g" ties with "f" on p95.
     const QStringList ids{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s, u"g"_s};
     for (qsizetype i = 0; i < ids.size(); ++i) {
@@ -426,7 +426,7 @@ TEST(DashboardDurations, Card_SlowRowsLongestRowsAndPageWidePills)
             f.addSamples(ids.at(i), {i == 4 ? 500.0 : 2.0, i == 4 ? 500.0 : 2.0});
         }
     }
-    const DashboardMetrics m = metricsOf(f);
+    const DashboardMetrics m = cardsMetricsOf(f);
     const auto card = DashboardDurations::card(f.data, m);
     EXPECT_EQ(card.pillText, u"計測 7件"_s);
     EXPECT_EQ(card.slowRows.size(), 3);
@@ -442,7 +442,7 @@ TEST(DashboardDurations, Card_SlowRowsLongestRowsAndPageWidePills)
     // A one-run job has no statistics of its own but moves the page-wide pills.
     f.addJob(u"h"_s);
     f.addSamples(u"h"_s, {9000});
-    const auto moved = DashboardDurations::card(f.data, metricsOf(f));
+    const auto moved = DashboardDurations::card(f.data, cardsMetricsOf(f));
     EXPECT_EQ(moved.stats.size(), 7);
     EXPECT_NE(moved.p95Text, card.p95Text);
 
@@ -450,10 +450,10 @@ TEST(DashboardDurations, Card_SlowRowsLongestRowsAndPageWidePills)
     EXPECT_DOUBLE_EQ(DashboardDurations::barFraction(0.5, 0.5), 0.5); // measured against at least 1 s
     EXPECT_DOUBLE_EQ(DashboardDurations::barFraction(0, 1), 0.0);
 
-    DashboardFixture empty(kNow);
+    DashboardFixture empty(kCardsNow);
     empty.addJob(u"a"_s);
     empty.addRun(u"a"_s, 60, std::nullopt, std::nullopt);
-    const auto none = DashboardDurations::card(empty.data, metricsOf(empty));
+    const auto none = DashboardDurations::card(empty.data, cardsMetricsOf(empty));
     EXPECT_TRUE(none.stats.isEmpty());
     EXPECT_EQ(none.pillText, u"計測 0件"_s);
     EXPECT_DOUBLE_EQ(none.maxP95, 1);
@@ -463,11 +463,12 @@ TEST(DashboardDurations, Card_SlowRowsLongestRowsAndPageWidePills)
 
 TEST(DashboardCodexCard, Card_CountsEveryAutomationAndShowsFive)
 {
-    DashboardFixture f(kNow);
+    DashboardFixture f(kCardsNow);
     for (int i = 0; i < 5; ++i) {
         f.addAutomation(u"paused"_s + QString::number(i), u"PAUSED"_s);
     }
-    f.addAutomation(u"hidden1"_s, u"Active"_s).runs = {{kNow.addSecs(-3600), CodexAutomationRunOutcome::Success, {}, {}}};
+    f.addAutomation(u"hidden1"_s, u"Active"_s).runs = {
+        {kCardsNow.addSecs(-3600), CodexAutomationRunOutcome::Success, {}, {}}};
     CodexAutomation& last = f.addAutomation(u"hidden2"_s, u"ACTIVE"_s);
     last.runs = {
         {localDateTime(2026, 12, 1, 23, 59), CodexAutomationRunOutcome::Success, {}, {}}, // 14 days back: no
@@ -484,7 +485,7 @@ TEST(DashboardCodexCard, Card_CountsEveryAutomationAndShowsFive)
 
     f.data.automations.resize(5);
     EXPECT_FALSE(DashboardCodexCard::card(f.data).footerText);
-    DashboardFixture empty(kNow);
+    DashboardFixture empty(kCardsNow);
     EXPECT_EQ(DashboardCodexCard::card(empty.data).pillText, u"有効 0件 · 0回実行 · 14日間"_s);
 }
 
@@ -497,7 +498,7 @@ TEST(DashboardCodexCard, Row_BadgesScheduleAndNextRun)
     automation.model = u""_s;
     automation.executionEnvironment = u"local"_s;
     automation.cwds = {u"/home/user/src/app"_s};
-    const auto row = DashboardCodexCard::row(automation, kNow, kNow, QTimeZone::systemTimeZone());
+    const auto row = DashboardCodexCard::row(automation, kCardsNow, kCardsNow, QTimeZone::systemTimeZone());
     EXPECT_EQ(row.statusBadge, u"active"_s);
     EXPECT_EQ(row.statusColor, ThemeTint{ThemeColor::Success});
     EXPECT_FALSE(row.modelBadge);
@@ -511,7 +512,7 @@ TEST(DashboardCodexCard, Row_BadgesScheduleAndNextRun)
     automation.status = u"PAUSED"_s;
     automation.rrule.clear();
     automation.cwds.clear();
-    const auto paused = DashboardCodexCard::row(automation, kNow, kNow, QTimeZone::systemTimeZone());
+    const auto paused = DashboardCodexCard::row(automation, kCardsNow, kCardsNow, QTimeZone::systemTimeZone());
     EXPECT_EQ(paused.statusBadge, u"paused"_s);
     EXPECT_EQ(paused.statusColor, ThemeTint{ThemeColor::TextTertiary});
     EXPECT_EQ(paused.nextTime, u"—"_s);
@@ -524,7 +525,7 @@ TEST(DashboardCodexCard, Row_BadgesScheduleAndNextRun)
 
 TEST(DashboardModel, Evaluate_MosaicFromAnyLoadedRunAndFirstRunTexts)
 {
-    DashboardFixture f(kNow);
+    DashboardFixture f(kCardsNow);
     auto evaluation = DashboardModel::evaluate(f.data);
     EXPECT_FALSE(evaluation->showsMosaic);
     EXPECT_EQ(evaluation->firstRun.heading, u"最初のジョブを作成しましょう"_s);
@@ -546,13 +547,13 @@ TEST(DashboardModel, Evaluate_MosaicFromAnyLoadedRunAndFirstRunTexts)
 TEST(DashboardModel, Evaluate_AClockFarInTheFutureLeavesEveryWindowEmpty)
 {
     // Runs of today seen from a clock thousands of years ahead: nothing falls in any window.
-    DashboardFixture f(kNow);
+    DashboardFixture f(kCardsNow);
     f.addJob(u"a"_s, u"backup"_s);
     f.addSamples(u"a"_s, {1.0, 2.0, 90.0}, 0);
     f.addRun(u"a"_s, 30, 2, 1.0);
     f.addAutomation(u"daily"_s);
-    f.data.nextExecutionByJob.insert(u"a"_s, kNow.addSecs(300));
-    f.data.now = kNow.addYears(7000);
+    f.data.nextExecutionByJob.insert(u"a"_s, kCardsNow.addSecs(300));
+    f.data.now = kCardsNow.addYears(7000);
     f.data.clockNow = f.data.now;
 
     const auto evaluation = DashboardModel::evaluate(f.data);

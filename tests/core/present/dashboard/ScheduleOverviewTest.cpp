@@ -20,10 +20,10 @@ using test::DashboardFixture;
 using test::localDateTime;
 
 // The window runs from 10:20 yesterday to 10:20 today.
-const QDateTime kNow = localDateTime(2026, 12, 15, 10, 5, 30);
+const QDateTime kOverviewNow = localDateTime(2026, 12, 15, 10, 5, 30);
 const QDateTime kWindowStart = localDateTime(2026, 12, 14, 10, 20);
 
-DashboardMetrics metricsOf(const DashboardFixture& f)
+DashboardMetrics overviewMetricsOf(const DashboardFixture& f)
 {
     return DashboardMetrics::compute(f.data.jobs, f.data.logsByJob, f.data.now, f.data.timeZone);
 }
@@ -35,13 +35,13 @@ QDateTime inBucket(int index, int seconds = 30)
 
 TEST(ScheduleOverview, Figures_RunningCountsOnlyInTheTotal)
 {
-    DashboardFixture f(kNow);
+    DashboardFixture f(kOverviewNow);
     f.addJob(u"a"_s);
     f.addRunAt(u"a"_s, inBucket(3), 0);
     f.addRunAt(u"a"_s, inBucket(3, 60), 0);
     f.addRunAt(u"a"_s, inBucket(40), 2);
     f.addRunAt(u"a"_s, inBucket(41), std::nullopt, std::nullopt);
-    const DashboardMetrics m = metricsOf(f);
+    const DashboardMetrics m = overviewMetricsOf(f);
     const auto figures = ScheduleOverview::figures(f.data, m, {});
     EXPECT_EQ(figures.totalRuns, 4);
     EXPECT_EQ(figures.summary.at(0), (ScheduleOverview::Summary{RunStatusColumn::Success, 2, u"67%"_s}));
@@ -57,11 +57,11 @@ TEST(ScheduleOverview, Figures_RunningCountsOnlyInTheTotal)
 
 TEST(ScheduleOverview, Figures_NoRunsInTheWindowAndRunsBeforeTheFirstBucket)
 {
-    DashboardFixture f(kNow);
+    DashboardFixture f(kOverviewNow);
     f.addJob(u"a"_s);
     f.addRun(u"a"_s, 3 * 86400, 0);
-    f.data.nextExecutionByJob = {{u"a"_s, kNow.addSecs(600)}};
-    auto figures = ScheduleOverview::figures(f.data, metricsOf(f), DashboardSchedule::scheduleEntries(f.data));
+    f.data.nextExecutionByJob = {{u"a"_s, kOverviewNow.addSecs(600)}};
+    auto figures = ScheduleOverview::figures(f.data, overviewMetricsOf(f), DashboardSchedule::scheduleEntries(f.data));
     EXPECT_EQ(figures.pills.at(0).value, u"0"_s);
     EXPECT_EQ(figures.pills.at(1).value, u"—"_s);
     EXPECT_EQ(figures.summary.at(0).share, u"0%"_s);
@@ -72,7 +72,7 @@ TEST(ScheduleOverview, Figures_NoRunsInTheWindowAndRunsBeforeTheFirstBucket)
     // 24 h ago minus a minute is a 24-hour run that lies before the first bucket.
     f.addRun(u"a"_s, 86400 - 60, 1);
     f.addRun(u"a"_s, 60, std::nullopt, std::nullopt);
-    figures = ScheduleOverview::figures(f.data, metricsOf(f), {});
+    figures = ScheduleOverview::figures(f.data, overviewMetricsOf(f), {});
     EXPECT_EQ(figures.totalRuns, 2);
     EXPECT_EQ(figures.failedRuns, 1);
     EXPECT_EQ(figures.summary.at(1).count, 0);
@@ -96,13 +96,13 @@ void addScheduledRuns(DashboardFixture& f, const QString& id, const QString& cro
 
 TEST(ScheduleOverview, Matrix_CellsOfEveryFiveMinutesHourlyAndWeekdayJobs)
 {
-    DashboardFixture f(kNow); // Tuesday 10:05:30
+    DashboardFixture f(kOverviewNow); // Tuesday 10:05:30
     addScheduledRuns(f, u"every5"_s, u"*/5 * * * *"_s, 0);
     addScheduledRuns(f, u"hourly"_s, u"0 * * * *"_s, 1);
     addScheduledRuns(f, u"weekdays"_s, u"0 9 * * 1-5"_s, 0);
     f.addAutomation(u"daily"_s);                                       // 09:00 tomorrow
     f.addAutomation(u"half-past"_s, u"ACTIVE"_s, u"FREQ=HOURLY;BYMINUTE=30"_s); // 10:30
-    const DashboardMetrics m = metricsOf(f);
+    const DashboardMetrics m = overviewMetricsOf(f);
     const auto& b = m.runBuckets;
 
     EXPECT_EQ(b.at(0).success, 4);  // 10:20–10:40 yesterday
@@ -145,8 +145,8 @@ TEST(ScheduleOverview, BarsPercentAndAxis)
         EXPECT_EQ(ScheduleOverview::formatPercent(c.fraction), c.text);
     }
 
-    DashboardFixture f(kNow);
-    EXPECT_EQ(ScheduleOverview::axisLabels(metricsOf(f).runBuckets, f.data.timeZone),
+    DashboardFixture f(kOverviewNow);
+    EXPECT_EQ(ScheduleOverview::axisLabels(overviewMetricsOf(f).runBuckets, f.data.timeZone),
               (QStringList{u"10:20"_s, u"16:20"_s, u"22:20"_s, u"04:20"_s, u"10:20"_s}));
     EXPECT_TRUE(ScheduleOverview::axisLabels({}, f.data.timeZone).isEmpty());
     EXPECT_EQ(ScheduleOverview::headerPillText(false), u"24時間 · クリックで詳細"_s);
@@ -215,7 +215,7 @@ TEST(ScheduleHover, FocusAndDim_FollowTheSelection)
 TEST(ScheduleHover, TextsAndFooter_ForCellsRowsAndColumns)
 {
     using S = RunStatusColumn;
-    DashboardFixture f(kNow);
+    DashboardFixture f(kOverviewNow);
     f.addJob(u"a"_s, u"alpha"_s);
     // Bucket 2 (11:00–11:20 yesterday): three successes, seven failures, one running.
     for (int i = 0; i < 3; ++i) {
@@ -226,7 +226,7 @@ TEST(ScheduleHover, TextsAndFooter_ForCellsRowsAndColumns)
     }
     f.addRunAt(u"a"_s, inBucket(2, 200), std::nullopt, std::nullopt);
     f.addRun(u"gone"_s, 86400 - 30, 9); // a deleted job's failure, before the first bucket
-    const DashboardMetrics m = metricsOf(f);
+    const DashboardMetrics m = overviewMetricsOf(f);
 
     EXPECT_EQ(ScheduleHover::help({2, S::Success}, m), u"11:00〜11:20 · 成功 3回"_s);
     EXPECT_EQ(ScheduleHover::help({2, std::nullopt}, m), u"11:00〜11:20 · 11回実行"_s);
@@ -276,11 +276,11 @@ TEST(DashboardTexts, CommaLocale_PointInRatiosAndPercents)
 {
     test::CommaLocale comma;
     ASSERT_TRUE(test::CommaLocale::active());
-    DashboardFixture f(kNow);
+    DashboardFixture f(kOverviewNow);
     f.addJob(u"a"_s, u"etl"_s);
     f.addSamples(u"a"_s, {2, 2, 2, 13});
-    EXPECT_EQ(DashboardAttention::entries(f.data, metricsOf(f)).at(0).detail, u"etl · 通常の6.5倍"_s);
-    const auto stats = DashboardDurations::jobStats(f.data.jobs, metricsOf(f));
+    EXPECT_EQ(DashboardAttention::entries(f.data, overviewMetricsOf(f)).at(0).detail, u"etl · 通常の6.5倍"_s);
+    const auto stats = DashboardDurations::jobStats(f.data.jobs, overviewMetricsOf(f));
     EXPECT_EQ(stats.at(0).ratioText(), u"6.5x"_s);
     EXPECT_EQ(DashboardHero::formatPercent(0.125), u"12%"_s);
     EXPECT_EQ(ScheduleOverview::formatPercent(0.125), u"13%"_s);

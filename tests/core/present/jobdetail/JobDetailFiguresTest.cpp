@@ -34,7 +34,7 @@ ExecutionLog run(const QDateTime& started, std::optional<double> seconds, std::o
     return log;
 }
 
-CronJob job(const QString& schedule, bool active)
+CronJob inspectorJob(const QString& schedule, bool active)
 {
     return CronJob::create(u"J"_s, u"backup"_s, schedule, u"true"_s, active, CronJob::JobType::Command, std::nullopt,
                            std::nullopt, CronJob::ExecutionPermission::Unrestricted, at(1, 0, 0));
@@ -97,12 +97,12 @@ TEST(JobInspectorFigures, TheTwoDurationTextsSideBySide)
 TEST(JobInspectorFigures, UpcomingRunsFollowTheScheduleOfAnActiveJobOnly)
 {
     const QDateTime now = at(10, 8, 59, 30);
-    EXPECT_EQ(JobInspectorFigures::upcomingRuns(job(u"0 9 * * *"_s, true), now, tokyo),
+    EXPECT_EQ(JobInspectorFigures::upcomingRuns(inspectorJob(u"0 9 * * *"_s, true), now, tokyo),
               (QList<QDateTime>{at(10, 9, 0), at(11, 9, 0), at(12, 9, 0)}));
-    EXPECT_TRUE(JobInspectorFigures::upcomingRuns(job(u"0 9 * * *"_s, false), now, tokyo).isEmpty());
-    EXPECT_TRUE(JobInspectorFigures::upcomingRuns(job(u"61 * * * *"_s, true), now, tokyo).isEmpty());
+    EXPECT_TRUE(JobInspectorFigures::upcomingRuns(inspectorJob(u"0 9 * * *"_s, false), now, tokyo).isEmpty());
+    EXPECT_TRUE(JobInspectorFigures::upcomingRuns(inspectorJob(u"61 * * * *"_s, true), now, tokyo).isEmpty());
     // 30 February never comes: no run within the search window.
-    EXPECT_TRUE(JobInspectorFigures::upcomingRuns(job(u"0 0 30 2 *"_s, true), now, tokyo).isEmpty());
+    EXPECT_TRUE(JobInspectorFigures::upcomingRuns(inspectorJob(u"0 0 30 2 *"_s, true), now, tokyo).isEmpty());
 }
 
 TEST(JobInspectorFigures, RunStatusTextsAndColours)
