@@ -1,12 +1,13 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# velmora_add_test(<name> SOURCES ... LIBS ... [GUI] [DBUS] [TZ <zone>] [LABEL <label>] [ENV k=v ...])
+# velmora_add_test(<name> SOURCES ... LIBS ... [GUI] [DBUS] [SLOW] [TZ <zone>] [LABEL <label>] [ENV k=v ...])
 # Builds one test executable and registers its tests with a fixed locale, time zone and the
 # offscreen platform, so results never depend on the machine they run on. DBUS runs the tests on a
-# private session bus of their own.
+# private session bus of their own. SLOW marks tests that wait on real children or a real minute: a
+# parallel ctest starts them first, so that they overlap the quick ones instead of trailing the run.
 function(velmora_add_test name)
-    cmake_parse_arguments(ARG "GUI;DBUS" "TZ;LABEL" "SOURCES;LIBS;ENV" ${ARGN})
+    cmake_parse_arguments(ARG "GUI;DBUS;SLOW" "TZ;LABEL" "SOURCES;LIBS;ENV" ${ARGN})
     if(NOT ARG_TZ)
         set(ARG_TZ "UTC")
     endif()
@@ -37,8 +38,12 @@ function(velmora_add_test name)
         set(launcher "")
     endif()
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${env};${launcher}")
+    set(cost 0)
+    if(ARG_SLOW)
+        set(cost 100)
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 300)
+        PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 300 COST ${cost})
 endfunction()
