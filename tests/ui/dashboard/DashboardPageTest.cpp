@@ -1,4 +1,5 @@
 #include "ui/dashboard/AttentionCardView.h"
+#include "ui/dashboard/DashboardLabel.h"
 #include "ui/dashboard/CodexAutomationCardView.h"
 #include "ui/dashboard/DashboardCardHeader.h"
 #include "ui/dashboard/DashboardPage.h"
@@ -222,6 +223,59 @@ TEST_F(DashboardPageTest, Cards_ShowTheFiguresAndRowsOpenTheirJob)
     page.openNextUpEntry(u"automation:daily-review"_s);
     EXPECT_EQ(opened.last(), u"job-03"_s);
     EXPECT_EQ(openedItems, QStringList{u"automation:daily-review"_s});
+}
+
+TEST_F(DashboardPageTest, Attention_ACardOfTheSameShapeUpdatesItsRowsInPlaceAndTheyOpenTheirNewJobs)
+{
+    const DashboardInputs inputs = withOpenJob(test::sampleDashboardInputs(kNow));
+    show(1400, inputs);
+    auto* attention = page.findChild<AttentionCardView*>(u"attentionCard"_s);
+    const auto rowsOf = [attention] {
+        return attention->findChildren<QAbstractButton*>(u"attentionRowButton"_s)
+            + attention->findChildren<QAbstractButton*>(u"recentFailureRowButton"_s);
+    };
+    const auto texts = [attention] {
+        QStringList all;
+        for (const DashboardLabel* label : attention->findChildren<DashboardLabel*>()) {
+            all.append(label->accessibleName());
+        }
+        return all;
+    };
+    const QList<QAbstractButton*> rows = rowsOf();
+    const DashboardAttention::Card before = attention->content();
+    ASSERT_FALSE(before.entries.isEmpty());
+    ASSERT_FALSE(before.recentRows.isEmpty());
+
+    // An hour later the relative times have moved, and the card has as many rows.
+    DashboardInputs later = inputs;
+    later.now = kNow.addSecs(3600);
+    page.setInputs(later);
+    QApplication::processEvents();
+    const DashboardAttention::Card after = attention->content();
+    ASSERT_NE(after.recentRows.first().relativeStart, before.recentRows.first().relativeStart);
+    EXPECT_EQ(rowsOf(), rows);
+    for (qsizetype i = 0; i < after.entries.size(); ++i) {
+        EXPECT_EQ(rows.at(i)->toolTip(), after.entries.at(i).tooltip());
+    }
+    for (const DashboardAttention::RecentRow& recent : after.recentRows) {
+        EXPECT_TRUE(texts().contains(recent.relativeStart)) << recent.relativeStart.toStdString();
+    }
+    EXPECT_FALSE(texts().contains(before.recentRows.first().relativeStart));
+    QTest::mouseClick(rows.first(), Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), after.entries.first().job.id);
+
+    // Another shape is built anew, and its rows open their own jobs.
+    DashboardInputs fewer = later;
+    fewer.logsByJob.remove(after.entries.first().job.id);
+    page.setInputs(fewer);
+    QApplication::processEvents();
+    const DashboardAttention::Card rebuilt = attention->content();
+    ASSERT_FALSE(rebuilt.entries.isEmpty());
+    const auto rebuiltRows = attention->findChildren<QAbstractButton*>(u"attentionRowButton"_s);
+    ASSERT_EQ(rebuiltRows.size(), rebuilt.entries.size());
+    QTest::mouseClick(rebuiltRows.first(), Qt::LeftButton);
+    EXPECT_EQ(opened.last(), rebuilt.entries.first().job.id);
 }
 
 TEST_F(DashboardPageTest, Panel_InspectionSurvivesNewInputsAndThePointerFocusesCells)

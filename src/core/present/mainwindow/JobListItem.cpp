@@ -9,28 +9,20 @@ bool JobListItem::Routine::isActive() const
 
 JobListItem::JobListItem(CronJob job)
     : m_payload(std::move(job))
+    , m_id(jobRowID(std::get<CronJob>(m_payload).id))
 {
 }
 
 JobListItem::JobListItem(CodexAutomation automation)
     : m_payload(std::move(automation))
+    , m_id(automationRowID(std::get<CodexAutomation>(m_payload).id))
 {
 }
 
 JobListItem::JobListItem(Routine routine)
     : m_payload(std::move(routine))
+    , m_id(routineRowID(std::get<Routine>(m_payload).id))
 {
-}
-
-QString JobListItem::id() const
-{
-    if (const CronJob* j = job()) {
-        return jobRowID(j->id);
-    }
-    if (const CodexAutomation* a = automation()) {
-        return automationRowID(a->id);
-    }
-    return routineRowID(routine()->id);
 }
 
 QString JobListItem::name() const

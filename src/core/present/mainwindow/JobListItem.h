@@ -53,7 +53,7 @@ public:
 
     Kind kind() const { return static_cast<Kind>(m_payload.index()); }
     /** The row id. */
-    QString id() const;
+    const QString& id() const { return m_id; }
     QString name() const;
     /** A job's flag, an automation whose status reads "ACTIVE" in any case, an enabled unsuspended routine. */
     bool isActive() const;
@@ -71,6 +71,8 @@ public:
 
 private:
     std::variant<CronJob, CodexAutomation, Routine> m_payload;
+    // Made once with the item, off the main thread: the list asks every row's id at each renewal.
+    QString m_id;
 };
 
 } // namespace velmora
