@@ -12,10 +12,10 @@
 #include "ui/dashboard/ScheduleOverviewPanel.h"
 #include "ui/dashboard/TopJobsCardView.h"
 #include "ui/mainwindow/NextUpRibbon.h"
+#include "ui/kit/WorkerRelease.h"
 
 #include <QScopeGuard>
 #include <QScrollBar>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -141,11 +141,7 @@ void DashboardPage::showEvaluation(std::shared_ptr<const DashboardModel::Evaluat
     // The evaluation replaced holds a copy of every figure over the whole history: freeing it would hold up
     // this thread for milliseconds, so the last hold on it leaves for a worker once the views have let go.
     std::shared_ptr<const DashboardModel::Evaluation> previous = std::exchange(m_evaluation, std::move(evaluation));
-    const auto releasePrevious = qScopeGuard([&previous] {
-        if (previous) {
-            QThreadPool::globalInstance()->start([old = std::move(previous)]() mutable { old.reset(); });
-        }
-    });
+    const auto releasePrevious = qScopeGuard([&previous] { WorkerRelease::drop(std::move(previous)); });
     const DashboardModel::Evaluation& e = *m_evaluation;
 
     m_hero->setContent(e.heroStatus, e.heroTiles);

@@ -2,8 +2,7 @@
 
 #include "core/present/joblist/JobListRowText.h"
 #include "ui/joblist/JobListContext.h"
-
-#include <QThreadPool>
+#include "ui/kit/WorkerRelease.h"
 
 #include <utility>
 
@@ -48,13 +47,9 @@ bool JobListModel::setContent(const QList<JobListSection>& sections, const QList
         beginResetModel();
     }
     // The rows replaced may be the last hold on ten thousand items: freeing them takes milliseconds.
-    QThreadPool::globalInstance()->start([oldSections = std::exchange(m_sections, sections),
-                                          oldFlat = std::exchange(m_flat, filtered),
-                                          oldIDs = std::exchange(m_rowIDs, ids)]() mutable {
-        oldSections = {};
-        oldFlat = {};
-        oldIDs = {};
-    });
+    WorkerRelease::drop(std::exchange(m_sections, sections));
+    WorkerRelease::drop(std::exchange(m_flat, filtered));
+    WorkerRelease::drop(std::exchange(m_rowIDs, ids));
     m_sectioned = sectioned;
     m_rows = rows;
     if (!sameShape) {

@@ -25,6 +25,7 @@
 #include "ui/mainwindow/SearchField.h"
 #include "ui/mainwindow/Sidebar.h"
 #include "ui/servicesview/ServicesView.h"
+#include "ui/kit/WorkerRelease.h"
 
 #include <QAction>
 #include <QScopeGuard>
@@ -609,11 +610,8 @@ void MainWindowView::recompute()
 void MainWindowView::applyModel(MainWindowModel::Snapshot model, bool overWholeHistory)
 {
     m_modelOverWholeHistory = overWholeHistory;
-    MainWindowModel::Snapshot previous = std::exchange(m_model, std::move(model));
     // Ten thousand items take milliseconds to free.
-    if (!previous.filteredItems.isEmpty()) {
-        QThreadPool::globalInstance()->start([previous = std::move(previous)]() mutable { previous = {}; });
-    }
+    WorkerRelease::drop(std::exchange(m_model, std::move(model)));
     refreshDetailContent();
     emit modelChanged();
     m_memoryRelease.start();
@@ -1095,11 +1093,8 @@ void MainWindowView::refreshLogs()
 
 void MainWindowView::replaceHistory(RunHistorySnapshot history)
 {
-    RunHistorySnapshot previous = std::exchange(m_history, std::move(history));
     // Freeing a whole history (100,000 runs) would hold up this thread for tens of milliseconds.
-    if (!previous.runs.isEmpty()) {
-        QThreadPool::globalInstance()->start([previous = std::move(previous)]() mutable { previous = {}; });
-    }
+    WorkerRelease::drop(std::exchange(m_history, std::move(history)));
     m_memoryRelease.start();
     emit logsByJobChanged();
     scheduleRecompute();
