@@ -157,9 +157,12 @@ private:
 /**
  * The earliest instant whose wall time in the zone is the given one, trying each offset that applies on that
  * day and keeping only an instant that reads back to the same wall time (its own offset is the one tried). A
- * wall time inside a daylight-saving gap has none; one in a repeated hour counts once, at its first occurrence.
+ * wall time inside a daylight-saving gap has none (noInstant); one in a repeated hour counts once, at its first
+ * occurrence. Plain integers rather than optionals and date-time objects: this runs once per next-run search.
  */
-std::optional<qint64> firstInstantOf(ZoneOffsets& zone, qint64 wallMs, qint64 largerOffset, qint64 smallerOffset)
+constexpr qint64 noInstant = std::numeric_limits<qint64>::min(); // never a wall time within wallLimitMs
+
+qint64 firstInstantOf(ZoneOffsets& zone, qint64 wallMs, qint64 largerOffset, qint64 smallerOffset)
 {
     for (const qint64 offset : {largerOffset, smallerOffset}) {
         const qint64 ms = wallMs - offset;
@@ -170,7 +173,7 @@ std::optional<qint64> firstInstantOf(ZoneOffsets& zone, qint64 wallMs, qint64 la
             break;
         }
     }
-    return std::nullopt;
+    return noInstant;
 }
 
 constexpr qint64 searchDays = 366; // the window: the start's day and the 366 days after it
@@ -191,17 +194,23 @@ quint64 qualifyingDaysOf(const CronParser::Parsed& parsed, int monthLength, int 
     return qualifying & inMonth;
 }
 
-/**
- * The first run on the day starting at wall time `dayWallMs`, at or after `floorWallMs` on the wall clock and
- * `startMs` as an instant; nothing when every matching time of the day is skipped or already past.
- */
-std::optional<QDateTime> firstRunOn(const CronParser::Parsed& parsed, qint64 dayWallMs, qint64 floorWallMs,
-                                    qint64 startMs, ZoneOffsets& offsets)
+struct Run
 {
-    // Times before the floor are masked off; the floor is always a whole minute of this day.
-    const qint64 floorMinuteOfDay = (floorWallMs - dayWallMs) / msPerMinute;
-    const int floorHour = int(floorMinuteOfDay / 60);
-    const int floorMinute = int(floorMinuteOfDay % 60);
+    qint64 instantMs = noInstant;
+    qint64 wallMs = 0;
+};
+
+/**
+ * The first run on the day starting at wall time `dayWallMs`, at or after minute `floorMinuteOfDay` of that day
+ * on the wall clock and `startMs` as an instant; noInstant when every matching time of the day is skipped or
+ * already past.
+ */
+Run firstRunOn(const CronParser::Parsed& parsed, qint64 dayWallMs, unsigned floorMinuteOfDay, qint64 startMs,
+               ZoneOffsets& offsets)
+{
+    // Times before the floor are masked off.
+    const unsigned floorHour = floorMinuteOfDay / 60;
+    const unsigned floorMinute = floorMinuteOfDay % 60;
     // The offsets that apply on this day, looked up only once a candidate needs them.
     bool offsetsKnown = false;
     qint64 largerOffset = 0;
@@ -212,7 +221,7 @@ std::optional<QDateTime> firstRunOn(const CronParser::Parsed& parsed, qint64 day
         const int hour = std::countr_zero(hourBits);
         const qint64 hourWallMs = dayWallMs + hour * 60 * msPerMinute;
         quint64 minuteBits = parsed.minutes.bits();
-        if (hour == floorHour) {
+        if (unsigned(hour) == floorHour) {
             minuteBits &= ~((quint64(1) << floorMinute) - 1);
         }
         for (; minuteBits != 0; minuteBits &= minuteBits - 1) {
@@ -227,17 +236,13 @@ std::optional<QDateTime> firstRunOn(const CronParser::Parsed& parsed, qint64 day
             // A wall time before the start's on the first day first occurred before the start (the clock reached
             // it on the way), so the floor spares it the look-up; one at or after it may still have first
             // occurred before the start, in the first pass of a repeated hour.
-            const std::optional<qint64> candidate = firstInstantOf(offsets, wallMs, largerOffset, smallerOffset);
-            if (!candidate || *candidate < startMs) {
-                continue;
+            const qint64 candidate = firstInstantOf(offsets, wallMs, largerOffset, smallerOffset);
+            if (candidate != noInstant && candidate >= startMs) {
+                return {candidate, wallMs};
             }
-            // Its wall time was built from matching fields and read back through the zone, so it matches. The
-            // zone's offset there is known, so the result carries it without another look-up in the zone.
-            return QDateTime::fromMSecsSinceEpoch(*candidate, Qt::OffsetFromUTC,
-                                                  static_cast<int>((wallMs - *candidate) / 1000));
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 } // namespace
@@ -295,7 +300,7 @@ std::optional<QDateTime> CronParser::Parsed::nextDate(const QDateTime& after, co
     if (std::abs(firstDayWallMs) > wallLimitMs) {
         return std::nullopt;
     }
-    const qint64 startWallMs = firstDayWallMs + (msOfDay / msPerMinute) * msPerMinute;
+    const unsigned startMinuteOfDay = unsigned(msOfDay / msPerMinute);
 
     // Month by month from the start's day: a month outside the schedule costs a table look-up, and in one inside
     // it the days that qualify come out of bit masks at once, so no day that cannot run is visited.
@@ -327,9 +332,13 @@ std::optional<QDateTime> CronParser::Parsed::nextDate(const QDateTime& after, co
         if (dayIndex > lastDayIndex) {
             break;
         }
-        const qint64 floorWallMs = dayIndex == firstDayIndex ? startWallMs : dayIndex * msPerDay;
-        if (auto run = firstRunOn(*this, dayIndex * msPerDay, floorWallMs, startMs, offsets)) {
-            return run;
+        const unsigned floorMinuteOfDay = dayIndex == firstDayIndex ? startMinuteOfDay : 0;
+        if (const Run run = firstRunOn(*this, dayIndex * msPerDay, floorMinuteOfDay, startMs, offsets);
+            run.instantMs != noInstant) {
+            // Its wall time was built from matching fields and read back through the zone, so it matches. The
+            // zone's offset there is known, so the result carries it without another look-up in the zone.
+            return QDateTime::fromMSecsSinceEpoch(run.instantMs, Qt::OffsetFromUTC,
+                                                  static_cast<int>((run.wallMs - run.instantMs) / 1000));
         }
         // Every matching time of the day fell into a daylight-saving gap or had already run.
         ++dayIndex;
