@@ -15,14 +15,21 @@ uptime
 for size in $sizes; do
     jobs=${size%%:*}
     runs=${size#*:}
-    out=$(mktemp)
-    "$program" --jobs="$jobs" --runs="$runs" --benchmark_format=json >"$out" 2>/dev/null
-    python3 - "$out" "$jobs" "$runs" <<'PY'
+    # The starts measured for the first paint run in a process of their own: three applications started and
+    # torn down one after another would leave their peaks in the memory figures of the one that stays open.
+    first=$(mktemp)
+    rest=$(mktemp)
+    "$program" --jobs="$jobs" --runs="$runs" --benchmark_filter=FirstPaint --benchmark_format=json >"$first" 2>/dev/null
+    "$program" --jobs="$jobs" --runs="$runs" --benchmark_filter='Minute|History|Dashboard' \
+        --benchmark_format=json >"$rest" 2>/dev/null
+    python3 - "$first" "$rest" "$jobs" "$runs" <<'PY'
 import json, sys
-text = open(sys.argv[1]).read()
-data = json.loads(text[text.index('{'):])
-jobs, runs = sys.argv[2], sys.argv[3]
-for b in data["benchmarks"]:
+benchmarks = []
+for path in sys.argv[1:3]:
+    text = open(path).read()
+    benchmarks += json.loads(text[text.index('{'):])["benchmarks"]
+jobs, runs = sys.argv[3], sys.argv[4]
+for b in benchmarks:
     name = b["name"].split("/")[0].removeprefix("BM_")
     for key, value in b.items():
         if not isinstance(value, float) or key.endswith("_goal") or key in ("real_time", "cpu_time", "iterations"):
@@ -33,7 +40,7 @@ for b in data["benchmarks"]:
         beside = f"(goal <= {goal:g})" if goal is not None else ""
         print(f"{jobs:>6} jobs {runs:>8} runs  {name:<22} {key:<26} {value:10.2f} {beside}")
 PY
-    rm -f "$out"
+    rm -f "$first" "$rest"
 done
 echo "first paint goal: at most 1.5x the same start with 0 runs (the 0-run rows above)"
 uptime
