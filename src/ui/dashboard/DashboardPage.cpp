@@ -11,8 +11,8 @@
 #include "ui/dashboard/HeroCardView.h"
 #include "ui/dashboard/ScheduleOverviewPanel.h"
 #include "ui/dashboard/TopJobsCardView.h"
-#include "ui/mainwindow/NextUpRibbon.h"
 #include "ui/kit/WorkerRelease.h"
+#include "ui/mainwindow/NextUpRibbon.h"
 
 #include <QScopeGuard>
 #include <QScrollBar>

@@ -17,6 +17,7 @@
 #include "services/shell/WindowVisibility.h"
 #include "ui/kit/AuroraBackground.h"
 #include "ui/kit/VelmoraTheme.h"
+#include "ui/kit/WorkerRelease.h"
 #include "ui/mainwindow/MainTopBar.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/NextUpRibbon.h"
@@ -25,10 +26,8 @@
 #include "ui/mainwindow/SearchField.h"
 #include "ui/mainwindow/Sidebar.h"
 #include "ui/servicesview/ServicesView.h"
-#include "ui/kit/WorkerRelease.h"
 
 #include <QAction>
-#include <QScopeGuard>
 #include <QDialog>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -37,6 +36,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QStackedWidget>
