@@ -304,6 +304,16 @@ void report(benchmark::State& state, const char* name, double value, double goal
     state.counters[std::string(name) + "_goal"] = goal;
 }
 
+/** The open window's CPU and memory goals are set for a home of 1,000 jobs; other sizes show the figure alone. */
+void reportAtGoalSize(benchmark::State& state, const char* name, double value, double goal)
+{
+    if (g_jobs == 1000) {
+        report(state, name, value, goal);
+    } else {
+        state.counters[name] = value;
+    }
+}
+
 /** Runs with no window shown yet measure the start itself. */
 void BM_FirstPaint(benchmark::State& state)
 {
@@ -370,11 +380,11 @@ void BM_MinuteWindowOpen(benchmark::State& state)
     for (auto _ : state) {
         total += minuteCpuMs(o.app);
     }
-    report(state, "cpu_s_per_min", total / double(state.iterations()) / 1e3,
-           g_runs >= 1000000 ? 0.5 : 0.2);
+    reportAtGoalSize(state, "cpu_s_per_min", total / double(state.iterations()) / 1e3,
+                     g_runs >= 1000000 ? 0.5 : 0.2);
     settle(MainWindowView::memoryReleaseDelayMs + 1000);
-    report(state, "rss_MiB", double(statusKiB("VmRSS")) / 1024.0, 150);
-    report(state, "peak_rss_MiB", double(statusKiB("VmHWM")) / 1024.0, 150);
+    reportAtGoalSize(state, "rss_MiB", double(statusKiB("VmRSS")) / 1024.0, 150);
+    reportAtGoalSize(state, "peak_rss_MiB", double(statusKiB("VmHWM")) / 1024.0, 150);
 }
 BENCHMARK(BM_MinuteWindowOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
 
