@@ -1,5 +1,7 @@
 #include "services/shell/BackgroundTask.h"
 
+#include "core/concurrency/WorkerRelease.h"
+
 #include <QFutureWatcher>
 #include <QObject>
 #include <QThreadPool>
@@ -20,12 +22,8 @@ QFuture<void> BackgroundTask::start(QObject* receiver, QThreadPool* pool, Job jo
     // An answer can be large (a whole run history, a run's output of hundreds of megabytes): freeing it here
     // would stall this thread, also when it is never read (superseded, or its receiver went first). Once the
     // watcher has let go, the last reference leaves for a worker.
-    QObject::connect(watcher, &QObject::destroyed, [held = QFuture<Delivery>(future)]() mutable {
-        // Past the global pool's end (the process exiting) there is no worker left: it goes here.
-        if (QThreadPool* workers = QThreadPool::globalInstance()) {
-            workers->start([held = std::move(held)]() mutable { held = QFuture<Delivery>(); });
-        }
-    });
+    QObject::connect(watcher, &QObject::destroyed,
+                     [held = QFuture<Delivery>(future)]() mutable { WorkerRelease::drop(std::move(held)); });
     QObject::connect(watcher, &QFutureWatcherBase::finished, receiver, [watcher, newest, ticket] {
         watcher->deleteLater();
         if (newest != nullptr && !newest->isLatest(ticket)) {

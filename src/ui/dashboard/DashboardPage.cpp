@@ -1,5 +1,6 @@
 #include "ui/dashboard/DashboardPage.h"
 
+#include "core/concurrency/WorkerRelease.h"
 #include "platform/Clock.h"
 #include "services/shell/BackgroundTask.h"
 #include "services/shell/AppNotifications.h"
@@ -11,7 +12,6 @@
 #include "ui/dashboard/HeroCardView.h"
 #include "ui/dashboard/ScheduleOverviewPanel.h"
 #include "ui/dashboard/TopJobsCardView.h"
-#include "ui/kit/WorkerRelease.h"
 #include "ui/mainwindow/NextUpRibbon.h"
 
 #include <QScopeGuard>

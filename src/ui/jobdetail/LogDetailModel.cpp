@@ -1,9 +1,9 @@
 #include "ui/jobdetail/LogDetailModel.h"
 
+#include "core/concurrency/WorkerRelease.h"
 #include "core/present/jobdetail/RunLogFigures.h"
 #include "core/text/VelmoraFormat.h"
 #include "platform/Clock.h"
-#include "ui/kit/WorkerRelease.h"
 
 namespace velmora {
 

@@ -1,8 +1,8 @@
 #include "ui/joblist/JobListModel.h"
 
+#include "core/concurrency/WorkerRelease.h"
 #include "core/present/joblist/JobListRowText.h"
 #include "ui/joblist/JobListContext.h"
-#include "ui/kit/WorkerRelease.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
 #include "ui/kit/VelmoraLogTextView.h"
 
+#include "core/concurrency/WorkerRelease.h"
 #include "core/present/log/LogViewerText.h"
 #include "ui/kit/VelmoraTheme.h"
-#include "ui/kit/WorkerRelease.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

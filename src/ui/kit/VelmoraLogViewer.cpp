@@ -1,5 +1,6 @@
 #include "ui/kit/VelmoraLogViewer.h"
 
+#include "core/concurrency/WorkerRelease.h"
 #include "core/text/LogPresentation.h"
 #include "core/present/log/LogViewerText.h"
 #include "ui/kit/VelmoraLogPicker.h"
@@ -10,7 +11,6 @@
 #include "ui/kit/VelmoraLogTextView.h"
 #include "ui/kit/VelmoraSpinner.h"
 #include "ui/kit/VelmoraTheme.h"
-#include "ui/kit/WorkerRelease.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,5 +1,6 @@
 #include "ui/mainwindow/MainWindowView.h"
 
+#include "core/concurrency/WorkerRelease.h"
 #include "core/present/mainwindow/JobStats.h"
 #include "core/text/PlatformWording.h"
 #include "platform/Clock.h"
@@ -17,7 +18,6 @@
 #include "services/shell/WindowVisibility.h"
 #include "ui/kit/AuroraBackground.h"
 #include "ui/kit/VelmoraTheme.h"
-#include "ui/kit/WorkerRelease.h"
 #include "ui/mainwindow/MainTopBar.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/NextUpRibbon.h"

@@ -2,7 +2,6 @@
 #include "ui/kit/VelmoraLogPicker.h"
 #include "ui/kit/VelmoraLogTextView.h"
 #include "ui/kit/VelmoraLogViewer.h"
-#include "ui/kit/WorkerRelease.h"
 
 #include "support/SignalWait.h"
 
@@ -16,12 +15,9 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QThread>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -481,28 +477,4 @@ TEST(LogViewer, AWholeTextEndingWithTheShownLinesKeepsTheSelectionAndTheScreenOn
     preparations.finish(2);
     EXPECT_EQ(view->selectedText(), QStringLiteral("tail 7"));
     EXPECT_EQ(view->visibleRows().constFirst(), scrolled.constFirst());
-}
-
-TEST(WorkerRelease, TheLastReferenceIsLetGoOnAWorker)
-{
-    struct Tracked
-    {
-        explicit Tracked(std::shared_ptr<std::atomic<Qt::HANDLE>> where)
-            : freedOn(std::move(where))
-        {
-        }
-        Tracked(Tracked&&) = default;
-        ~Tracked()
-        {
-            if (freedOn) {
-                freedOn->store(QThread::currentThreadId());
-            }
-        }
-        std::shared_ptr<std::atomic<Qt::HANDLE>> freedOn;
-    };
-    auto freedOn = std::make_shared<std::atomic<Qt::HANDLE>>(nullptr);
-    WorkerRelease::drop(Tracked(freedOn));
-    QThreadPool::globalInstance()->waitForDone();
-    ASSERT_NE(freedOn->load(), nullptr);
-    EXPECT_NE(freedOn->load(), QThread::currentThreadId());
 }

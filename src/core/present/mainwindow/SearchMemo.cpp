@@ -1,11 +1,12 @@
 #include "core/present/mainwindow/SearchMemo.h"
 
+#include "core/concurrency/WorkerRelease.h"
 #include "core/present/mainwindow/TextSearch.h"
 
 #include <QMutexLocker>
-#include <QThreadPool>
 
 #include <algorithm>
+#include <tuple>
 
 namespace velmora {
 
@@ -141,13 +142,7 @@ void SearchMemo::keepUnsearched(const MainWindowModel::Input& input, const MainW
     }
     // This may be the last hold on a replaced run history; freeing one takes tens of milliseconds.
     if (oldInput) {
-        QThreadPool::globalInstance()->start(
-            [oldInput = std::move(oldInput), oldSnapshot = std::move(oldSnapshot),
-             oldTexts = std::move(oldTexts)]() mutable {
-                oldInput.reset();
-                oldSnapshot = {};
-                oldTexts.clear();
-            });
+        WorkerRelease::drop(std::tuple(std::move(oldInput), std::move(oldSnapshot), std::move(oldTexts)));
     }
 }
 

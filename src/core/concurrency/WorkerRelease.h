@@ -9,9 +9,9 @@
 namespace velmora {
 
 /**
- * Lets go of a value on a worker thread. The output of a run can take hundreds of megabytes, and giving
- * that much back to the system takes long enough to stall the main thread when a sheet closes; where the
- * value shares its data, whoever lets go last frees it.
+ * Lets go of a value on a worker thread. A run's output can take hundreds of megabytes and a run history
+ * hundreds of thousands of entries: freeing either takes long enough to stall the thread that let go. Where
+ * the value shares its data, whoever lets go last frees it.
  */
 class WorkerRelease
 {
