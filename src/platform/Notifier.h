@@ -11,7 +11,8 @@ namespace velmora {
 class Notifier
 {
 public:
-    enum class AuthorizationStatus { NotDetermined, Denied, Authorized };
+    /** NoSessionBus: nothing answers at the session bus address, so nothing can be shown at all. */
+    enum class AuthorizationStatus { NotDetermined, Denied, Authorized, NoSessionBus };
 
     virtual ~Notifier() = default;
 

@@ -3,6 +3,7 @@
 #include "platform/linux/DBusDatabaseChangeSignal.h"
 #include "platform/linux/DBusNotifier.h"
 #include "platform/linux/LogindWakeMonitor.h"
+#include "support/FakeNotificationServer.h"
 #include "support/SignalWait.h"
 
 #include <QDBusConnection>
@@ -14,66 +15,7 @@
 
 using namespace velmora;
 
-namespace {
-
-/** A notification server that records every Notify call. */
-class FakeNotificationServer : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-
-public:
-    explicit FakeNotificationServer(QStringList capabilities)
-        : m_capabilities(std::move(capabilities))
-    {
-    }
-
-    struct Call
-    {
-        QString appName;
-        uint replacesId;
-        QString summary;
-        QString body;
-        QStringList actions;
-        QVariantMap hints;
-        int timeout;
-    };
-    QList<Call> calls;
-
-public slots:
-    QStringList GetCapabilities() { return m_capabilities; }
-    uint Notify(const QString& appName, uint replacesId, const QString& /*icon*/, const QString& summary,
-                const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout)
-    {
-        calls.append({appName, replacesId, summary, body, actions, hints, timeout});
-        return static_cast<uint>(calls.size());
-    }
-
-private:
-    QStringList m_capabilities;
-};
-
-struct ServerOnBus
-{
-    explicit ServerOnBus(const QStringList& capabilities)
-        : connection(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-server")))
-        , server(capabilities)
-    {
-        EXPECT_TRUE(connection.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
-                                              QDBusConnection::ExportAllSlots));
-        EXPECT_TRUE(connection.registerService(QStringLiteral("org.freedesktop.Notifications")));
-    }
-    ~ServerOnBus()
-    {
-        connection.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
-        connection.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("fake-server"));
-    }
-    QDBusConnection connection;
-    FakeNotificationServer server;
-};
-
-} // namespace
+using test::NotificationServerOnBus;
 
 TEST(DBusNotifier, StatusFollowsWhetherAServerOwnsTheName)
 {
@@ -81,7 +23,7 @@ TEST(DBusNotifier, StatusFollowsWhetherAServerOwnsTheName)
     DBusNotifier notifier;
     EXPECT_EQ(notifier.authorizationStatus(), Notifier::AuthorizationStatus::Denied);
     {
-        ServerOnBus bus({});
+        NotificationServerOnBus bus({});
         EXPECT_EQ(notifier.authorizationStatus(), Notifier::AuthorizationStatus::Authorized);
         QSignalSpy checked(&notifier, &DBusNotifier::authorizationChecked);
         notifier.requestAuthorization();
@@ -103,7 +45,7 @@ TEST(DBusNotifier, PostsNewNotificationAndEscapesBodyOnlyForMarkupServers)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.capabilities.join(u',').toStdString());
-        ServerOnBus bus(c.capabilities);
+        NotificationServerOnBus bus(c.capabilities);
         DBusNotifier notifier;
         notifier.post(QStringLiteral("Velmora：ジョブの実行に失敗"), QStringLiteral("「<b>&」は失敗"));
         ASSERT_TRUE(test::waitUntil([&] { return bus.server.calls.size() == 1; }));
@@ -161,4 +103,3 @@ TEST(DBusDatabaseChangeSignal, DeliversOwnPostOnceAndOtherProcessesBroadcasts)
     QDBusConnection::disconnectFromBus(QStringLiteral("other"));
 }
 
-#include "DBusIntegrationTest.moc"

@@ -3,51 +3,88 @@
 #include "notifications_interface.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusReply>
+#include <QFutureWatcher>
 #include <QtConcurrent>
+
+#include <atomic>
 
 namespace velmora {
 
 namespace {
 
-const QString serviceName = QStringLiteral("org.freedesktop.Notifications");
-const QString objectPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString notifierServiceName = QStringLiteral("org.freedesktop.Notifications");
+const QString notifierObjectPath = QStringLiteral("/org/freedesktop/Notifications");
+// A check waits at most this long for the bus to answer; the settings sheet shows its spinner meanwhile.
+constexpr int notifierCheckTimeoutMs = 5000;
+
+QString nextNotifierConnectionName(const char* purpose)
+{
+    static std::atomic<quint64> counter{0};
+    return QStringLiteral("velmora-notifier-%1-%2").arg(QLatin1String(purpose)).arg(counter.fetch_add(1));
+}
 
 } // namespace
 
 DBusNotifier::DBusNotifier(QObject* parent)
     : QObject(parent)
-    , m_interface(new OrgFreedesktopNotificationsInterface(serviceName, objectPath, QDBusConnection::sessionBus(), this))
+    , m_connectionName(nextNotifierConnectionName("post"))
 {
+    connectIfNeeded();
 }
 
-DBusNotifier::~DBusNotifier() = default;
+DBusNotifier::~DBusNotifier()
+{
+    m_interface.reset();
+    QDBusConnection::disconnectFromBus(m_connectionName);
+}
 
 Notifier::AuthorizationStatus DBusNotifier::authorizationStatus()
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || bus.interface() == nullptr) {
-        return AuthorizationStatus::NotDetermined;
+    return checkStatus();
+}
+
+Notifier::AuthorizationStatus DBusNotifier::checkStatus()
+{
+    // A connection of this check's own: Qt makes the shared session connection once per process and never
+    // tries again, so a bus that comes up later would stay unseen through it, and this may run on any thread.
+    const QString name = nextNotifierConnectionName("check");
+    AuthorizationStatus status = AuthorizationStatus::NoSessionBus;
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+        if (bus.isConnected()) {
+            QDBusMessage ask = QDBusMessage::createMethodCall(
+                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+            ask << notifierServiceName;
+            const QDBusReply<bool> owned = bus.call(ask, QDBus::Block, notifierCheckTimeoutMs);
+            if (owned.isValid()) {
+                status = owned.value() ? AuthorizationStatus::Authorized : AuthorizationStatus::Denied;
+            }
+        }
     }
-    const QDBusReply<bool> owned = bus.interface()->isServiceRegistered(serviceName);
-    if (!owned.isValid()) {
-        return AuthorizationStatus::NotDetermined;
-    }
-    return owned.value() ? AuthorizationStatus::Authorized : AuthorizationStatus::Denied;
+    QDBusConnection::disconnectFromBus(name);
+    return status;
 }
 
 void DBusNotifier::requestAuthorization()
 {
     // There is no permission dialog on the freedesktop side; the request re-checks the status off the
-    // caller's thread and reports it.
+    // caller's thread and reports it. The watcher belongs to this object, so it is made on its thread.
+    QMetaObject::invokeMethod(this, &DBusNotifier::checkOnOwnThread, Qt::QueuedConnection);
+}
+
+void DBusNotifier::checkOnOwnThread()
+{
     auto* watcher = new QFutureWatcher<AuthorizationStatus>(this);
     connect(watcher, &QFutureWatcher<AuthorizationStatus>::finished, this, [this, watcher] {
         emit authorizationChecked(watcher->result());
         watcher->deleteLater();
     });
-    watcher->setFuture(QtConcurrent::run([this] { return authorizationStatus(); }));
+    watcher->setFuture(QtConcurrent::run(&DBusNotifier::checkStatus));
 }
 
 void DBusNotifier::post(const QString& title, const QString& body)
@@ -56,9 +93,25 @@ void DBusNotifier::post(const QString& title, const QString& body)
         this, [this, title, body] { postOnOwnThread(title, body); }, Qt::QueuedConnection);
 }
 
+bool DBusNotifier::connectIfNeeded()
+{
+    if (m_interface && m_interface->connection().isConnected()) {
+        return true;
+    }
+    // No bus at start, or the bus went away: a bus that answers now is used from here on.
+    m_interface.reset();
+    QDBusConnection::disconnectFromBus(m_connectionName);
+    const QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_connectionName);
+    if (!bus.isConnected()) {
+        return false;
+    }
+    m_interface = std::make_unique<OrgFreedesktopNotificationsInterface>(notifierServiceName, notifierObjectPath, bus);
+    return true;
+}
+
 void DBusNotifier::postOnOwnThread(const QString& title, const QString& body)
 {
-    if (!m_interface->connection().isConnected()) {
+    if (!connectIfNeeded()) {
         return;
     }
     // The server decides whether it renders markup; a job name holding "<" or "&" must show as typed.
@@ -73,6 +126,9 @@ void DBusNotifier::postOnOwnThread(const QString& title, const QString& body)
 
 void DBusNotifier::send(const QString& title, const QString& body, bool markup)
 {
+    if (!m_interface) {
+        return;
+    }
     const QVariantMap hints{{QStringLiteral("sound-name"), QStringLiteral("message-new-instant")},
                             {QStringLiteral("urgency"), QVariant::fromValue<uchar>(1)}};
     // replaces_id 0: every failure is a notification of its own.

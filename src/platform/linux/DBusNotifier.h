@@ -3,6 +3,9 @@
 #include "platform/Notifier.h"
 
 #include <QObject>
+#include <QString>
+
+#include <memory>
 
 class OrgFreedesktopNotificationsInterface;
 
@@ -10,7 +13,8 @@ namespace velmora {
 
 /**
  * Desktop notifications over org.freedesktop.Notifications on the session bus. Posts from other threads
- * are handed to the thread this object lives on, so all D-Bus traffic happens there, asynchronously.
+ * are handed to the thread this object lives on, so all D-Bus traffic of posting happens there,
+ * asynchronously. Every status check opens a session connection of its own, on whichever thread asks.
  */
 class DBusNotifier final : public QObject, public Notifier
 {
@@ -29,10 +33,14 @@ signals:
     void authorizationChecked(velmora::Notifier::AuthorizationStatus status);
 
 private:
+    static AuthorizationStatus checkStatus();
+    void checkOnOwnThread();
     void postOnOwnThread(const QString& title, const QString& body);
+    bool connectIfNeeded();
     void send(const QString& title, const QString& body, bool markup);
 
-    OrgFreedesktopNotificationsInterface* m_interface = nullptr;
+    const QString m_connectionName;
+    std::unique_ptr<OrgFreedesktopNotificationsInterface> m_interface;
 };
 
 } // namespace velmora

@@ -30,6 +30,14 @@ QString noServiceText()
            u"通知デーモン（dunst、mako、xfce4-notifyd など）を起動してから再確認してください。"_s;
 }
 
+// Without a session bus nothing can be shown, whatever runs. A re-check connects anew, so a bus that has
+// come up at the session's address since is found.
+QString noSessionBusText()
+{
+    return u"D-Busのセッションバスに接続できないため、通知を表示できません。"_s
+           u"セッションバスのあるデスクトップセッションでVelmoraを起動するか、セッションバスが動いてから再確認してください。"_s;
+}
+
 QString grantedText()
 {
     return PlatformWording::apply(u"macOSの通知は許可されています。失敗時に通知するには上のスイッチも有効にしてください。"_s);
@@ -97,6 +105,9 @@ SettingsModel::PermissionRow SettingsModel::permissionRow(std::optional<Notifier
                 !requesting, ThemeColor::TextPrimary};
     case Notifier::AuthorizationStatus::Authorized:
         return {grantedText(), PermissionControl::GrantedLabel, u"許可済み"_s, true, ThemeColor::Success};
+    case Notifier::AuthorizationStatus::NoSessionBus:
+        return {noSessionBusText(), PermissionControl::RecheckButton, requesting ? u"確認中…"_s : u"再確認"_s,
+                !requesting, ThemeColor::TextPrimary};
     }
     return permissionRow(permission, requesting, false);
 }
