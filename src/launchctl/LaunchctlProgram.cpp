@@ -307,7 +307,7 @@ private:
         if (!orphan) {
             return std::nullopt;
         }
-        const int lockFd = ::open(state.jobLockPath(label).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int lockFd = files::openRegular(state.jobLockPath(label), O_RDWR | O_CREAT);
         if (lockFd < 0 || ::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
             if (lockFd >= 0) {
                 ::close(lockFd);
@@ -510,9 +510,10 @@ private:
             record.plistXml = writePlistXml(plist);
             state.writeRecord(record);
             // Taken now, so no other verb can take the new record for a stale one.
-            lockFd = ::open(state.jobLockPath(job->label).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            lockFd = files::openRegular(state.jobLockPath(job->label), O_RDWR | O_CREAT);
             if (lockFd < 0 || ::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
-                const std::string message = std::strerror(errno);
+                const std::string message = lockFd < 0 && errno == EINVAL ? "the lock is not a regular file"
+                                                                          : std::strerror(errno);
                 if (lockFd >= 0) {
                     ::close(lockFd);
                 }

@@ -94,6 +94,24 @@ std::optional<std::string> read(const std::string& path, std::size_t limit)
     return bytes;
 }
 
+int openRegular(const std::string& path, int flags, mode_t mode, struct stat* info)
+{
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    if (info != nullptr) {
+        *info = st;
+    }
+    return fd;
+}
+
 void writeAtomically(const std::string& path, const std::string& bytes, mode_t mode)
 {
     const std::size_t slash = path.rfind('/');
@@ -103,7 +121,7 @@ void writeAtomically(const std::string& path, const std::string& bytes, mode_t m
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         temporary = folder + "/.tmp-" + std::to_string(random()) + std::to_string(::getpid());
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd = openRegular(temporary, O_WRONLY | O_CREAT | O_EXCL);
         if (fd < 0 && errno != EEXIST) {
             break;
         }
@@ -170,13 +188,15 @@ void appendDiagnostic(const std::string& line)
         const std::string folder = persistentStateDir();
         createPrivateFolders(folder);
         const std::string path = folder + "/launchd.log";
+        // Whatever else stands there (a FIFO, a device, a link) is left alone and the line dropped: a
+        // supervisor waiting here would stop supervising, and the caller of a verb would hang.
         struct stat st{};
-        int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW;
-        if (::stat(path.c_str(), &st) == 0 && st.st_size > 1024 * 1024) {
-            flags |= O_TRUNC;
-        }
-        const int fd = ::open(path.c_str(), flags, 0600);
+        const int fd = openRegular(path, O_WRONLY | O_CREAT | O_APPEND, 0600, &st);
         if (fd < 0) {
+            return;
+        }
+        if (st.st_size > 1024 * 1024 && ::ftruncate(fd, 0) != 0) {
+            ::close(fd);
             return;
         }
         const std::time_t now = std::time(nullptr);
@@ -300,7 +320,7 @@ bool LaunchdState::jobLockHeld(const std::string& label) const
 {
     // The supervisor holds its job lock for its whole life: a lock anyone can take means it is gone.
     // This cannot be fooled by a reused process id.
-    const int fd = ::open(jobLockPath(label).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = files::openRegular(jobLockPath(label), O_RDWR);
     if (fd < 0) {
         return false;
     }
@@ -384,9 +404,10 @@ void LaunchdState::setOverride(const std::string& label, bool disabled) const
 StateLock::StateLock(const LaunchdState& state)
 {
     const std::string path = state.runtimeDir() + "/lock";
-    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    m_fd = files::openRegular(path, O_RDWR | O_CREAT);
     if (m_fd < 0) {
-        throw StateError{errnoText("cannot open the state lock", path)};
+        throw StateError{errno == EINVAL ? "the state lock " + path + " is not a regular file"
+                                         : errnoText("cannot open the state lock", path)};
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {

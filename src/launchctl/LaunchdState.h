@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace velmora::launchd {
@@ -27,7 +28,18 @@ std::optional<std::string> read(const std::string& path, std::size_t limit);
 void writeAtomically(const std::string& path, const std::string& bytes, mode_t mode);
 /** Creates the missing folders of `path`, each 0700; existing ones stay as they are. */
 void createPrivateFolders(const std::string& path);
-/** Appends one line to the program's own log, truncating it first when it passed 1 MiB. Never throws. */
+/**
+ * Opens a file the program writes or locks, adding O_NONBLOCK, O_NOFOLLOW and O_CLOEXEC to `flags`: a FIFO
+ * without a reader fails at once instead of waiting, a symbolic link is not followed, and only a regular
+ * file is kept, as fstat finds the opened descriptor (anything else is closed: -1 with errno EINVAL).
+ * The descriptor stays non-blocking, which changes nothing for a regular file. `info`, when given, gets
+ * that fstat.
+ */
+int openRegular(const std::string& path, int flags, mode_t mode = 0600, struct stat* info = nullptr);
+/**
+ * Appends one line to the program's own log, truncating it first when it passed 1 MiB. Never throws and
+ * never waits: a line that cannot be written at once (no regular file there) is dropped.
+ */
 void appendDiagnostic(const std::string& line);
 
 } // namespace files
