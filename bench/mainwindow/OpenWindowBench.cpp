@@ -1,7 +1,8 @@
-// The whole application with its main window open over a large home, offscreen: JOBS jobs (default 1,000)
-// and RUNS runs (default 1,000,000) spread over the last 28 days, seeded with SQL by a child process (this
-// program with --populate) so what is measured is the application's own. Each figure is printed beside its
-// goal; bench/mainwindow/open-window.sh runs the sizes and the empty database the ratios are taken against.
+// The whole application with its main window open over a large home: JOBS jobs (default 1,000) and RUNS runs
+// (default 1,000,000) spread over the last 28 days, seeded with SQL by a child process (this program with
+// --populate) so what is measured is the application's own. Offscreen unless QT_QPA_PLATFORM says otherwise
+// (bench/mainwindow/idle-window.sh runs it on Xvfb with openbox). Each figure is printed beside its goal;
+// bench/mainwindow/open-window.sh runs the sizes and the empty database the ratios are taken against.
 //
 //   first paint        start of the application until the main window's first paint
 //   minute open        CPU time of the whole process (all threads) for one minute's work of an open window:
@@ -11,8 +12,18 @@
 //                      after a few new runs, and after a prune (which reads all again)
 //   dashboard          main-thread time of the overview's recompute after a refresh
 //   memory             resident memory with the window open and settled, and the process's peak
+//   idle               real minutes of an application left alone with its window on the overview (the pane
+//                      it opens on), on the all-jobs list, or closed: the CPU time of the whole process per
+//                      minute, and its resident and peak memory at the end. Run one idle benchmark per
+//                      process: the peak is the process's.
 //
-// Usage: velmora_open_window_bench [--jobs=N] [--runs=N] [benchmark options]
+// Usage: velmora_open_window_bench [--jobs=N] [--runs=N] [--every-minute=N] [--home=DIR] [--minutes=N]
+//                                  [--settle=SECONDS] [benchmark options]
+//   --every-minute   that many of the jobs (active, running `true`) are due every minute, so real runs land
+//                    while an idle benchmark measures
+//   --home           a home seeded before (`--populate DIR/db` with the same sizes) instead of a new one
+//   --minutes        how many real minutes an idle benchmark measures (default 1), after --settle seconds
+//                    (default 20) for the start's history read and its recomputes to finish
 
 #include "app/Application.h"
 #include "platform/MemoryRelease.h"
@@ -47,6 +58,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include <sys/resource.h>
 
@@ -57,6 +69,10 @@ using bench::SilentNotifier;
 
 int g_jobs = 1000;
 qint64 g_runs = 1000000;
+int g_everyMinute = 0;
+QString g_home;
+int g_idleMinutes = 1;
+int g_settleSeconds = 20;
 
 int populate(const QString& folder)
 {
@@ -72,15 +88,20 @@ int populate(const QString& folder)
     const QString jobs = QString::number(g_jobs);
     const QString runs = QString::number(g_runs);
     const QString minute = QStringLiteral("((") + QString::number(base) + QStringLiteral(" + i % 600) % 1440)");
+    const QString everyMinute = QString::number(g_everyMinute);
+    if (g_jobs <= 0) {
+        return 0; // the empty database: migrated, nothing in it
+    }
     // One statement each: a write per row would only measure the file's syncs.
     setup.service->writer().write([&](Connection& c) {
         c.execute(u"WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " + jobs
                   + u" - 1)\n"
                     u"INSERT INTO jobs (id, name, schedule, command, isActive, executionPermission, createdAt, "
                     u"updatedAt)\n"
-                    u"SELECT printf('%08X-0000-4000-8000-%012X', i, i), printf('job %05d', i), printf('%d %d * * *', "
-                  + minute + u" % 60, " + minute
-                  + u" / 60), 'true', i % 5 != 0, 'unrestricted', strftime('%Y-%m-%d %H:%M:%f', 'now', '-60 days'), "
+                    u"SELECT printf('%08X-0000-4000-8000-%012X', i, i), printf('job %05d', i), CASE WHEN i < "
+                  + everyMinute + u" THEN '* * * * *' ELSE printf('%d %d * * *', " + minute + u" % 60, " + minute
+                  + u" / 60) END, 'true', i < " + everyMinute
+                  + u" OR i % 5 != 0, 'unrestricted', strftime('%Y-%m-%d %H:%M:%f', 'now', '-60 days'), "
                     u"strftime('%Y-%m-%d %H:%M:%f', 'now', '-60 days') FROM n");
         if (g_runs > 0) {
             // Spread evenly over the last 28 days, a few seconds to a minute each, every ninth failed.
@@ -103,22 +124,50 @@ int populate(const QString& folder)
 struct Home
 {
     Home()
+        : dir(g_home.isEmpty() ? QString() : g_home)
     {
+        if (g_home.isEmpty() ? !dir.isValid() : !QDir(g_home).exists(QStringLiteral("db"))) {
+            std::fprintf(stderr, "no home folder (seed one with --populate DIR/db)\n");
+            std::abort();
+        }
         qputenv("HOME", dir.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
         qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
+        if (!g_home.isEmpty()) {
+            return;
+        }
         QDir(dir.path()).mkpath(QStringLiteral("db"));
         const int code = QProcess::execute(QCoreApplication::applicationFilePath(),
                                            {QStringLiteral("--populate"), dir.filePath(QStringLiteral("db")),
                                             QStringLiteral("--jobs=%1").arg(g_jobs),
-                                            QStringLiteral("--runs=%1").arg(g_runs)});
+                                            QStringLiteral("--runs=%1").arg(g_runs),
+                                            QStringLiteral("--every-minute=%1").arg(g_everyMinute)});
         if (code != 0) {
             std::fprintf(stderr, "filling the database failed (%d)\n", code);
             std::abort();
         }
     }
 
-    QTemporaryDir dir;
+    /** A given home stays; a new one goes with the process. */
+    struct Folder
+    {
+        explicit Folder(const QString& given)
+            : m_given(given)
+        {
+            if (m_given.isEmpty()) {
+                m_temporary.emplace();
+            }
+        }
+        bool isValid() const { return m_temporary ? m_temporary->isValid() : true; }
+        QString path() const { return m_temporary ? m_temporary->path() : m_given; }
+        QString filePath(const QString& name) const { return QDir(path()).filePath(name); }
+
+    private:
+        QString m_given;
+        std::optional<QTemporaryDir> m_temporary;
+    };
+
+    Folder dir;
 };
 
 Home& home()
@@ -199,11 +248,15 @@ public:
     double cpuMs = 0;
 };
 
+/** How many applications this process has started; the idle benchmarks want to be the first. */
+int g_appsStarted = 0;
+
 /** Everything main() builds, with the database opened as part of the start-up. */
 struct RunningApp
 {
     explicit RunningApp(PaintWatch* watch = nullptr)
-        : database(DatabaseService::openInFolder(home().dir.filePath(QStringLiteral("db"))))
+        : started(++g_appsStarted)
+        , database(DatabaseService::openInFolder(home().dir.filePath(QStringLiteral("db"))))
         , settingsFile(home().dir.filePath(QStringLiteral("config/Velmora/settings.json")))
         , loginItem(QStringLiteral("/usr/bin/velmora"), home().dir.filePath(QStringLiteral("velmora.desktop")))
     {
@@ -251,6 +304,7 @@ struct RunningApp
         settle(50);
     }
 
+    int started;
     SystemClock clock;
     DatabaseService::Setup database;
     SettingsFile settingsFile;
@@ -493,6 +547,94 @@ void BM_MinuteWindowClosed(benchmark::State& state)
 }
 BENCHMARK(BM_MinuteWindowClosed)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+/** Runs the event loop for `ms`, waking for nothing but the application's own events (and once a second). */
+void idleFor(qint64 ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(std::min<qint64>(1000, deadline.remainingTime()), &loop, &QEventLoop::quit);
+        loop.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+enum class IdlePane { Overview, AllJobs, Closed };
+
+/**
+ * The application started and left alone for real minutes, its window on `pane`: what its own timers, the
+ * scheduler's runs and the history refreshes cost. The list is chosen as soon as the window exists, as a
+ * user would click it; the window is closed once the start's history read has landed.
+ */
+void idleMinutes(benchmark::State& state, IdlePane pane)
+{
+    home();
+    if (g_appsStarted > 0) {
+        // Another application's timers would run beside it, and the peak memory is the process's.
+        state.SkipWithError("run each idle benchmark in a process of its own (--benchmark_filter=Idle...)");
+        return;
+    }
+    auto* app = new RunningApp; // kept to the end: its widgets go with the process
+    if (pane == IdlePane::AllJobs) {
+        app->root->setSidebarItem(SidebarItem::AllJobs);
+        app->root->flush();
+    }
+    idleFor(qint64(g_settleSeconds) * 500);
+    app->application->runHistory().waitForReads();
+    if (pane == IdlePane::Closed) {
+        app->application->mainWindow()->close();
+    }
+    idleFor(qint64(g_settleSeconds) * 500 + MainWindowView::memoryReleaseDelayMs);
+
+    int historyChanges = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(&app->application->runHistory(), &RunHistoryStore::changed, [&] { ++historyChanges; });
+    double cpuMs = 0;
+    double wallMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer wall;
+        wall.start();
+        const double before = processCpuMs();
+        idleFor(qint64(g_idleMinutes) * 60000);
+        cpuMs += processCpuMs() - before;
+        wallMs += double(wall.nsecsElapsed()) / 1e6;
+    }
+    QObject::disconnect(counting);
+    const double minutes = wallMs / 60000.0;
+    const double cpuPerMinute = cpuMs / 1e3 / minutes;
+    // The CPU goal is set for the 1,000-job home and for a home whose job runs every minute.
+    const bool cpuGoal = g_jobs == 1000 || g_everyMinute > 0;
+    if (pane == IdlePane::Closed) {
+        reportAtGoalSize(state, "cpu_s_per_min", cpuPerMinute, 0.2);
+    } else if (cpuGoal) {
+        report(state, "cpu_s_per_min", cpuPerMinute, 0.5);
+    } else {
+        state.counters["cpu_s_per_min"] = cpuPerMinute;
+    }
+    reportAtGoalSize(state, "rss_MiB", double(statusKiB("VmRSS")) / 1024.0, 150);
+    reportAtGoalSize(state, "peak_rss_MiB", double(statusKiB("VmHWM")) / 1024.0, 150);
+    state.counters["measured_min"] = minutes;
+    state.counters["history_changes_per_min"] = double(historyChanges) / minutes;
+}
+
+void BM_IdleOverview(benchmark::State& state)
+{
+    idleMinutes(state, IdlePane::Overview);
+}
+BENCHMARK(BM_IdleOverview)->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_IdleAllJobs(benchmark::State& state)
+{
+    idleMinutes(state, IdlePane::AllJobs);
+}
+BENCHMARK(BM_IdleAllJobs)->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_IdleClosed(benchmark::State& state)
+{
+    idleMinutes(state, IdlePane::Closed);
+}
+BENCHMARK(BM_IdleClosed)->Unit(benchmark::kSecond)->Iterations(1);
+
 } // namespace
 } // namespace velmora
 
@@ -507,6 +649,14 @@ int main(int argc, char** argv)
             velmora::g_jobs = std::atoi(argv[i] + 7);
         } else if (std::strncmp(argv[i], "--runs=", 7) == 0) {
             velmora::g_runs = std::atoll(argv[i] + 7);
+        } else if (std::strncmp(argv[i], "--every-minute=", 15) == 0) {
+            velmora::g_everyMinute = std::atoi(argv[i] + 15);
+        } else if (std::strncmp(argv[i], "--home=", 7) == 0) {
+            velmora::g_home = QString::fromLocal8Bit(argv[i] + 7);
+        } else if (std::strncmp(argv[i], "--minutes=", 10) == 0) {
+            velmora::g_idleMinutes = std::max(1, std::atoi(argv[i] + 10));
+        } else if (std::strncmp(argv[i], "--settle=", 9) == 0) {
+            velmora::g_settleSeconds = std::max(0, std::atoi(argv[i] + 9));
         } else if (std::strcmp(argv[i], "--populate") == 0 && i + 1 < argc) {
             populate = true;
             folder = QString::fromLocal8Bit(argv[++i]);
@@ -524,7 +674,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    std::printf("jobs %d, runs %lld\n", velmora::g_jobs, static_cast<long long>(velmora::g_runs));
+    std::printf("jobs %d (%d due every minute), runs %lld, platform %s\n", velmora::g_jobs, velmora::g_everyMinute,
+                static_cast<long long>(velmora::g_runs), qPrintable(QGuiApplication::platformName()));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
