@@ -8,7 +8,7 @@ packages=(
     libgl-dev libxkbcommon-dev libxcb1-dev
     libsqlite3-dev sqlite3 libplist-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    zsh lsof python3 dbus dbus-bin dbus-daemon fonts-noto-cjk tzdata locales
+    zsh lsof python3 dbus dbus-bin dbus-daemon fonts-noto-cjk tzdata locales desktop-file-utils
 )
 
 missing=()

@@ -1,6 +1,6 @@
 # Installs the build into temporary folders and checks that every file lands under the prefix given to
 # `cmake --install`, that the PATH link leads to the installed program, and that the launcher's Exec=
-# names that program. Run with -DBUILD_DIR=<build> -DWORK_DIR=<scratch folder> -DCONFIGURED_PREFIX=<the
+# names that program; where desktop-file-validate is installed, the launcher must also pass it. Run with -DBUILD_DIR=<build> -DWORK_DIR=<scratch folder> -DCONFIGURED_PREFIX=<the
 # build's CMAKE_INSTALL_PREFIX>.
 #
 # The staged install (DESTDIR) runs first: if the build still wrote outside its prefix, that write lands
@@ -11,6 +11,8 @@ foreach(var BUILD_DIR WORK_DIR CONFIGURED_PREFIX)
         message(FATAL_ERROR "${var} is not set")
     endif()
 endforeach()
+
+find_program(desktop_file_validate desktop-file-validate)
 
 function(fail message)
     message(FATAL_ERROR "${message}")
@@ -110,6 +112,14 @@ function(check_install name destdir prefix)
             fail("${name}: the launcher's program ${destdir}${named} does not exist")
         endif()
     endforeach()
+    # desktop-file-install refuses what this refuses, and desktops may skip such a launcher.
+    if(desktop_file_validate)
+        execute_process(COMMAND "${desktop_file_validate}" "${launcher}"
+                        RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+        if(NOT status EQUAL 0)
+            fail("${name}: desktop-file-validate refuses the launcher (${status}):\n${output}")
+        endif()
+    endif()
 endfunction()
 
 set(configured_link "${CONFIGURED_PREFIX}/bin/velmora")
@@ -129,4 +139,8 @@ if(NOT configured_link_before AND (EXISTS "${configured_link}" OR IS_SYMLINK "${
     fail("the install wrote ${configured_link} under the configure-time prefix")
 endif()
 file(REMOVE_RECURSE "${WORK_DIR}")
-message(STATUS "Installs stay under their prefix")
+if(desktop_file_validate)
+    message(STATUS "Installs stay under their prefix; desktop-file-validate accepts the launcher")
+else()
+    message(STATUS "Installs stay under their prefix (desktop-file-validate not installed: launcher not validated)")
+endif()
