@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
     libgl-dev libxkbcommon-dev libxcb1-dev
     libsqlite3-dev sqlite3 libplist-dev
-    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    googletest libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-dev
     zsh lsof python3 dbus dbus-bin dbus-daemon fonts-noto-cjk tzdata locales desktop-file-utils
 )
 
