@@ -64,6 +64,8 @@ Application::Application(ApplicationLayers layers, QObject* parent)
         if (m_mainWindow) {
             m_mainWindow->saveFrame();
         }
+        // Runs that ended while another process held the database get their last chance to be saved.
+        m_jobStore->runner().saveHeldRecords();
     });
 }
 

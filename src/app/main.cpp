@@ -11,6 +11,7 @@
 #include "platform/linux/LogindWakeMonitor.h"
 #include "platform/linux/PortalAppearanceWatcher.h"
 #include "platform/linux/SystemClock.h"
+#include "platform/linux/TerminationSignals.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "services/shell/AppNotifications.h"
 #include "services/settings/SettingsFile.h"
@@ -90,6 +91,10 @@ int main(int argc, char* argv[])
     // Closing the main window must not end the application: jobs keep running until Quit.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // From here on a SIGTERM (the session ending), SIGINT or SIGHUP waits in the event loop until it is
+    // answered below, instead of killing the process half-way through starting.
+    auto* termination = velmora::TerminationSignals::install(&app);
+
     // Before anything else exists: a second instance would run every job twice.
     auto* instance = new velmora::LocalSocketSingleInstance(velmora::LocalSocketSingleInstance::defaultSocketPath(), &app);
     if (instance->claim() == velmora::SingleInstance::Role::Secondary) {
@@ -107,6 +112,9 @@ int main(int argc, char* argv[])
         velmora::StartupFailure::reportDatabaseSetup(velmora::DatabaseService::setupFailureMessage(database.error),
                                                      database.path, display, prompter,
                                                      [] { QCoreApplication::exit(1); });
+        if (termination) {
+            QObject::connect(termination, &velmora::TerminationSignals::received, &app, [] { QCoreApplication::exit(1); });
+        }
         return display ? QApplication::exec() : 1;
     }
 
@@ -158,6 +166,13 @@ int main(int argc, char* argv[])
         .schedulerTimer = nullptr,
     });
     application->start();
+    if (termination) {
+        // Ended by the session or a terminal: the same quit as the menu's, with everything a quit does.
+        QObject::connect(termination, &velmora::TerminationSignals::received, application, [](int signalNumber) {
+            std::fprintf(stderr, "Velmora: quitting on signal %d.\n", signalNumber);
+            application->quit();
+        });
+    }
     const int code = QApplication::exec();
     // Flush what is pending so the frame is remembered, then leave without tearing anything down.
     std::fflush(nullptr);

@@ -9,10 +9,12 @@
 #include "storage/DatabaseService.h"
 #include "storage/sql/DatabaseError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <future>
 #include <numeric>
 
 namespace velmora {
@@ -297,6 +299,39 @@ void JobRunner::saveFirstUnsaved()
             // The database takes writes again: the next record goes at once.
             saveFirstUnsaved();
         });
+}
+
+void JobRunner::saveHeldRecords()
+{
+    // The event loop no longer runs: the writer's answers are handed over here, so the runs that ended
+    // before the quit are all in line, and nothing is saved twice.
+    do {
+        std::promise<void> idle;
+        std::future<void> drained = idle.get_future();
+        m_writer.post(
+            this,
+            [&idle] {
+                idle.set_value();
+                return true;
+            },
+            [](const Outcome<bool>&) {});
+        drained.wait();
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    } while (m_savingUnsaved);
+
+    m_saveRetryTimer->cancel();
+    m_saveRetryArmed = false;
+    // The writer is idle and nothing posts to it any more, so the records are saved from here, in order.
+    while (!m_unsaved.empty()) {
+        const UnsavedRecord& record = m_unsaved.front();
+        if (trySave(m_database, record.log, record.jobName) == SaveOutcome::Retry) {
+            qCCritical(jobStoreLog).noquote()
+                << QStringLiteral("%1 finished run(s) not saved before quitting: the database is still locked")
+                       .arg(m_unsaved.size());
+            return;
+        }
+        m_unsaved.pop_front();
+    }
 }
 
 void JobRunner::onLaunchFailed(const QString& runId, const QString& message)

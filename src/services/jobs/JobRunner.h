@@ -89,6 +89,13 @@ public:
 
     const RunLimits& limits() const { return m_limits; }
 
+    /**
+     * The last attempt for the records the database refused so far, for when the application quits: waits
+     * for the writer to finish, then saves every held record in order, each waiting at most the database's
+     * busy time-out. Blocks the caller; a record still refused then is lost and logged.
+     */
+    void saveHeldRecords();
+
 signals:
     void runningJobCountsChanged();
     /** A run ended and its record was built (whether or not saving it worked). */

@@ -321,5 +321,46 @@ TEST_F(JobRunnerTest, RecordsRefusedWhileAnotherProcessHoldsTheDatabaseAreSavedL
     EXPECT_TRUE(logs.matching(QStringLiteral("Failed to persist")).isEmpty());
 }
 
+TEST_F(JobRunnerTest, AtQuitHeldRecordsGetOneLastAttemptInOrder)
+{
+    const auto runner = makeRunner();
+    const CronJob job = saveJob(QStringLiteral("Held"), QStringLiteral("echo $RANDOM"));
+    Connection holder = Connection::open(database->dbPath(), Connection::Mode::ReadWrite, 0);
+    holder.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    const ExecutionLog first = *runToEnd(*runner, job).log;
+    const ExecutionLog second = *runToEnd(*runner, job).log;
+    holder.execute(QStringLiteral("ROLLBACK"));
+
+    // The retry timer never fires here: the quit's attempt alone saves them.
+    runner->saveHeldRecords();
+    EXPECT_EQ(database->fetchLog(first.id), first);
+    EXPECT_EQ(database->fetchLog(second.id), second);
+    const QStringList order = database->writer().read([](Connection& c) {
+        QStringList ids;
+        Statement statement = c.prepare(QStringLiteral("SELECT id FROM execution_logs ORDER BY rowid"));
+        while (statement.step()) {
+            ids.append(statement.textAt(0));
+        }
+        return ids;
+    });
+    EXPECT_EQ(order, QStringList({first.id, second.id}));
+    EXPECT_TRUE(waitTimers.armed().isEmpty());
+}
+
+TEST_F(JobRunnerTest, AtQuitADatabaseStillLockedLosesTheHeldRecordsAndSaysSo)
+{
+    const auto runner = makeRunner();
+    const CronJob job = saveJob(QStringLiteral("Locked"), QStringLiteral("true"));
+    Connection holder = Connection::open(database->dbPath(), Connection::Mode::ReadWrite, 0);
+    holder.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    runToEnd(*runner, job);
+    runToEnd(*runner, job);
+    test::LogCapture logs;
+    runner->saveHeldRecords();
+    EXPECT_EQ(logs.matching(QStringLiteral("2 finished run(s) not saved before quitting")).size(), 1);
+    holder.execute(QStringLiteral("ROLLBACK"));
+    EXPECT_TRUE(database->fetchLogSummaries(job.id, -1).isEmpty());
+}
+
 } // namespace
 } // namespace velmora

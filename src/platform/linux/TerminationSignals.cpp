@@ -1,0 +1,100 @@
+#include "platform/linux/TerminationSignals.h"
+
+#include <QLoggingCategory>
+#include <QSocketNotifier>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace velmora {
+
+namespace {
+
+Q_LOGGING_CATEGORY(terminationSignalsLog, "com.velmora.TerminationSignals")
+
+constexpr std::array<int, 3> terminationSignalNumbers{SIGTERM, SIGINT, SIGHUP};
+
+// Written only before the handlers are installed and after they are removed.
+int terminationSignalWriteFd = -1;
+
+void writeTerminationSignal(int signalNumber)
+{
+    const int savedErrno = errno;
+    const auto byte = static_cast<unsigned char>(signalNumber);
+    // A full pipe already holds a request to quit; losing this byte loses nothing.
+    [[maybe_unused]] const ssize_t written = ::write(terminationSignalWriteFd, &byte, 1);
+    errno = savedErrno;
+}
+
+void setTerminationDisposition(void (*handler)(int), int flags)
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    sigemptyset(&action.sa_mask);
+    for (const int number : terminationSignalNumbers) {
+        if (::sigaction(number, &action, nullptr) != 0) {
+            qCWarning(terminationSignalsLog, "Cannot set the action of signal %d: %s", number, std::strerror(errno));
+        }
+    }
+}
+
+} // namespace
+
+TerminationSignals* TerminationSignals::install(QObject* parent)
+{
+    if (terminationSignalWriteFd != -1) {
+        qCWarning(terminationSignalsLog, "Termination signals are already routed");
+        return nullptr;
+    }
+    std::array<int, 2> fds{-1, -1};
+    // Close-on-exec: job processes must not inherit either end.
+    if (::pipe2(fds.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+        qCWarning(terminationSignalsLog, "Cannot make the signal pipe: %s; SIGTERM ends the process at once",
+                  std::strerror(errno));
+        return nullptr;
+    }
+    terminationSignalWriteFd = fds[1];
+    auto* routed = new TerminationSignals(fds[0], parent);
+    // SA_RESTART: no other thread sees EINTR because of this handler. SA_RESETHAND: a second signal of
+    // the same kind is not caught any more.
+    setTerminationDisposition(&writeTerminationSignal, SA_RESTART | SA_RESETHAND);
+    return routed;
+}
+
+TerminationSignals::TerminationSignals(int readFd, QObject* parent)
+    : QObject(parent)
+    , m_readFd(readFd)
+    , m_notifier(new QSocketNotifier(readFd, QSocketNotifier::Read, this))
+{
+    connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readPending);
+}
+
+TerminationSignals::~TerminationSignals()
+{
+    setTerminationDisposition(SIG_DFL, 0);
+    ::close(terminationSignalWriteFd);
+    terminationSignalWriteFd = -1;
+    ::close(m_readFd);
+}
+
+void TerminationSignals::readPending()
+{
+    std::array<unsigned char, 16> bytes{};
+    for (;;) {
+        const ssize_t count = ::read(m_readFd, bytes.data(), bytes.size());
+        if (count <= 0) {
+            return;
+        }
+        for (ssize_t i = 0; i < count; ++i) {
+            emit received(bytes[static_cast<size_t>(i)]);
+        }
+    }
+}
+
+} // namespace velmora

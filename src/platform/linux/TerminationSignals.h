@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+namespace velmora {
+
+/**
+ * SIGTERM, SIGINT and SIGHUP as a Qt signal on the thread that installed the handlers, so that the session
+ * ending (logout sends SIGTERM), Ctrl+C in a terminal or a closed terminal quit through the event loop
+ * instead of killing the process. The handler only writes the signal's number into a pipe. Each signal
+ * gets its default action back once it arrived, so sending it again ends a quit that hangs. One per
+ * process.
+ */
+class TerminationSignals final : public QObject
+{
+    Q_OBJECT
+
+public:
+    /** Installs the handlers; nothing (and a warning) when the pipe or a handler cannot be set up. */
+    static TerminationSignals* install(QObject* parent = nullptr);
+    ~TerminationSignals() override;
+
+signals:
+    void received(int signalNumber);
+
+private:
+    TerminationSignals(int readFd, QObject* parent);
+    void readPending();
+
+    int m_readFd;
+    QSocketNotifier* m_notifier;
+};
+
+} // namespace velmora
