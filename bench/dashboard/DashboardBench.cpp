@@ -1,6 +1,9 @@
-// The dashboard's whole recompute, as the main window asks for it every 10 seconds: metrics, schedule
-// entries, every card's figures and the matrix, for 1,000 jobs, 200 automations and 100,000 runs of the
-// last 14 days (goal: at most 20 ms), and how that grows with the number of jobs and of runs.
+// The dashboard's whole recompute, as the page makes it when it first shows: metrics, schedule entries,
+// every card's figures and the matrix, for 1,000 jobs, 200 automations and 100,000 runs of the last 14
+// days (goal: at most 20 ms), and how that grows with the number of jobs and of runs. Then what the open
+// overview repeats, over the history the previous evaluation kept, at 1,000 jobs and 1,000,000 runs: a
+// clock tick (six a minute) and a refresh that brought one job a new run (two a minute, at most), against
+// a whole recompute of the same; the open window's goal is 500 ms of CPU a minute for everything it does.
 
 #include "core/present/dashboard/DashboardModel.h"
 #include "core/present/dashboard/ScheduleHover.h"
@@ -120,6 +123,55 @@ void BM_ScheduleRowFooter(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ScheduleRowFooter)->Unit(benchmark::kMillisecond);
+
+/** A minute's cost of `perMinute` iterations, printed in seconds beside the benchmark's own figures. */
+benchmark::Counter perMinute(double perMinute)
+{
+    return benchmark::Counter(1.0 / perMinute, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+const DashboardData& millionRuns()
+{
+    static const DashboardData data = makeData(1000, 1'000'000, 200);
+    return data;
+}
+
+/** A clock tick: the same history, `now` 10 s on. Arg 1 reuses the kept history, 0 recomputes it. */
+void BM_DashboardTick(benchmark::State& state)
+{
+    const bool kept = state.range(0) != 0;
+    DashboardData data = millionRuns();
+    const auto first = DashboardModel::evaluate(data);
+    data.now = data.now.addSecs(10);
+    for (auto _ : state) {
+        auto evaluation = DashboardModel::evaluate(data, kept ? first->metrics.history : nullptr);
+        benchmark::DoNotOptimize(evaluation);
+    }
+    state.counters["cpu_s_per_minute_at_6"] = perMinute(6);
+    state.SetLabel(kept ? "kept history" : "whole recompute");
+}
+BENCHMARK(BM_DashboardTick)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+/** A refresh: one job's list gained a run (the window's history shares every other list). */
+void BM_DashboardRefreshOneJob(benchmark::State& state)
+{
+    const bool kept = state.range(0) != 0;
+    DashboardData data = millionRuns();
+    const auto first = DashboardModel::evaluate(data);
+    QList<RunSummary>& runs = data.logsByJob[data.jobs.at(1).id];
+    RunSummary run = runs.last();
+    run.id = QStringLiteral("run-new");
+    run.startedAt = data.now.toUTC().addSecs(-5);
+    run.finishedAt = run.startedAt.addSecs(3);
+    runs.append(run);
+    for (auto _ : state) {
+        auto evaluation = DashboardModel::evaluate(data, kept ? first->metrics.history : nullptr);
+        benchmark::DoNotOptimize(evaluation);
+    }
+    state.counters["cpu_s_per_minute_at_2"] = perMinute(2);
+    state.SetLabel(kept ? "kept history" : "whole recompute");
+}
+BENCHMARK(BM_DashboardRefreshOneJob)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -12,23 +12,15 @@ namespace {
 
 constexpr qsizetype kMinimumSlowSamples = 4;
 constexpr qsizetype kBaselineSamples = 7;
+static_assert(DashboardHistory::recentSamples > kBaselineSamples);
 
-using Facts = DashboardMetrics::RunFacts;
-
-void appendOpenRun(QList<DashboardAttention::Entry>& out, const CronJob& job, const DashboardMetrics& metrics,
-                   DashboardMetrics::Range range, const QDateTime& now)
+void appendOpenRun(QList<DashboardAttention::Entry>& out, const CronJob& job, const DashboardHistory::Job& runs,
+                   const QDateTime& now)
 {
-    qsizetype open = -1;
-    for (qsizetype i = range.end - 1; i >= range.begin; --i) {
-        if (!metrics.facts.at(i).hasExitCode) {
-            open = i;
-            break;
-        }
-    }
-    if (open < 0) {
+    if (runs.lastOpen < 0) {
         return;
     }
-    const RunSummary& log = *metrics.allLogs.at(open);
+    const RunSummary& log = runs.runs.at(runs.lastOpen);
     const double elapsed = std::max<double>(0.0, static_cast<double>(log.startedAt.msecsTo(now)) / 1000.0);
     const bool stalled = elapsed > static_cast<double>(DashboardAttention::stalledAfterSeconds);
     out.append({u"running:"_s + log.id.toString(), job, stalled ? u"停止している可能性"_s : u"実行中"_s,
@@ -37,44 +29,34 @@ void appendOpenRun(QList<DashboardAttention::Entry>& out, const CronJob& job, co
                 {stalled ? ThemeColor::Warn : ThemeColor::Info}, stalled ? 0 : 2, log.startedAt});
 }
 
-void appendFailedAndSlow(QList<DashboardAttention::Entry>& out, const CronJob& job, const DashboardMetrics& metrics,
-                         DashboardMetrics::Range range, const QDateTime& now)
+double attentionSampleSeconds(const DashboardHistory::Job& runs, qsizetype index)
 {
-    // The last settled run, and the last kBaselineSamples + 1 samples (runs with a code and a finish).
-    qsizetype lastSettled = -1;
-    qsizetype sampleCount = 0;
-    qsizetype recent[kBaselineSamples + 1];
-    for (qsizetype i = range.begin; i < range.end; ++i) {
-        const Facts& facts = metrics.facts.at(i);
-        if (!facts.hasExitCode) {
-            continue;
-        }
-        lastSettled = i;
-        if (facts.hasFinish()) {
-            recent[sampleCount % (kBaselineSamples + 1)] = i;
-            ++sampleCount;
-        }
-    }
+    return static_cast<double>(DashboardHistory::durationMs(runs.runs.at(index))) / 1000.0;
+}
 
-    if (lastSettled >= 0 && metrics.facts.at(lastSettled).exitCode != 0) {
-        const RunSummary& log = *metrics.allLogs.at(lastSettled);
+void appendFailedAndSlow(QList<DashboardAttention::Entry>& out, const CronJob& job, const DashboardHistory::Job& runs,
+                         const QDateTime& now)
+{
+    if (runs.lastSettled >= 0 && *runs.runs.at(runs.lastSettled).exitCode != 0) {
+        const RunSummary& log = runs.runs.at(runs.lastSettled);
         out.append({u"failure:"_s + log.id.toString(), job, u"前回の実行に失敗"_s,
-                    job.name + u" · 終了コード "_s + QString::number(metrics.facts.at(lastSettled).exitCode) +
-                        u" · "_s + VelmoraFormat::relativePast(log.startedAt, now),
+                    job.name + u" · 終了コード "_s + QString::number(*log.exitCode) + u" · "_s +
+                        VelmoraFormat::relativePast(log.startedAt, now),
                     DashboardAttention::durationText(log), u"exclamationmark.triangle.fill"_s, {ThemeColor::Danger}, 0,
                     log.startedAt});
     }
 
-    if (sampleCount < kMinimumSlowSamples) {
+    // The latest sample against the mean of at most kBaselineSamples before it.
+    if (runs.sampleCount < kMinimumSlowSamples) {
         return;
     }
-    const qsizetype window = kBaselineSamples + 1;
-    const qsizetype latestIndex = recent[(sampleCount - 1) % window];
-    const double latest = metrics.facts.at(latestIndex).seconds();
-    const qsizetype previous = std::min(sampleCount - 1, kBaselineSamples);
+    const QList<qsizetype>& recent = runs.recent;
+    const qsizetype latestIndex = recent.last();
+    const double latest = attentionSampleSeconds(runs, latestIndex);
+    const qsizetype previous = std::min(runs.sampleCount - 1, kBaselineSamples);
     double sum = 0;
     for (qsizetype k = 1; k <= previous; ++k) {
-        sum += metrics.facts.at(recent[(sampleCount - 1 - k) % window]).seconds();
+        sum += attentionSampleSeconds(runs, recent.at(recent.size() - 1 - k));
     }
     const double baseline = sum / static_cast<double>(previous);
     const double threshold = std::max(baseline * 2.5, baseline + 10.0);
@@ -82,7 +64,7 @@ void appendFailedAndSlow(QList<DashboardAttention::Entry>& out, const CronJob& j
         return;
     }
     const double ratio = latest / std::max(baseline, 0.1);
-    const RunSummary& log = *metrics.allLogs.at(latestIndex);
+    const RunSummary& log = runs.runs.at(latestIndex);
     out.append({u"slow:"_s + log.id.toString(), job, u"通常より低速"_s,
                 job.name + u" · 通常の"_s + VelmoraFormat::printfFixed(ratio, 1) + u"倍"_s,
                 VelmoraFormat::duration(latest), u"speedometer"_s, {ThemeColor::Warn}, 1, log.startedAt});
@@ -100,12 +82,12 @@ QList<DashboardAttention::Entry> DashboardAttention::entries(const DashboardData
 {
     QList<Entry> all;
     for (const CronJob& job : data.jobs) {
-        const DashboardMetrics::Range range = metrics.range(job.id);
-        if (range.begin == range.end) {
+        const DashboardHistory::Job* runs = metrics.history->job(job.id);
+        if (!runs || runs->runs.isEmpty()) {
             continue;
         }
-        appendOpenRun(all, job, metrics, range, data.now);
-        appendFailedAndSlow(all, job, metrics, range, data.now);
+        appendOpenRun(all, job, *runs, data.now);
+        appendFailedAndSlow(all, job, *runs, data.now);
     }
     std::stable_sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) {
         if (a.priority != b.priority) {

@@ -3,18 +3,10 @@
 #include "core/text/VelmoraFormat.h"
 
 #include <algorithm>
-#include <numeric>
 
 namespace velmora {
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-constexpr qsizetype kMinimumSamples = 2;
-constexpr qsizetype kAverageSamples = 8;
-
-} // namespace
 
 bool DashboardDurations::JobStats::isSlow() const
 {
@@ -51,32 +43,21 @@ QList<DashboardDurations::JobStats> DashboardDurations::jobStats(const QList<Cro
                                                                  const DashboardMetrics& metrics)
 {
     QList<JobStats> stats;
-    QList<double> samples;
     for (const CronJob& job : jobs) {
-        const DashboardMetrics::Range range = metrics.range(job.id);
-        samples.clear();
-        qsizetype newest = -1;
-        for (qsizetype i = range.begin; i < range.end; ++i) {
-            const DashboardMetrics::RunFacts& facts = metrics.facts.at(i);
-            if (facts.hasExitCode && facts.hasFinish()) {
-                samples.append(facts.seconds());
-                newest = i;
-            }
-        }
-        if (samples.size() < kMinimumSamples) {
+        const DashboardHistory::Job* runs = metrics.history->job(job.id);
+        if (!runs || runs->durations.count < DashboardHistory::minimumSamples) {
             continue;
         }
+        const DashboardHistory::Durations& d = runs->durations;
         JobStats record;
         record.job = job;
-        record.latestSeconds = samples.last();
-        record.latestStartedAt = metrics.allLogs.at(newest)->startedAt;
-        const qsizetype first = std::max<qsizetype>(0, samples.size() - 1 - kAverageSamples);
-        const double sum = std::accumulate(samples.cbegin() + first, samples.cend() - 1, 0.0);
-        record.avgSeconds = sum / static_cast<double>(samples.size() - 1 - first);
-        record.runCount = static_cast<int>(samples.size());
-        record.maxSeconds = *std::max_element(samples.cbegin(), samples.cend());
-        record.p95Seconds = DashboardMetrics::percentileUnsorted(samples, 0.95);
-        record.p50Seconds = DashboardMetrics::percentileUnsorted(samples, 0.5);
+        record.latestSeconds = d.latestSeconds;
+        record.latestStartedAt = runs->runs.at(d.latest).startedAt;
+        record.avgSeconds = d.averageSeconds;
+        record.runCount = static_cast<int>(d.count);
+        record.maxSeconds = d.maxSeconds;
+        record.p95Seconds = d.p95Seconds;
+        record.p50Seconds = d.p50Seconds;
         stats.append(record);
     }
     std::stable_sort(stats.begin(), stats.end(), [](const JobStats& a, const JobStats& b) {

@@ -39,9 +39,14 @@ int DashboardMetrics::RunBucket::count(RunStatusColumn status) const
     return 0;
 }
 
-DashboardMetrics DashboardMetrics::compute(const QList<CronJob>& jobs,
-                                           const RunHistory& logsByJob, const QDateTime& now,
-                                           const QTimeZone& zone)
+DashboardMetrics DashboardMetrics::compute(const QList<CronJob>& jobs, const RunHistory& logsByJob,
+                                           const QDateTime& now, const QTimeZone& zone)
+{
+    return computeOver(jobs, DashboardHistory::update(nullptr, logsByJob), now, zone);
+}
+
+DashboardMetrics DashboardMetrics::computeOver(const QList<CronJob>& jobs, std::shared_ptr<const DashboardHistory> history,
+                                           const QDateTime& now, const QTimeZone& zone)
 {
     DashboardMetrics m;
     m.timeZone = zone;
@@ -51,20 +56,12 @@ DashboardMetrics DashboardMetrics::compute(const QList<CronJob>& jobs,
             m.jobsByID.insert(job.id, &job);
         }
     }
-
-    // Sorted by id, so failures with equal start times keep one order from evaluation to evaluation.
-    using ListIt = RunHistory::const_iterator;
-    QList<ListIt> lists;
-    lists.reserve(logsByJob.size());
-    qsizetype total = 0;
-    for (auto it = logsByJob.cbegin(); it != logsByJob.cend(); ++it) {
-        lists.append(it);
-        total += it->size();
-    }
-    std::sort(lists.begin(), lists.end(), [](const ListIt& a, const ListIt& b) { return a.key() < b.key(); });
-    m.allLogs.reserve(total);
-    m.facts.reserve(total);
-    m.rangeByJob.reserve(lists.size());
+    m.history = history ? std::move(history) : DashboardHistory::update(nullptr, {});
+    const DashboardHistory& h = *m.history;
+    m.runCount = h.runCount();
+    m.recentFailures = h.failures();
+    m.durationP50 = h.durationP50();
+    m.durationP95 = h.durationP95();
 
     const QDateTime boundary = now.addSecs(-daySeconds);
     const qint64 boundaryMs = (boundary.isValid() ? boundary : now).toMSecsSinceEpoch();
@@ -80,26 +77,21 @@ DashboardMetrics DashboardMetrics::compute(const QList<CronJob>& jobs,
         m.runBuckets.append(RunBucket{k, start.isValid() ? start : windowStart, 0, 0, 0});
     }
 
-    QList<std::pair<qint64, const RunSummary*>> failures;
-    QList<double> durations;
-    durations.reserve(total);
-    for (const ListIt& list : std::as_const(lists)) {
-        const qsizetype begin = m.allLogs.size();
-        for (const RunSummary& log : *list) {
-            m.allLogs.append(&log);
-            const RunFacts facts = factsOf(log);
-            m.facts.append(facts);
-            const qint64 started = facts.hasStart ? facts.startMs : kNoStart;
-            if (started != kNoStart && started >= boundaryMs) {
+    // Only runs from the earlier of the two starts on can count; in a list in start order they are its tail.
+    const qint64 earliestMs = hasWindow ? std::min(boundaryMs, windowStartMs) : boundaryMs;
+    for (const QString& id : h.jobIds()) {
+        const DashboardHistory::Job& job = *h.job(id);
+        const qsizetype first = job.ordered ? job.firstStartedFrom(earliestMs) : 0;
+        for (qsizetype i = first; i < job.runs.size(); ++i) {
+            const RunSummary& log = job.runs.at(i);
+            const qint64 started = DashboardHistory::startMs(log);
+            if (started == kNoStart) {
+                continue;
+            }
+            if (started >= boundaryMs) {
                 m.runs24h.append(&log);
             }
-            if (facts.hasExitCode && facts.exitCode != 0) {
-                failures.append({started, &log});
-            }
-            if (facts.hasFinish()) {
-                durations.append(facts.seconds());
-            }
-            if (hasWindow && started != kNoStart && started >= windowStartMs && started < windowEndMs) {
+            if (hasWindow && started >= windowStartMs && started < windowEndMs) {
                 const qint64 minutes = (started - windowStartMs) / 60000;
                 RunBucket& bucket = m.runBuckets[std::min<qint64>(minutes / 20, bucketCount - 1)];
                 switch (runStatus(log)) {
@@ -115,18 +107,7 @@ DashboardMetrics DashboardMetrics::compute(const QList<CronJob>& jobs,
                 }
             }
         }
-        m.rangeByJob.insert(list.key(), Range{begin, m.allLogs.size()});
     }
-
-    std::stable_sort(failures.begin(), failures.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
-    m.recentFailures.reserve(failures.size());
-    for (const auto& failure : std::as_const(failures)) {
-        m.recentFailures.append(failure.second);
-    }
-
-    m.durationP50 = percentileUnsorted(durations, 0.5);
-    m.durationP95 = percentileUnsorted(durations, 0.95);
     return m;
 }
 
@@ -189,27 +170,6 @@ double DashboardMetrics::percentileUnsorted(QList<double>& values, double p)
     }
     const double high = *std::min_element(values.begin() + lower + 1, values.end());
     return low + (high - low) * (rank - static_cast<double>(lower));
-}
-
-DashboardMetrics::RunFacts DashboardMetrics::factsOf(const RunSummary& log)
-{
-    RunFacts facts;
-    facts.hasStart = log.startedAt.isValid();
-    if (facts.hasStart) {
-        facts.startMs = log.startedAt.toMSecsSinceEpoch();
-    }
-    if (log.exitCode) {
-        facts.hasExitCode = true;
-        facts.exitCode = *log.exitCode;
-    }
-    if (log.finishedAt) {
-        if (facts.hasStart && log.finishedAt->isValid()) {
-            facts.durationMs = std::max<qint64>(0, log.finishedAt->toMSecsSinceEpoch() - facts.startMs);
-        } else {
-            facts.durationMs = 0;
-        }
-    }
-    return facts;
 }
 
 std::optional<double> DashboardMetrics::durationSeconds(const RunSummary& log)

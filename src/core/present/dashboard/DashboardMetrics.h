@@ -2,6 +2,7 @@
 
 #include "core/model/CronJob.h"
 #include "core/model/RunSummary.h"
+#include "core/present/dashboard/DashboardHistory.h"
 #include "core/present/dashboard/RunStatusColumn.h"
 
 #include <QDateTime>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <memory>
 #include <optional>
 
 namespace velmora {
@@ -17,8 +19,9 @@ namespace velmora {
 /**
  * The one aggregate every dashboard card draws from, computed once per evaluation of the page: the
  * loaded runs, the runs of the last 24 hours, 72 twenty-minute buckets of those hours, the failed runs
- * newest first and the page-wide duration percentiles. Runs and jobs are held by pointer into the lists
- * it was computed from, so those must outlive it unchanged.
+ * newest first and the page-wide duration percentiles. What does not move with the clock comes from the
+ * kept `history`; only the last day's runs are read again. Runs are held by pointer into `history`, jobs
+ * into the list they were computed from, which must outlive the metrics unchanged.
  */
 struct DashboardMetrics
 {
@@ -37,30 +40,6 @@ struct DashboardMetrics
         bool operator==(const RunBucket&) const = default;
     };
 
-    /**
-     * What the cards read of one run, packed small: every card walks the runs of every job at each
-     * evaluation, and walking these instead of the full records keeps that within the cache.
-     */
-    struct RunFacts
-    {
-        qint64 startMs = 0;
-        /** Finish minus start, never negative; −1 without a finish time. */
-        qint64 durationMs = -1;
-        qint64 exitCode = 0;
-        bool hasStart = false;
-        bool hasExitCode = false;
-
-        bool hasFinish() const { return durationMs >= 0; }
-        double seconds() const { return static_cast<double>(durationMs) / 1000.0; }
-    };
-
-    /** Where one job's runs lie in `allLogs` and `facts`: [begin, end). */
-    struct Range
-    {
-        qsizetype begin = 0;
-        qsizetype end = 0;
-    };
-
     static constexpr int bucketCount = 72;
     static constexpr qint64 bucketSeconds = 1200;
     static constexpr qint64 daySeconds = 86400;
@@ -69,13 +48,11 @@ struct DashboardMetrics
     QTimeZone timeZone;
     /** Every job under its id; of two jobs sharing an id the earlier one. */
     QHash<QString, const CronJob*> jobsByID;
-    /** Every loaded run: the job lists one after another, by job id, each in its stored order. */
-    QList<const RunSummary*> allLogs;
-    /** The facts of `allLogs`, index for index. */
-    QList<RunFacts> facts;
-    /** Each list of the input, by the job id it was filed under. */
-    QHash<QString, Range> rangeByJob;
-    /** The runs of `allLogs`, in its order, started at or after `now` − 24 h. */
+    /** The loaded runs per job and what was worked out of them; never null. */
+    std::shared_ptr<const DashboardHistory> history;
+    /** How many runs are loaded, finished or not. */
+    qsizetype runCount = 0;
+    /** The loaded runs started at or after `now` − 24 h: by job id, each job's in its stored order. */
     QList<const RunSummary*> runs24h;
     /** The 24 hours up to `windowEnd`, oldest first; a bucket's position is its index. */
     QList<RunBucket> runBuckets;
@@ -85,13 +62,15 @@ struct DashboardMetrics
     double durationP50 = 0;
     double durationP95 = 0;
 
+    /** The metrics of the whole history, read from scratch. */
     static DashboardMetrics compute(const QList<CronJob>& jobs, const RunHistory& logsByJob,
+                                    const QDateTime& now, const QTimeZone& zone);
+    /** The metrics over a kept history: only the runs of the last day are read. */
+    static DashboardMetrics computeOver(const QList<CronJob>& jobs, std::shared_ptr<const DashboardHistory> history,
                                     const QDateTime& now, const QTimeZone& zone);
 
     /** The job with this id, or null. */
     const CronJob* job(const QString& id) const { return jobsByID.value(id, nullptr); }
-    /** The runs filed under a job id; empty for none. */
-    Range range(const QString& jobId) const { return rangeByJob.value(jobId); }
 
     /**
      * The window end: `date`'s wall-clock minute raised to 0, 20, 40 or 60 with the seconds dropped first,
@@ -103,7 +82,6 @@ struct DashboardMetrics
     static double percentile(const QList<double>& sorted, double p);
     /** Finish minus start in seconds, never negative; nothing without a finish time. */
     static std::optional<double> durationSeconds(const RunSummary& log);
-    static RunFacts factsOf(const RunSummary& log);
     /** The percentile of values in any order, reordering them; the same result as `percentile` of them sorted. */
     static double percentileUnsorted(QList<double>& values, double p);
 };

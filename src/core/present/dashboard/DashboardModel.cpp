@@ -4,18 +4,19 @@ namespace velmora {
 
 using namespace Qt::StringLiterals;
 
-std::shared_ptr<const DashboardModel::Evaluation> DashboardModel::evaluate(DashboardData data)
+std::shared_ptr<const DashboardModel::Evaluation> DashboardModel::evaluate(
+    DashboardData data, const std::shared_ptr<const DashboardHistory>& previous)
 {
     auto e = std::make_shared<Evaluation>();
     e->data = std::move(data);
     const DashboardData& d = e->data;
-    e->metrics = DashboardMetrics::compute(d.jobs, d.logsByJob, d.now, d.timeZone);
+    e->metrics = DashboardMetrics::computeOver(d.jobs, DashboardHistory::update(previous, d.logsByJob), d.now, d.timeZone);
     e->heroStatus = DashboardHero::status(d, e->metrics);
     const DashboardSchedule::Upcoming upcoming = DashboardSchedule::upcoming(d);
     e->heroTiles = DashboardHero::tiles(d, e->metrics, DashboardSchedule::nextRun(upcoming));
     e->scheduleEntries = DashboardSchedule::scheduleEntries(upcoming);
     e->nextUp = DashboardSchedule::nextUpEntries(d, upcoming);
-    e->showsMosaic = !e->metrics.allLogs.isEmpty();
+    e->showsMosaic = e->metrics.runCount > 0;
     e->firstRun = firstRun(d.jobs);
     e->schedule = ScheduleOverview::figures(d, e->metrics, e->scheduleEntries);
     e->attention = DashboardAttention::card(d, e->metrics);

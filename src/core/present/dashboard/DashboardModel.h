@@ -19,8 +19,8 @@ namespace velmora {
 
 /**
  * One evaluation of the whole dashboard: the metrics computed once and every card's content derived
- * from them. The evaluation keeps its own copy of the data, which its metrics point into, so it is
- * handed around by shared pointer and never copied.
+ * from them. The evaluation keeps its own copy of the data (sharing the caller's lists), which its
+ * metrics point into, so it is handed around by shared pointer and never copied.
  */
 class DashboardModel
 {
@@ -59,7 +59,13 @@ public:
         Evaluation& operator=(const Evaluation&) = delete;
     };
 
-    static std::shared_ptr<const Evaluation> evaluate(DashboardData data);
+    /**
+     * Evaluates the page. With `previous`, the history kept by an earlier evaluation, only the job lists
+     * that changed since are gone over again; the result is the same. `metrics.history` is what the next
+     * evaluation takes up.
+     */
+    static std::shared_ptr<const Evaluation> evaluate(DashboardData data,
+                                                      const std::shared_ptr<const DashboardHistory>& previous = {});
     static FirstRun firstRun(const QList<CronJob>& jobs);
 };
 

@@ -37,41 +37,21 @@ DashboardTopJobs::Card DashboardTopJobs::card(const DashboardData& data, const D
 {
     const qint64 startMs = windowStart(data.now, data.timeZone).toMSecsSinceEpoch();
 
-    struct Count
-    {
-        int runs = 0;
-        int fails = 0;
-    };
-    // Runs count under the job whose list holds them (the lists are grouped by the runs' job ids).
-    QHash<QString, Count> counts;
-    counts.reserve(metrics.rangeByJob.size());
-    for (auto it = metrics.rangeByJob.cbegin(); it != metrics.rangeByJob.cend(); ++it) {
-        Count count;
-        for (qsizetype i = it->begin; i < it->end; ++i) {
-            const DashboardMetrics::RunFacts& facts = metrics.facts.at(i);
-            if (!facts.hasStart || facts.startMs < startMs) {
-                continue;
-            }
-            ++count.runs;
-            if (facts.hasExitCode && facts.exitCode != 0) {
-                ++count.fails;
-            }
-        }
-        if (count.runs > 0) {
-            counts.insert(it.key(), count);
-        }
-    }
-
     Card card;
-    // Job list order before the sort, so entries equal on both keys keep one order.
+    // Job list order before the sort, so entries equal on both keys keep one order. Runs count under the job
+    // whose list holds them (the lists are grouped by the runs' job ids).
     QSet<QString> taken;
     for (const CronJob& job : data.jobs) {
-        const auto count = counts.constFind(job.id);
-        if (count == counts.cend() || taken.contains(job.id)) {
+        const DashboardHistory::Job* runs = metrics.history->job(job.id);
+        if (!runs || taken.contains(job.id)) {
+            continue;
+        }
+        const DashboardHistory::WindowCount count = runs->countFrom(startMs);
+        if (count.runs == 0) {
             continue;
         }
         taken.insert(job.id);
-        card.entries.append({*metrics.job(job.id), count->runs, count->fails});
+        card.entries.append({*metrics.job(job.id), count.runs, count.fails});
     }
 
     QCollator collator(data.locale);

@@ -27,7 +27,7 @@ TEST(DashboardMetrics, Empty_SeventyTwoZeroBucketsAndZeroPercentiles)
     DashboardFixture f(kNow);
     const DashboardMetrics m = metricsOf(f);
     EXPECT_TRUE(m.jobsByID.isEmpty());
-    EXPECT_TRUE(m.allLogs.isEmpty());
+    EXPECT_EQ(m.runCount, 0);
     EXPECT_TRUE(m.runs24h.isEmpty());
     EXPECT_TRUE(m.recentFailures.isEmpty());
     ASSERT_EQ(m.runBuckets.size(), 72);
@@ -84,7 +84,7 @@ TEST(DashboardMetrics, Buckets_WindowIsStartInclusiveEndExclusiveAndRunsBoundary
         total += bucket.total();
     }
     EXPECT_EQ(total, 3);
-    EXPECT_EQ(m.allLogs.size(), 6);
+    EXPECT_EQ(m.runCount, 6);
     EXPECT_EQ(m.runs24h.size(), 5);
     EXPECT_EQ(m.runs24h.last()->startedAt, kNow.addSecs(-86400));
 }
@@ -171,7 +171,7 @@ TEST(DashboardMetrics, BadRuns_InvalidDatesAndHugeDurationsStayOutOfWindowsWitho
     noStart.startedAt = QDateTime();
     f.addRun(u"a"_s, 120, 0, 3.0e9); // about 95 years
     const DashboardMetrics m = metricsOf(f);
-    EXPECT_EQ(m.allLogs.size(), 2);
+    EXPECT_EQ(m.runCount, 2);
     EXPECT_EQ(m.runs24h.size(), 1);
     EXPECT_EQ(m.recentFailures.size(), 1);
     EXPECT_DOUBLE_EQ(m.durationP50, 1.5e9); // the unreadable run counts 0 s
