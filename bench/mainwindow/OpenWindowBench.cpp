@@ -13,7 +13,8 @@
 //   dashboard          main-thread time of the overview's recompute after a refresh
 //   memory             resident memory with the window open and settled, and the process's peak
 //   idle               real minutes of an application left alone with its window on the overview (the pane
-//                      it opens on), on the all-jobs list, or closed: the CPU time of the whole process per
+//                      it opens on), on the all-jobs list (chosen at once, or after the overview has shown
+//                      the start's history), or closed: the CPU time of the whole process per
 //                      minute, and its resident and peak memory at the end. Run one idle benchmark per
 //                      process: the peak is the process's.
 //
@@ -559,12 +560,13 @@ void idleFor(qint64 ms)
     }
 }
 
-enum class IdlePane { Overview, AllJobs, Closed };
+enum class IdlePane { Overview, AllJobs, OverviewThenAllJobs, Closed };
 
 /**
  * The application started and left alone for real minutes, its window on `pane`: what its own timers, the
- * scheduler's runs and the history refreshes cost. The list is chosen as soon as the window exists, as a
- * user would click it; the window is closed once the start's history read has landed.
+ * scheduler's runs and the history refreshes cost. The list is chosen either as soon as the window exists,
+ * before the overview has had any history to show, or once the overview has shown the start's history, as a
+ * user who looked at it first; the window is closed once the start's history read has landed.
  */
 void idleMinutes(benchmark::State& state, IdlePane pane)
 {
@@ -581,6 +583,11 @@ void idleMinutes(benchmark::State& state, IdlePane pane)
     }
     idleFor(qint64(g_settleSeconds) * 500);
     app->application->runHistory().waitForReads();
+    if (pane == IdlePane::OverviewThenAllJobs) {
+        idleFor(qint64(g_settleSeconds) * 500);
+        app->root->setSidebarItem(SidebarItem::AllJobs);
+        app->root->flush();
+    }
     if (pane == IdlePane::Closed) {
         app->application->mainWindow()->close();
     }
@@ -628,6 +635,12 @@ void BM_IdleAllJobs(benchmark::State& state)
     idleMinutes(state, IdlePane::AllJobs);
 }
 BENCHMARK(BM_IdleAllJobs)->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_IdleAllJobsAfterOverview(benchmark::State& state)
+{
+    idleMinutes(state, IdlePane::OverviewThenAllJobs);
+}
+BENCHMARK(BM_IdleAllJobsAfterOverview)->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_IdleClosed(benchmark::State& state)
 {

@@ -6,6 +6,7 @@
 #
 #   x-overview        1,000 jobs, 1,000,000 runs, on X, on the overview (the pane the window opens on)
 #   x-alljobs         the same home on X, on the all-jobs list (chosen as soon as the window exists)
+#   x-overview-alljobs  the same, the list chosen once the overview has shown the start's history
 #   x-closed          the same home on X, the window closed once the start's history read has landed
 #   x-empty-overview  an empty database on X, on the overview: what the window costs without data
 #   x-empty-alljobs   an empty database on X, on the all-jobs list
@@ -31,7 +32,7 @@ repeat=${REPEAT:-3}
 minutes=${MINUTES:-1}
 settle=${SETTLE:-20}
 display=${D:-93}
-cases=${CASES:-"x-overview x-alljobs x-closed x-empty-overview x-empty-alljobs minute-overview"}
+cases=${CASES:-"x-overview x-alljobs x-overview-alljobs x-closed x-empty-overview x-empty-alljobs minute-overview"}
 
 work=$(mktemp -d)
 export XDG_RUNTIME_DIR="$work/run"
@@ -92,6 +93,7 @@ for round in $(seq 1 "$repeat"); do
         case $name in
         x-overview)       home=big;    jobs=1000; runs=1000000; every=0; platform=xcb;       filter=BM_IdleOverview ;;
         x-alljobs)        home=big;    jobs=1000; runs=1000000; every=0; platform=xcb;       filter=BM_IdleAllJobs ;;
+        x-overview-alljobs) home=big;  jobs=1000; runs=1000000; every=0; platform=xcb;       filter=BM_IdleAllJobsAfterOverview ;;
         x-closed)         home=big;    jobs=1000; runs=1000000; every=0; platform=xcb;       filter=BM_IdleClosed ;;
         x-empty-overview) home=empty;  jobs=0;    runs=0;       every=0; platform=xcb;       filter=BM_IdleOverview ;;
         x-empty-alljobs)  home=empty;  jobs=0;    runs=0;       every=0; platform=xcb;       filter=BM_IdleAllJobs ;;
@@ -125,7 +127,7 @@ if bench.get("error_occurred"):
 def beside(key):
     goal = bench.get(key + "_goal")
     return f" (goal <= {goal:g})" if goal is not None else ""
-print(f"run {round_}  {name:<17} cpu {bench['cpu_s_per_min']:5.2f} s/min{beside('cpu_s_per_min'):<15}"
+print(f"run {round_}  {name:<18} cpu {bench['cpu_s_per_min']:5.2f} s/min{beside('cpu_s_per_min'):<15}"
       f" rss {bench['rss_MiB']:6.1f} MiB  peak {bench['peak_rss_MiB']:6.1f} MiB{beside('peak_rss_MiB'):<14}"
       f" history changes {bench['history_changes_per_min']:4.1f}/min over {bench['measured_min']:.2f} min"
       f"  load {before} -> {after}")
@@ -149,7 +151,7 @@ for line in open(sys.argv[1]):
     rows[(name, key)][0].append(float(value))
 units = {"cpu_s_per_min": "s CPU/min", "rss_MiB": "MiB resident", "peak_rss_MiB": "MiB peak"}
 print(f"\nmedians of {sys.argv[2]} runs")
-print(f"{'case':<17} {'figure':<13} {'median':>8}  {'goal':<9} {'runs'}")
+print(f"{'case':<18} {'figure':<13} {'median':>8}  {'goal':<9} {'runs'}")
 for name, key in order:
     values, goal = rows[(name, key)]
     median = statistics.median(values)
@@ -157,5 +159,5 @@ for name, key in order:
     if goal:
         verdict = f"<= {float(goal):g}" + ("  met" if median <= float(goal) else "  MISSED")
     spread = " ".join(f"{v:.2f}" for v in values)
-    print(f"{name:<17} {units[key]:<13} {median:8.2f}  {verdict:<15} [{spread}]")
+    print(f"{name:<18} {units[key]:<13} {median:8.2f}  {verdict:<15} [{spread}]")
 PY
