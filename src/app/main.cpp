@@ -113,7 +113,8 @@ int main(int argc, char* argv[])
                                                      database.path, display, prompter,
                                                      [] { QCoreApplication::exit(1); });
         if (termination) {
-            QObject::connect(termination, &velmora::TerminationSignals::received, &app, [] { QCoreApplication::exit(1); });
+            QObject::connect(termination, &velmora::TerminationSignals::received, &app,
+                             [] { QCoreApplication::exit(1); });
         }
         return display ? QApplication::exec() : 1;
     }
