@@ -25,7 +25,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kPopoverSidePadding = 16;
+constexpr int kPopoverTitleSpacing = 7;
 
 PopoverDivider* divider(const QString& name, QWidget* parent)
 {
@@ -75,14 +75,24 @@ void MenuBarPopoverView::buildHeader(QVBoxLayout* column)
     header->setObjectName(u"headerWidget"_s);
     header->setFixedHeight(MenuBarPopoverMetrics::headerHeight);
     auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(kPopoverSidePadding, 0, kPopoverSidePadding, 0);
-    row->setSpacing(10);
+    row->setContentsMargins(MenuBarPopoverMetrics::sidePadding, 0, MenuBarPopoverMetrics::sidePadding, 0);
+    row->setSpacing(MenuBarPopoverMetrics::headerSpacing);
 
-    PopoverLabel* title = label(u"titleLabel"_s,
-                                {u"clock.badge.checkmark"_sym, 14.5, FontWeight::Semibold, 0, ThemeColor::AccentText,
-                                 7, VelmoraTheme::ui(15, FontWeight::Semibold), ThemeColor::TextPrimary},
-                                u"Velmora"_s, header);
-    row->addWidget(title);
+    // The title's symbol and text are two widgets so that the text alone can give way.
+    auto* title = new QHBoxLayout;
+    title->setSpacing(kPopoverTitleSpacing);
+    m_titleSymbol = label(u"titleSymbolLabel"_s,
+                          {u"clock.badge.checkmark"_sym, 14.5, FontWeight::Semibold, 0, ThemeColor::AccentText, 0,
+                           QFont(), ThemeColor::AccentText},
+                          QString(), header);
+    m_titleSymbol->setAccessibleName(u"Velmora"_s);
+    title->addWidget(m_titleSymbol);
+    m_title = label(u"titleLabel"_s,
+                    {QString(), 0, FontWeight::Regular, 0, ThemeColor::TextPrimary, 0,
+                     VelmoraTheme::ui(15, FontWeight::Semibold), ThemeColor::TextPrimary},
+                    u"Velmora"_s, header);
+    title->addWidget(m_title);
+    row->addLayout(title);
     row->addStretch(1);
 
     m_badge = new PopoverButton({u"exclamationmark.triangle.fill"_sym, 11, FontWeight::Semibold, 0,
@@ -98,9 +108,6 @@ void MenuBarPopoverView::buildHeader(QVBoxLayout* column)
                       {QString(), 0, FontWeight::Regular, 6, ThemeColor::Success, 4,
                        VelmoraTheme::mono(12.5, FontWeight::Medium), ThemeColor::TextSecondary},
                       QString(), header);
-    // With the badge, the next run and the counts all shown the row can run out of width: the next run
-    // gives way first (its time stays in the rows), never the product name or the failure badge.
-    m_nextRun->setShrinkable(true);
     row->addWidget(m_nextRun);
 
     m_counts = label(u"countsLabel"_s,
@@ -163,7 +170,7 @@ void MenuBarPopoverView::buildFooter(QVBoxLayout* column)
     footer->setObjectName(u"footerWidget"_s);
     footer->setFixedHeight(MenuBarPopoverMetrics::footerHeight);
     auto* row = new QHBoxLayout(footer);
-    row->setContentsMargins(kPopoverSidePadding, 0, kPopoverSidePadding, 0);
+    row->setContentsMargins(MenuBarPopoverMetrics::sidePadding, 0, MenuBarPopoverMetrics::sidePadding, 0);
 
     auto* open = new PopoverButton({u"macwindow"_sym, 12, FontWeight::Semibold, 0, ThemeColor::AccentText, 5,
                                     VelmoraTheme::ui(13, FontWeight::Medium), ThemeColor::AccentText},
@@ -260,9 +267,17 @@ void MenuBarPopoverView::updateHeader()
         MenuBarPopoverModel::nextRun(jobs, m_store.nextExecutionByJob());
     m_nextRun->setText(next ? MenuBarPopoverModel::formatTimeShort(next->date, m_clock.now(), m_clock.timeZone())
                             : QString());
-    m_nextRun->setVisible(next.has_value());
 
     m_counts->setText(MenuBarPopoverModel::countsText(MenuBarPopoverModel::activeCount(jobs), jobs.size()));
+
+    // A crowded header never cuts a text, least of all the time: the title's text gives way first, then
+    // the next run as a whole (its time stays in the rows).
+    const MenuBarPopoverMetrics::HeaderFit fit = MenuBarPopoverMetrics::headerFit(
+        {m_titleSymbol->sizeHint().width(), kPopoverTitleSpacing + m_title->sizeHint().width(),
+         failing > 0 ? m_badge->sizeHint().width() : 0, next ? m_nextRun->sizeHint().width() : 0,
+         m_counts->sizeHint().width()});
+    m_title->setVisible(fit.titleText);
+    m_nextRun->setVisible(next.has_value() && fit.nextRun);
 }
 
 void MenuBarPopoverView::loadRecentLogs()

@@ -81,6 +81,8 @@ private:
     QHash<QString, ExecutionLog> m_lastLogByJob;
     NewestWins m_recentRead;
 
+    PopoverLabel* m_titleSymbol = nullptr;
+    PopoverLabel* m_title = nullptr;
     PopoverButton* m_badge = nullptr;
     PopoverLabel* m_nextRun = nullptr;
     PopoverLabel* m_counts = nullptr;

@@ -31,13 +31,6 @@ PopoverLabel::PopoverLabel(const PopoverLabelStyle& style, const QString& text, 
     setAccessibleName(text);
 }
 
-void PopoverLabel::setShrinkable(bool shrinkable)
-{
-    m_shrinkable = shrinkable;
-    setSizePolicy(shrinkable ? QSizePolicy::Preferred : QSizePolicy::Fixed, QSizePolicy::Fixed);
-    updateGeometry();
-}
-
 void PopoverLabel::setText(const QString& text)
 {
     if (text == m_text) {
@@ -53,15 +46,6 @@ QSize PopoverLabel::sizeHint() const
 {
     const QSizeF size = contentSize(m_style, m_text);
     return {static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))};
-}
-
-QSize PopoverLabel::minimumSizeHint() const
-{
-    if (!m_shrinkable) {
-        return sizeHint();
-    }
-    const QSizeF leading = contentSize(m_style, QString());
-    return {static_cast<int>(std::ceil(leading.width())), sizeHint().height()};
 }
 
 QSizeF PopoverLabel::contentSize(const PopoverLabelStyle& style, const QString& text)

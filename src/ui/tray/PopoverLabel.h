@@ -40,11 +40,9 @@ public:
     QString text() const { return m_text; }
     void setText(const QString& text);
     const PopoverLabelStyle& style() const { return m_style; }
-    /** Lets a crowded row cut this label's text first, down to its leading item. */
-    void setShrinkable(bool shrinkable);
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
     /** The space the leading item and the whole text take. */
     static QSizeF contentSize(const PopoverLabelStyle& style, const QString& text);
@@ -58,7 +56,6 @@ protected:
 private:
     PopoverLabelStyle m_style;
     QString m_text;
-    bool m_shrinkable = false;
 };
 
 } // namespace velmora

@@ -60,6 +60,29 @@ TEST(MenuBarPopoverMetrics, Height_FollowsJobCountUpToSixRows)
     EXPECT_EQ(MenuBarPopoverMetrics::width, 360);
 }
 
+TEST(MenuBarPopoverMetrics, HeaderFit_TitleTextGivesWayFirstThenTheWholeNextRun)
+{
+    // 328 pixels between the paddings; 10 between the items shown, none for an absent one.
+    using Fit = MenuBarPopoverMetrics::HeaderFit;
+    const struct
+    {
+        const char* what;
+        MenuBarPopoverMetrics::HeaderWidths widths; // title symbol, title text, badge, next run, counts
+        Fit fit;
+    } cases[] = {
+        {"everything, exactly full", {18, 77, 87, 82, 34}, {true, true}},
+        {"one pixel over: the title's text goes", {18, 77, 87, 82, 35}, {false, true}},
+        {"no badge: no spacing for it", {18, 77, 0, 148, 65}, {true, true}},
+        {"no next run: no spacing for it", {18, 77, 148, 0, 65}, {true, true}},
+        {"the next run goes whole, the title's text comes back", {18, 77, 140, 120, 50}, {true, false}},
+        {"neither fits", {18, 77, 150, 100, 65}, {false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(MenuBarPopoverMetrics::headerFit(c.widths), c.fit);
+    }
+}
+
 TEST(MenuBarPopoverModel, Counts_FailingNeedsActiveNotRunningAndANonZeroLastExit)
 {
     const QList<CronJob> jobs{

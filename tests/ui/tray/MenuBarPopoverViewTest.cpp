@@ -8,12 +8,14 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QFontInfo>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QTest>
 
 #include <atomic>
+#include <cmath>
 #include <stdexcept>
 
 namespace velmora {
@@ -112,10 +114,11 @@ TEST_F(MenuBarPopoverViewTest, Jobs_HeaderAndRowsFollowTheStoreAndTheLastFinishe
     EXPECT_EQ(badge->toolTip(), u"Velmoraを開く"_s);
     EXPECT_EQ(labelText(view, u"nextRunLabel"_s), u"次回 10:00"_s);
     EXPECT_EQ(labelText(view, u"countsLabel"_s), u"2/3 有効"_s);
-    // A crowded header gives way with the next run, never the title, the badge or the counts.
-    for (const QString& name : {u"titleLabel"_s, u"failureBadgeButton"_s, u"countsLabel"_s}) {
+    // Nothing in the header is cut; what gives way (the title's text) goes whole.
+    EXPECT_TRUE(child<PopoverLabel>(view, u"nextRunLabel"_s)->isVisible());
+    for (const QString& name : {u"titleLabel"_s, u"failureBadgeButton"_s, u"nextRunLabel"_s, u"countsLabel"_s}) {
         const QWidget* item = child<QWidget>(view, name);
-        EXPECT_GE(item->width(), item->sizeHint().width()) << name.toStdString();
+        EXPECT_TRUE(!item->isVisible() || item->width() >= item->sizeHint().width()) << name.toStdString();
     }
 
     QSignalSpy open(&view, &MenuBarPopoverView::openAppRequested);
@@ -165,6 +168,96 @@ TEST_F(MenuBarPopoverViewTest, Jobs_HeaderAndRowsFollowTheStoreAndTheLastFinishe
         EXPECT_EQ(access->text(QAccessible::Name), name);
         EXPECT_EQ(access->text(QAccessible::Value), value);
         EXPECT_EQ(access->state().checked, value == u"オン"_s);
+    }
+}
+
+TEST_F(MenuBarPopoverViewTest, CrowdedHeader_ShowsTheWholeNextRunBesideTheBadgeAndCounts)
+{
+    // Ninety-nine jobs due on 31 December make "99/99 有効"; the first one's schedule brings the earliest
+    // run to today, tomorrow or 31 December. The recent-runs read makes none, 3 or all 99 of them failing.
+    QList<CronJob> saved;
+    for (int i = 0; i < 99; ++i) {
+        saved.append(saveJob(u"job %1"_s.arg(i), u"59 23 31 12 *"_s));
+    }
+    std::atomic<int> failing{0};
+    RunHistoryStore& failures = historyReading([&](const QDateTime&) {
+        QHash<QString, ExecutionLog> logs;
+        for (int i = 0; i < failing; ++i) {
+            ExecutionLog log = ExecutionLog::create(ExecutionLog::newId(), saved[i].id,
+                                                    ExecutionLog::ExecutionTrigger::Scheduled, clock.now().addSecs(-60));
+            log.finishedAt = clock.now();
+            log.exitCode = 1;
+            logs.insert(saved[i].id, log);
+        }
+        return logs;
+    });
+    JobStore& jobs = startStore();
+    waitForJobs(99);
+    MenuBarPopoverView view(jobs, failures, clock);
+    showAndLoad(view);
+
+    // The mono texts' metrics below are those of the CJK mono face the desktop installs, not a stand-in.
+    const PopoverLabel* next = child<PopoverLabel>(view, u"nextRunLabel"_s);
+    EXPECT_EQ(QFontInfo(next->style().font).family(), u"Noto Sans Mono CJK JP"_s);
+
+    auto* header = child<QWidget>(view, u"headerWidget"_s);
+    const QString folder = qEnvironmentVariable("VELMORA_BINARY_DIR", QDir::tempPath()) + u"/popover-renders"_s;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // The widest text comes last, so the renders below show the most crowded header.
+    for (const auto& [schedule, nextText] : {std::pair{u"59 23 * * *"_s, u"次回 23:59"_s},
+                                             std::pair{u"59 23 3 3 *"_s, u"明日 23:59"_s},
+                                             std::pair{u"59 23 31 12 *"_s, u"12/31 23:59"_s}}) {
+        CronJob first = saved[0];
+        first.schedule = schedule;
+        database->saveJob(first);
+        ASSERT_TRUE(test::waitUntil([&] { return next->text() == nextText; })) << nextText.toStdString();
+        for (const int count : {0, 3, 99}) {
+            SCOPED_TRACE(QString(nextText + u" with "_s + QString::number(count) + u" failing"_s).toStdString());
+            QSignalSpy loaded(&view, &MenuBarPopoverView::recentLogsLoadFinished);
+            failing = count;
+            view.loadRecentLogs();
+            ASSERT_TRUE(test::waitForCount(loaded, 1));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+            const auto* badge = child<PopoverButton>(view, u"failureBadgeButton"_s);
+            EXPECT_EQ(badge->isVisible(), count > 0);
+            if (count > 0) {
+                EXPECT_EQ(badge->text(), QString::number(count) + u"件失敗"_s);
+            }
+            EXPECT_EQ(labelText(view, u"countsLabel"_s), u"99/99 有効"_s);
+            ASSERT_TRUE(next->isVisible());
+            // The title's symbol always stays; its text gives way only to a badge.
+            EXPECT_TRUE(child<PopoverLabel>(view, u"titleSymbolLabel"_s)->isVisible());
+            if (count == 0) {
+                EXPECT_TRUE(child<PopoverLabel>(view, u"titleLabel"_s)->isVisible());
+            }
+
+            // Every item shown is whole (at least as wide as its content: nothing elided), inside the
+            // header's padding, and clear of its neighbours.
+            QList<const QWidget*> shown;
+            for (const QString& name : {u"titleSymbolLabel"_s, u"titleLabel"_s, u"failureBadgeButton"_s,
+                                        u"nextRunLabel"_s, u"countsLabel"_s}) {
+                const QWidget* item = child<QWidget>(view, name);
+                if (!item->isVisible()) {
+                    continue;
+                }
+                EXPECT_GE(item->width(), item->sizeHint().width()) << name.toStdString();
+                EXPECT_GE(item->x(), 16) << name.toStdString();
+                EXPECT_LE(item->geometry().right(), header->width() - 16 - 1) << name.toStdString();
+                for (const QWidget* before : std::as_const(shown)) {
+                    EXPECT_GE(item->x(), before->geometry().right() + 1)
+                        << name.toStdString() << " overlaps " << before->objectName().toStdString();
+                }
+                shown.append(item);
+            }
+            EXPECT_GE(next->width(), std::ceil(PopoverLabel::contentSize(next->style(), nextText).width()));
+        }
+    }
+
+    for (const auto& [mode, name] : {std::pair{AppearanceMode::Light, u"light"_s},
+                                     std::pair{AppearanceMode::Dark, u"dark"_s}}) {
+        setMode(mode);
+        EXPECT_TRUE(header->grab().toImage().save(folder + u"/popover-header-crowded-"_s + name + u".png"_s));
     }
 }
 
