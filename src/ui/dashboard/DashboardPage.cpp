@@ -18,6 +18,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <mutex>
+
 namespace velmora {
 
 using namespace Qt::StringLiterals;
@@ -31,14 +33,51 @@ constexpr double kOuterShare = 0.66;
 constexpr int kInnerBreakpoint = 620;
 constexpr double kInnerShare = 0.5;
 
+// What the figures read of the inputs; the rest (routines, the credit plan, the callbacks) they do not show.
+bool dashboardReadsSame(const DashboardInputs& a, const DashboardInputs& b)
+{
+    return a.now == b.now && a.jobs == b.jobs && a.logsByJob == b.logsByJob
+           && a.nextExecutionByJob == b.nextExecutionByJob && a.codexAutomations == b.codexAutomations
+           && a.locale == b.locale;
+}
+
 } // namespace
+
+// The history as the latest evaluation kept it, taken up by the next wherever that one runs.
+struct DashboardPage::KeptHistory
+{
+    std::shared_ptr<const DashboardModel::Evaluation> evaluate(DashboardData data)
+    {
+        std::shared_ptr<const DashboardHistory> previous;
+        {
+            const std::lock_guard lock(mutex);
+            previous = state;
+        }
+        auto evaluation = DashboardModel::evaluate(std::move(data), previous);
+        const std::lock_guard lock(mutex);
+        state = evaluation->metrics.history;
+        return evaluation;
+    }
+
+    void clear()
+    {
+        const std::lock_guard lock(mutex);
+        state.reset();
+    }
+
+    std::mutex mutex;
+    std::shared_ptr<const DashboardHistory> state;
+};
 
 DashboardPage::DashboardPage(Clock& clock, AppNotifications& notifications, Workspace& workspace, QWidget* parent)
     : QScrollArea(parent)
     , m_clock(clock)
     , m_notifications(notifications)
     , m_workspace(workspace)
+    , m_kept(std::make_shared<KeptHistory>())
 {
+    // Evaluations follow one another: each takes up the history the one before kept.
+    m_pool.setMaxThreadCount(1);
     setObjectName(u"dashboardPage"_s);
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
@@ -101,18 +140,38 @@ DashboardData DashboardPage::data(const DashboardInputs& inputs) const
 void DashboardPage::setInputs(const DashboardInputs& inputs)
 {
     m_order.issue(); // an update still being computed is older
+    ++*m_requests;
     m_inputs = inputs;
-    showEvaluation(DashboardModel::evaluate(data(inputs)));
+    m_zone = m_clock.timeZone();
+    m_current = true;
+    ++*m_evaluations;
+    showEvaluation(m_kept->evaluate(data(inputs)));
 }
 
 void DashboardPage::updateInputs(const DashboardInputs& inputs)
 {
+    const bool same = m_current && m_zone == m_clock.timeZone() && dashboardReadsSame(inputs, m_inputs);
     m_inputs = inputs;
+    if (same) {
+        return;
+    }
+    m_zone = m_clock.timeZone();
+    m_current = true;
+    const quint64 request = ++*m_requests;
     BackgroundTask::runNewest(
-        this, m_order, [values = data(inputs)]() mutable { return DashboardModel::evaluate(std::move(values)); },
+        this, m_order,
+        [values = data(inputs), kept = m_kept, requests = m_requests, request,
+         evaluations = m_evaluations]() mutable -> std::shared_ptr<const DashboardModel::Evaluation> {
+            // Superseded while queued: the newer request evaluates, and this answer would never be shown.
+            if (requests->load() != request) {
+                return nullptr;
+            }
+            ++*evaluations;
+            return kept->evaluate(std::move(values));
+        },
         [this](const Outcome<std::shared_ptr<const DashboardModel::Evaluation>>& outcome) {
             // The evaluation throws nothing of its own; an allocation failure keeps the figures shown.
-            if (outcome.ok()) {
+            if (outcome.ok() && *outcome.value) {
                 showEvaluation(*outcome.value);
                 emit updated();
             }
@@ -128,8 +187,11 @@ void DashboardPage::waitForUpdate()
 void DashboardPage::releaseData()
 {
     m_order.issue();
+    ++*m_requests;
     m_pool.waitForDone();
     m_inputs.logsByJob = {};
+    m_current = false;
+    m_kept->clear();
     m_evaluation.reset();
     if (m_panel) {
         m_panel->releaseEvaluation();

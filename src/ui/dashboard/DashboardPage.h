@@ -6,7 +6,9 @@
 
 #include <QScrollArea>
 #include <QThreadPool>
+#include <QTimeZone>
 
+#include <atomic>
 #include <memory>
 
 namespace velmora {
@@ -26,8 +28,10 @@ class Workspace;
 /**
  * The dashboard pane of the main window. The main window builds it when the overview is selected, hands
  * it every change of its state (job list, loaded runs, automations, its 10-second clock) through
- * `updateInputs` and destroys it when another pane is chosen. Each change computes the figures once and
- * hands them to long-lived cards, so the schedule panel keeps its inspection flag and selection.
+ * `updateInputs` and destroys it when another pane is chosen. Each change of what the figures read computes
+ * them once and hands them to long-lived cards, so the schedule panel keeps its inspection flag and
+ * selection. What the figures keep of the history passes from one evaluation to the next, so an
+ * evaluation goes over the runs of the lists that changed and of the last day only.
  *
  * `clock` gives the user's zone and the reading that date texts judge "today" by; `notifications` receives "velmoraAddJob"
  * from the first-run card; `workspace` serves the Codex rows' context menu.
@@ -45,6 +49,9 @@ public:
     /**
      * Computes the figures on a worker, weeks of runs taking long enough to stall the window, and shows
      * them when they come, unless a later change came first; until then the page shows what it showed.
+     * Inputs the figures read the same as before (a change of the window's selection, search or sort)
+     * compute nothing. One evaluation runs at a time; one that a later change supersedes before it
+     * starts does not run.
      */
     void updateInputs(const DashboardInputs& inputs);
     /** Blocks until the figures being computed are done; they are still shown through the event loop. */
@@ -57,6 +64,10 @@ public:
     const DashboardInputs& inputs() const { return m_inputs; }
     /** The figures shown, or null before the first and after `releaseData`. */
     std::shared_ptr<const DashboardModel::Evaluation> evaluation() const { return m_evaluation; }
+    /** How many evaluations have run (on the main thread or a worker). */
+    int evaluationCount() const { return m_evaluations->load(); }
+    /** The one worker evaluations run on. */
+    QThreadPool& evaluationPool() { return m_pool; }
 
     /** Routes a next-up selection: a job to `onOpenJob`, anything else to `onOpenScheduledItem`. */
     void openNextUpEntry(const QString& rowID) const;
@@ -75,6 +86,8 @@ signals:
     void updated();
 
 private:
+    struct KeptHistory;
+
     void showEvaluation(std::shared_ptr<const DashboardModel::Evaluation> evaluation);
     DashboardData data(const DashboardInputs& inputs) const;
     void showMosaic(bool show);
@@ -86,6 +99,13 @@ private:
     DashboardInputs m_inputs;
     std::shared_ptr<const DashboardModel::Evaluation> m_evaluation;
     NewestWins m_order;
+    /** The latest request's number, read by the worker to skip a request superseded while queued. */
+    std::shared_ptr<std::atomic<quint64>> m_requests = std::make_shared<std::atomic<quint64>>(0);
+    std::shared_ptr<std::atomic<int>> m_evaluations = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<KeptHistory> m_kept;
+    /** Whether the figures under way or shown are those of `m_inputs` in `m_zone`. */
+    bool m_current = false;
+    QTimeZone m_zone;
     QThreadPool m_pool;
 
     HeroCardView* m_hero;

@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QLayout>
 #include <QMenu>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -376,6 +377,53 @@ TEST_F(DashboardPageTest, Updates_AreComputedOnAWorkerAndOnlyTheNewestIsShown)
     QApplication::processEvents();
     ASSERT_NE(page.evaluation(), nullptr);
     EXPECT_EQ(page.evaluation()->data.logsByJob, later.logsByJob);
+}
+
+TEST_F(DashboardPageTest, Updates_OnlyChangesTheFiguresReadEvaluateAndOneSupersededWhileQueuedNeverRuns)
+{
+    const DashboardInputs inputs = test::sampleDashboardInputs(kNow);
+    show(1400, inputs);
+    ASSERT_EQ(page.evaluationCount(), 1);
+    const auto settle = [this] {
+        page.waitForUpdate();
+        QApplication::processEvents();
+    };
+
+    // What the window hands after a change of its selection, search or sort: equal lists (not always the
+    // same ones), new callbacks and values no card shows. The callbacks are taken, nothing is computed.
+    DashboardInputs unread = withOpenJob(inputs);
+    unread.jobs = QList<CronJob>(inputs.jobs.cbegin(), inputs.jobs.cend());
+    unread.claudeAgentCreditPlanName = u"Max 20x"_s;
+    page.updateInputs(unread);
+    settle();
+    EXPECT_EQ(page.evaluationCount(), 1);
+    page.inputs().onOpenJob(inputs.jobs.first());
+    EXPECT_EQ(opened, QStringList{inputs.jobs.first().id});
+
+    // The same inputs in another zone are other figures.
+    clock.setTimeZone(QTimeZone(QByteArrayLiteral("Europe/Berlin")));
+    page.updateInputs(unread);
+    settle();
+    EXPECT_EQ(page.evaluationCount(), 2);
+    EXPECT_EQ(page.evaluation()->data.timeZone, clock.timeZone());
+
+    // Three ticks while the worker is busy: the first two are superseded before they start and never run.
+    QSemaphore started;
+    QSemaphore release;
+    page.evaluationPool().start([&] {
+        started.release();
+        release.acquire();
+    });
+    started.acquire();
+    for (int tick = 1; tick <= 3; ++tick) {
+        DashboardInputs next = inputs;
+        next.now = kNow.addSecs(10 * tick);
+        page.updateInputs(next);
+    }
+    release.release();
+    settle();
+    EXPECT_EQ(page.evaluationCount(), 3);
+    EXPECT_EQ(page.evaluation()->data.now, kNow.addSecs(30));
 }
 
 TEST_F(DashboardPageTest, CodexRows_ContextMenuOffersCodexOnlyWithAHandler)
