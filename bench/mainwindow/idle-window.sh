@@ -86,7 +86,9 @@ load() {
 
 results="$work/results.tsv"
 : >"$results"
-echo "$(date -u '+%Y-%m-%d %H:%M UTC')  $(nproc) cores  $build  $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo '?')"
+# The commit the build folder was configured from, which need not be this script's.
+source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt" 2>/dev/null)
+echo "$(date -u '+%Y-%m-%d %H:%M UTC')  $(nproc) cores  $build  $(git -C "${source:-$root}" describe --always --dirty --abbrev=7 2>/dev/null || echo '?')"
 uptime
 for round in $(seq 1 "$repeat"); do
     for name in $cases; do
