@@ -3,6 +3,7 @@
 #include "core/present/jobdetail/RunLogFigures.h"
 #include "services/shell/BackgroundTask.h"
 #include "ui/jobdetail/DetailParts.h"
+#include "ui/kit/SheetScreenFit.h"
 #include "ui/kit/VelmoraBadge.h"
 #include "ui/kit/VelmoraCloseButton.h"
 #include "ui/kit/VelmoraElidedLabel.h"
@@ -30,6 +31,7 @@ LogDetailDialog::LogDetailDialog(const ExecutionLog& log, const QString& jobName
     setObjectName(u"logDetailSheet"_s);
     setWindowTitle(jobName);
     setFixedSize(744, 576);
+    SheetScreenFit::apply(*this);
     m_timer->setInterval(LogDetailModel::refreshIntervalMs);
     connect(m_timer, &QTimer::timeout, this, &LogDetailDialog::onRefreshTick);
 

@@ -17,6 +17,7 @@
 #include "services/shell/ToastMessage.h"
 #include "services/shell/WindowVisibility.h"
 #include "ui/kit/AuroraBackground.h"
+#include "ui/kit/SheetScreenFit.h"
 #include "ui/kit/VelmoraTheme.h"
 #include "ui/mainwindow/MainTopBar.h"
 #include "ui/mainwindow/MainWindow.h"
@@ -811,6 +812,7 @@ void MainWindowView::openSheet(Sheet kind, QDialog* dialog, std::function<void()
     m_sheetKind = kind;
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    SheetScreenFit::apply(*dialog);
     // The dialog's end writes its field back, so every way of closing it counts.
     connect(dialog, &QDialog::finished, this, [this, dialog, writeBack = std::move(writeBack)] {
         if (m_sheet != dialog) {

@@ -21,6 +21,7 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -167,6 +168,7 @@ ServiceFormDialog::ServiceFormDialog(ServiceStore& store, std::optional<ManagedS
         m_closing = true;
         accept();
     });
+    connect(m_model, &ServiceFormModel::refused, this, &ServiceFormDialog::showRefusal);
     refresh();
 }
 
@@ -227,6 +229,8 @@ void ServiceFormDialog::bindLine(QLineEdit* edit, void (ServiceFormModel::*sette
 QWidget* ServiceFormDialog::buildBody()
 {
     auto* scroll = new QScrollArea;
+    m_scroll = scroll;
+    scroll->setObjectName(QStringLiteral("serviceFormScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -426,6 +430,8 @@ QWidget* ServiceFormDialog::buildFooter()
     m_validation->setObjectName(QStringLiteral("serviceFormValidation"));
     m_validation->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
     row->addWidget(m_validation, 1);
+    // Without a message the buttons still keep to the trailing end.
+    row->addStretch();
     m_cancelButton = new VelmoraSecondaryButton(QStringLiteral("キャンセル"));
     m_cancelButton->setObjectName(QStringLiteral("serviceFormCancelButton"));
     connect(m_cancelButton, &QAbstractButton::clicked, this, &ServiceFormDialog::requestDismiss);
@@ -495,8 +501,35 @@ void ServiceFormDialog::refresh()
     m_validation->setVisible(validation.has_value());
     m_validation->setText(validation.value_or(QString()));
     m_saveButton->setEnabled(!validation);
-    // While an action runs nothing may change or close the sheet, the close button included.
+    // While an action runs nothing may change or close the sheet, the close button included. Disabling takes
+    // the focus from the control that had it; a refused save gives it back.
+    if (busy && m_content->isEnabled()) {
+        m_focusBeforeBusy = focusWidget();
+    }
     m_content->setEnabled(!busy);
+}
+
+void ServiceFormDialog::showRefusal()
+{
+    // The message stands last in the scroll area, below whatever the user was editing: bring it into view.
+    if (!m_formErrorRow->isHidden()) {
+        // Lay out now, inside out: the wrapped message, the column's height in the scroll area, the column.
+        m_formErrorRow->layout()->activate();
+        QEvent relayout(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(m_scroll, &relayout);
+        m_scroll->widget()->layout()->activate();
+        m_scroll->ensureWidgetVisible(m_formErrorRow, 0, 24);
+    }
+    if (m_model->busy()) {
+        return;
+    }
+    QWidget* target = m_focusBeforeBusy;
+    if (!target || !isAncestorOf(target) || !target->isVisible() || !target->isEnabled()) {
+        target = m_saveButton->isEnabled() ? static_cast<QWidget*>(m_saveButton) : m_nameEdit;
+    }
+    if (!isAncestorOf(focusWidget())) {
+        target->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void ServiceFormDialog::saveFromKeyboard()

@@ -3,10 +3,12 @@
 #include "ui/servicesview/ServiceFormModel.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
+class QScrollArea;
 
 namespace velmora {
 
@@ -54,6 +56,7 @@ private:
     void refresh();
     void applyInputColors();
     void saveFromKeyboard();
+    void showRefusal();
 
     ServiceFormModel* m_model;
     Prompter& m_prompter;
@@ -62,6 +65,9 @@ private:
     std::optional<int> m_inputMode;
 
     QWidget* m_content = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    /** The control that had the focus when an action disabled the sheet. */
+    QPointer<QWidget> m_focusBeforeBusy;
     VelmoraCloseButton* m_closeButton = nullptr;
     QWidget* m_modeSection = nullptr;
     QList<QWidget*> m_modeCards;

@@ -190,6 +190,7 @@ void ServiceFormModel::save()
 {
     if (const std::optional<QString> message = validationMessage()) {
         setFormError(message);
+        emit refused();
         return;
     }
     // Only blanks and tabs are trimmed here: a port ending in a line break passed the check above.
@@ -199,6 +200,7 @@ void ServiceFormModel::save()
         port = parseStrictInt64(portText, false);
         if (!port || *port < 1 || *port > 65535) {
             setFormError(QStringLiteral("ポートは1〜65535の範囲で入力してください。"));
+            emit refused();
             return;
         }
     }
@@ -243,6 +245,7 @@ void ServiceFormModel::save()
         // Shown in the form, so no alert appears behind the sheet.
         setFormError(m_store->error());
         m_store->setError(std::nullopt);
+        emit refused();
     });
 }
 

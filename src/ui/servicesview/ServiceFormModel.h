@@ -78,6 +78,8 @@ signals:
     void changed();
     /** The save succeeded: the sheet closes without asking. */
     void saved();
+    /** A save ended without saving; `formError` says why. */
+    void refused();
 
 private:
     template <typename T>

@@ -103,6 +103,7 @@ ServiceInspectorDialog::ServiceInspectorDialog(ServiceStore& store, WindowVisibi
     column->addWidget(inspectorDivider());
 
     m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("serviceInspectorScroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -305,9 +306,10 @@ QWidget* ServiceInspectorDialog::buildRuntimeCard()
         QStringLiteral("launchdが保持する直近の終了コードです。0は成功、それ以外は失敗として表示します。"
                        "再読み込み後など、結果がない場合は未確認になります。処理内容の成否はログも確認してください。"),
         13, ThemeColor::TextTertiary));
-    m_hideButton = new QPushButton;
+    // The sheet's own button, with its padding and height, like every other action of the sheet.
+    m_hideButton = new VelmoraSecondaryButton(QString());
     m_hideButton->setObjectName(QStringLiteral("hideButton"));
-    connect(m_hideButton, &QPushButton::clicked, m_model, &ServiceInspectorModel::toggleHidden);
+    connect(m_hideButton, &QAbstractButton::clicked, m_model, &ServiceInspectorModel::toggleHidden);
     column->addWidget(m_hideButton, 0, Qt::AlignLeft);
 
     m_technical = new QWidget;
@@ -392,6 +394,7 @@ void ServiceInspectorDialog::refresh()
     m_lastResult->setText(ServicePresentation::lastResultText(status));
     m_lastResult->setRole(ServicePresentation::lastResultColor(status));
     m_hideButton->setText(model.hideTitle());
+    m_hideButton->setAccessibleName(model.hideTitle());
     m_hideButton->setEnabled(model.hideEnabled());
     m_pid->setText(model.pidText());
     const std::optional<QString> listeners = model.listenersText();

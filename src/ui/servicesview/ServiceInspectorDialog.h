@@ -97,7 +97,7 @@ private:
     VelmoraLabel* m_loginHelp = nullptr;
     VelmoraLabel* m_optionNote = nullptr;
     VelmoraLabel* m_lastResult = nullptr;
-    QPushButton* m_hideButton = nullptr;
+    VelmoraSecondaryButton* m_hideButton = nullptr;
     QToolButton* m_technicalToggle = nullptr;
     QWidget* m_technical = nullptr;
     VelmoraLabel* m_pid = nullptr;

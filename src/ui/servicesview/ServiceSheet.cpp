@@ -1,5 +1,7 @@
 #include "ui/servicesview/ServiceSheet.h"
 
+#include "ui/kit/SheetScreenFit.h"
+
 #include <QDialog>
 
 namespace velmora {
@@ -11,6 +13,7 @@ void ServiceSheet::shape(QDialog& sheet, int width, int height, int minimumHeigh
     sheet.setMinimumHeight(minimumHeight);
     sheet.setMaximumHeight(maximumHeight);
     sheet.resize(width, height);
+    SheetScreenFit::apply(sheet);
 }
 
 void ServiceSheet::open(QDialog* sheet, QObject* context, std::function<void()> finished)

@@ -34,6 +34,33 @@ TEST(WindowPlacement, Centred_InAnOffsetArea)
     EXPECT_EQ(centred({1240, 735}, QRect(1920, 0, 1280, 775)).topLeft(), QPoint(1940, 20));
 }
 
+TEST(WindowPlacement, SheetPosition_CentredOnItsWindowWithTheWholeFrameOnTheScreen)
+{
+    const QMargins frame(2, 24, 3, 4);
+    const QRect laptop(0, 32, 1366, 736); // a panel above
+    struct Case
+    {
+        const char* name;
+        QSize sheet;
+        QRect owner;
+        QRect available;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"centred on the window", {720, 600}, QRect(100, 100, 1000, 700), QRect(0, 0, 1920, 1080), {240, 150}},
+        {"pushed up off the bottom edge", {720, 700}, QRect(0, 200, 1000, 560), laptop, {140, 768 - 4 - 700}},
+        {"pushed down below the top edge and the panel", {720, 700}, QRect(0, -300, 1000, 560), laptop, {140, 32 + 24}},
+        {"pushed right off the left edge", {720, 400}, QRect(-600, 100, 400, 400), laptop, {2, 100}},
+        {"pushed left off the right edge", {720, 400}, QRect(1200, 100, 400, 400), laptop, {1366 - 3 - 720, 100}},
+        {"on a second screen", {720, 700}, QRect(1400, 40, 1000, 560), QRect(1366, 0, 1920, 1200), {1540, 24}},
+        {"taller than the area: its top stays on it", {720, 900}, QRect(0, 100, 1000, 560), laptop, {140, 32 + 24}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sheetPosition(c.sheet, frame, c.owner, c.available), c.expected);
+    }
+}
+
 TEST(WindowPlacement, PopoverPosition_BesideTheAnchorAndInsideTheScreen)
 {
     const QRect screen(0, 0, 1920, 1080);

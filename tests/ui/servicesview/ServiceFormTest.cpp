@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -70,7 +71,8 @@ TEST_F(ServiceFormTest, NewSheet_StartsInCommandModeWithTheHomeFolderAndAsksForA
     EXPECT_FALSE(save->isEnabled());
     EXPECT_EQ(sheet->width(), 648);
     EXPECT_EQ(sheet->minimumHeight(), 560);
-    EXPECT_EQ(sheet->maximumHeight(), 860);
+    // At most 860, and never taller than the screen it opens on (SheetScreenFitTest).
+    EXPECT_LE(sheet->maximumHeight(), 860);
 }
 
 TEST_F(ServiceFormTest, Placeholders_ShowLinuxExamples)
@@ -510,6 +512,84 @@ TEST_F(ServiceFormTest, EditOwn_RefusedWhileLoadedKeepsTheEdits)
     ASSERT_TRUE(settle());
     EXPECT_EQ(m_store->services().constFirst().command, QStringLiteral("/bin/sleep 5"));
     EXPECT_EQ(m_store->services().constFirst().id, web.id);
+}
+
+TEST_F(ServiceFormTest, Footer_ButtonsSitAtTheTrailingEndTwelveApartWithOrWithoutAMessage)
+{
+    ManagedService web = own(QStringLiteral("web"), 8080);
+    manager().registerService(web);
+    refresh();
+    const struct
+    {
+        const char* name;
+        std::optional<ManagedService> editing;
+        bool message;
+    } sheets[] = {{"adding, with the footer's message", std::nullopt, true}, {"editing a valid record", web, false}};
+    for (const auto& row : sheets) {
+        SCOPED_TRACE(row.name);
+        auto sheet = dialog(row.editing);
+        QCoreApplication::processEvents();
+        auto* cancel = sheet->findChild<QWidget*>(QStringLiteral("serviceFormCancelButton"));
+        auto* save = sheet->findChild<QWidget*>(QStringLiteral("serviceFormSaveButton"));
+        ASSERT_TRUE(cancel && save);
+        EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("serviceFormValidation"))->isVisible(), row.message);
+        const QWidget* footer = save->parentWidget();
+        ASSERT_EQ(cancel->parentWidget(), footer);
+        EXPECT_EQ(save->x() - (cancel->x() + cancel->width()), 12);
+        EXPECT_EQ(footer->width() - (save->x() + save->width()), 24);
+        EXPECT_EQ(cancel->geometry().center().y(), save->geometry().center().y());
+    }
+}
+
+TEST_F(ServiceFormTest, RefusedSave_BringsItsMessageIntoViewAndKeepsTheFocusInTheForm)
+{
+    const QString path = writeAgent(QStringLiteral("com.example.refused"));
+    const ManagedService agent = manager().importAgent(path, QStringLiteral("Refused"), std::nullopt);
+    refresh();
+    // The message stands below the XML editor, out of view while the user is at the top of the form.
+    const struct
+    {
+        const char* name;
+        bool running;
+        const char* control;
+    } refusals[] = {
+        {"malformed XML, saved with the button", false, "serviceFormSaveButton"},
+        {"agent still running, saved with Return in the name field", true, "serviceNameField"},
+    };
+    for (const auto& row : refusals) {
+        SCOPED_TRACE(row.name);
+        if (row.running) {
+            setLoaded(agent, 4321);
+        }
+        auto sheet = dialog(agent);
+        sheet->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+        auto* xml = sheet->findChild<QPlainTextEdit*>(QStringLiteral("serviceXmlEditor"));
+        auto* scroll = sheet->findChild<QScrollArea*>(QStringLiteral("serviceFormScroll"));
+        auto* control = sheet->findChild<QWidget*>(QLatin1String(row.control));
+        ASSERT_TRUE(xml && scroll && control);
+        xml->setPlainText(row.running ? xml->toPlainText() + QStringLiteral("\n") : QStringLiteral("<plist><dict><key>Label"));
+        scroll->verticalScrollBar()->setValue(0);
+        if (row.running) {
+            control->setFocus();
+            QTest::keyClick(control, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(control, Qt::LeftButton);
+        }
+        ASSERT_TRUE(waitUntil([&] { return !sheet->model().saving(); }, 20000));
+        ASSERT_TRUE(settle());
+        ASSERT_TRUE(sheet->model().formError().has_value());
+        EXPECT_TRUE(sheet->isVisible());
+
+        auto* message = sheet->findChild<QWidget*>(QStringLiteral("serviceFormError"));
+        ASSERT_TRUE(message->isVisible());
+        const QRect shown(message->mapTo(scroll->viewport(), QPoint(0, 0)), message->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown))
+            << "message at y " << shown.y() << ", viewport " << scroll->viewport()->height() << " high";
+        EXPECT_TRUE(sheet->isActiveWindow());
+        EXPECT_EQ(sheet->focusWidget(), control);
+        EXPECT_TRUE(control->hasFocus());
+    }
 }
 
 } // namespace

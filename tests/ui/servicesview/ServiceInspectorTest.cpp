@@ -10,6 +10,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -163,9 +164,10 @@ TEST_F(ServiceInspectorTest, Sheet_FollowsTheRecordAndClosesWhenItIsGone)
 {
     refresh();
     auto sheet = inspector(m_web);
+    // The bounds it asks for; on a screen shorter than them it opens shorter (SheetScreenFitTest).
+    EXPECT_EQ(sheet->maximumHeight(), 940);
     sheet->open();
     EXPECT_EQ(sheet->width(), 720);
-    EXPECT_EQ(sheet->maximumHeight(), 940);
     EXPECT_FALSE(sheet->findChild<VelmoraPrimaryButton*>(QStringLiteral("startButton"))->isHidden());
     EXPECT_FALSE(sheet->findChild<VelmoraSecondaryButton*>(QStringLiteral("stopButton"))->isEnabled());
 
@@ -202,7 +204,7 @@ TEST_F(ServiceInspectorTest, Sheet_FollowsTheRecordAndClosesWhenItIsGone)
     EXPECT_TRUE(login->isOn());
     EXPECT_TRUE(QFile::exists(manager().loginPlist(m_web)));
 
-    auto* hide = sheet->findChild<QPushButton*>(QStringLiteral("hideButton"));
+    auto* hide = sheet->findChild<QAbstractButton*>(QStringLiteral("hideButton"));
     EXPECT_EQ(hide->text(), QStringLiteral("一覧から非表示"));
     hide->click();
     ASSERT_TRUE(settle());
@@ -215,6 +217,42 @@ TEST_F(ServiceInspectorTest, Sheet_FollowsTheRecordAndClosesWhenItIsGone)
     manager().remove(gone);
     refresh();
     EXPECT_EQ(finished.count(), 1);
+}
+
+/** How far the darkest ink (the label, not the edge) stays from each side of `button` as drawn. */
+QMargins serviceButtonInkMargins(QWidget& button)
+{
+    const QImage image = button.grab().toImage();
+    const int y0 = image.height() / 4;
+    int left = image.width();
+    int right = -1;
+    for (int y = y0; y < image.height() - y0; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (QColor(image.pixel(x, y)).lightness() < 90) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    return {left, 0, image.width() - 1 - right, 0};
+}
+
+TEST_F(ServiceInspectorTest, HideButton_HasThePaddingAndHeightOfTheSheetsOtherButtons)
+{
+    refresh();
+    auto sheet = inspector(m_web);
+    sheet->open();
+    QCoreApplication::processEvents();
+    auto* hide = sheet->findChild<QAbstractButton*>(QStringLiteral("hideButton"));
+    auto* edit = sheet->findChild<QAbstractButton*>(QStringLiteral("editButton"));
+    ASSERT_TRUE(hide && edit);
+    ASSERT_TRUE(edit->isEnabled());
+    EXPECT_EQ(hide->height(), edit->height());
+    const QMargins hideInk = serviceButtonInkMargins(*hide);
+    const QMargins editInk = serviceButtonInkMargins(*edit);
+    ASSERT_LT(editInk.left(), edit->width() / 2) << "no label ink found";
+    EXPECT_NEAR(hideInk.left(), editInk.left(), 2);
+    EXPECT_NEAR(hideInk.right(), editInk.right(), 2);
 }
 
 TEST_F(ServiceInspectorTest, LongName_TakesTwoLinesCutAtTheEndClearOfTheCloseButton)

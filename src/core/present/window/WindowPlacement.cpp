@@ -43,4 +43,14 @@ std::optional<QPoint> popoverPosition(const QSize& popover, const QRect& anchor,
     return QPoint(x, y);
 }
 
+QPoint sheetPosition(const QSize& sheet, const QMargins& frame, const QRect& owner, const QRect& available)
+{
+    const auto within = [](int wanted, int first, int last) { return std::max(first, std::min(wanted, last)); };
+    const int x = within(owner.left() + (owner.width() - sheet.width()) / 2, available.left() + frame.left(),
+                         available.right() + 1 - frame.right() - sheet.width());
+    const int y = within(owner.top() + (owner.height() - sheet.height()) / 2, available.top() + frame.top(),
+                         available.bottom() + 1 - frame.bottom() - sheet.height());
+    return {x, y};
+}
+
 } // namespace velmora::windowplacement

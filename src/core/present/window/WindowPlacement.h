@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -30,6 +31,13 @@ QRect centred(const QSize& size, const QRect& available);
  * than the screen, in which case the caller shows it as a normal window.
  */
 std::optional<QPoint> popoverPosition(const QSize& popover, const QRect& anchor, const std::optional<QRect>& available);
+
+/**
+ * Where a sheet's client area (`sheet` large) goes: centred on `owner`, the client area of the window it
+ * opens over, then moved so that the whole sheet with its window frame (`frame`, what the frame adds on each
+ * side) lies inside `available`. A sheet larger than the area keeps its top and left edges inside it.
+ */
+QPoint sheetPosition(const QSize& sheet, const QMargins& frame, const QRect& owner, const QRect& available);
 
 } // namespace windowplacement
 
