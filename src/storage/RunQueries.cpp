@@ -159,18 +159,23 @@ namespace {
 const RecordTable<RunSummary>& summaryTable()
 {
     using Run = RunSummary;
-    static const RecordTable<RunSummary> runs(QStringLiteral("execution_logs"),
-                                              {
-                                                  {QStringLiteral("id"), nullptr,
-                                                   [](const RowReader& row, const RowReader::Column& c,
-                                                      RunSummary& run) { run.id = row.text(c); }},
-                                                  column("jobId", &Run::jobId),
-                                                  column("startedAt", &Run::startedAt),
-                                                  column("finishedAt", &Run::finishedAt),
-                                                  column("exitCode", &Run::exitCode),
-                                                  enumColumn("trigger", &Run::trigger, &toString,
-                                                             &executionTriggerFromString),
-                                              });
+    using Row = RowReader;
+    using Column = RowReader::Column;
+    // The compact fields are read through the record's types: the same strictness as a full read.
+    static const RecordTable<RunSummary> runs(
+        QStringLiteral("execution_logs"),
+        {
+            {QStringLiteral("id"), nullptr, [](const Row& row, const Column& c, Run& run) { run.id = row.text(c); }},
+            {QStringLiteral("jobId"), nullptr,
+             [](const Row& row, const Column& c, Run& run) { run.jobId = row.text(c); }},
+            {QStringLiteral("startedAt"), nullptr,
+             [](const Row& row, const Column& c, Run& run) { run.startedAt = row.date(c); }},
+            {QStringLiteral("finishedAt"), nullptr,
+             [](const Row& row, const Column& c, Run& run) { run.finishedAt = row.optionalDate(c); }},
+            {QStringLiteral("exitCode"), nullptr,
+             [](const Row& row, const Column& c, Run& run) { run.exitCode = row.optionalInt64(c); }},
+            enumColumn("trigger", &Run::trigger, &toString, &executionTriggerFromString),
+        });
     return runs;
 }
 
@@ -180,16 +185,25 @@ const QString& summaryTableColumns()
     return columns;
 }
 
-// Files a run under its job, after every run of the job that started no later: rows come in start and then
-// row order, so the lists keep the order a whole read gives them.
-void file(RunHistory& history, RunSummary&& run)
+// The job's list, made when it is the job's first run; the run takes the job id its list's runs share.
+QList<RunSummary>& listOf(RunHistory& history, RunSummary& run)
 {
     auto list = history.find(run.jobId);
     if (list == history.end()) {
         list = history.insert(run.jobId, {});
     }
     // One job id text shared by all of the job's runs, not one per row.
-    run.jobId = list.key();
+    if (!list->isEmpty()) {
+        run.jobId = list->constFirst().jobId;
+    }
+    return *list;
+}
+
+// Files a run under its job, after every run of the job that started no later: rows come in start and then
+// row order, so the lists keep the order a whole read gives them.
+void file(RunHistory& history, RunSummary&& run)
+{
+    QList<RunSummary>* list = &listOf(history, run);
     if (list->isEmpty() || !(run.startedAt < list->constLast().startedAt)) {
         list->append(std::move(run));
         return;
@@ -280,13 +294,7 @@ RunHistory RunQueries::fetchHistorySince(Connection& connection, const QDateTime
         Statement statement = connection.prepare(sql);
         statement.bind(1, since);
         summaryTable().forEach(statement, [&history](RunSummary&& run) {
-            auto list = history.find(run.jobId);
-            if (list == history.end()) {
-                list = history.insert(run.jobId, {});
-            }
-            // One job id text shared by all of the job's runs, not one per row.
-            run.jobId = list.key();
-            list->append(std::move(run));
+            listOf(history, run).append(std::move(run));
         });
     }
     // Runs written between the two reads find their list full: only those lists grow, and are trimmed again.
@@ -384,7 +392,7 @@ RunHistorySnapshot RunQueries::refreshHistory(Connection& connection, const RunH
                 return readHistory(connection, since);
             }
             if (!(*now == held)) {
-                now->jobId = jobId;
+                now->jobId = held.jobId;
                 next.runs[jobId][index] = std::move(*now);
                 next.changed = true;
             }

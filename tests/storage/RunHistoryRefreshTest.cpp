@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 using namespace velmora;
 
@@ -149,6 +150,45 @@ TEST_F(RunHistoryRefreshTest, ReadsOnlyWhatChanged)
     const RunHistorySnapshot fresh = refresh(RunHistorySnapshot{}, at(3, 0));
     EXPECT_TRUE(fresh.read);
     EXPECT_EQ(fresh.runs, whole(at(3, 0)).runs);
+}
+
+TEST_F(RunHistoryRefreshTest, HoldsEachStoredFormOfARunAsTheFullRecordReadsIt)
+{
+    // Ids of other forms than this application's, runs still open, and exit codes at the ends of the range.
+    const QList<ExecutionLog> runs{
+        makeRun(QStringLiteral("0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D"), QStringLiteral("A"), at(12, 1), 0),
+        makeRun(QStringLiteral("0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d"), QStringLiteral("A"), at(12, 2), 1),
+        makeRun(QStringLiteral("{0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4E}"), QStringLiteral("A"), at(12, 3), std::nullopt),
+        makeRun(QStringLiteral("00000000-0000-0000-0000-000000000000"), QStringLiteral("B"), at(12, 4),
+                std::numeric_limits<qint64>::min()),
+        makeRun(QStringLiteral("実行-1"), QStringLiteral("B"), at(12, 5), std::numeric_limits<qint64>::max()),
+        makeRun(QStringLiteral("open"), QStringLiteral("C"), at(12, 6).addMSecs(999), std::nullopt),
+    };
+    for (const ExecutionLog& run : runs) {
+        db->saveLog(run);
+    }
+    // A finish without an exit code, and an exit code without a finish.
+    sql(QStringLiteral("UPDATE execution_logs SET finishedAt = '2026-07-12 06:00:01.500' WHERE id = 'open'"));
+    sql(QStringLiteral("UPDATE execution_logs SET finishedAt = NULL, exitCode = -9 WHERE id = '実行-1'"));
+
+    const RunHistorySnapshot history = whole(at(12, 0));
+    qsizetype seen = 0;
+    for (auto list = history.runs.cbegin(); list != history.runs.cend(); ++list) {
+        for (const RunSummary& run : *list) {
+            const std::optional<ExecutionLog> full = db->fetchLog(run.id.toString());
+            ASSERT_TRUE(full) << run.id.toString().toStdString();
+            SCOPED_TRACE(full->id.toStdString());
+            ++seen;
+            EXPECT_EQ(list.key(), full->jobId);
+            EXPECT_EQ(run.jobId, full->jobId);
+            EXPECT_EQ(QDateTime(run.startedAt), full->startedAt);
+            EXPECT_EQ(std::optional<QDateTime>(run.finishedAt), full->finishedAt);
+            EXPECT_EQ(std::optional<qint64>(run.exitCode), full->exitCode);
+            EXPECT_EQ(run.trigger, full->trigger);
+        }
+    }
+    EXPECT_EQ(seen, history.count);
+    EXPECT_EQ(seen, runs.size() + 3); // and the day's three runs of the fixture
 }
 
 } // namespace
