@@ -51,5 +51,43 @@ TEST_F(DashboardPaneTest, TheOverviewShowsTheDashboardWhoseJobRowsOpenTheJobInTh
     EXPECT_TRUE(page.isNull());
 }
 
+TEST_F(DashboardPaneTest, TheWindowsSelectionAndSortComputeNoFiguresItsClockDoes)
+{
+    const CronJob job = saveJob(u"Nightly"_s, u"0 12 * * *"_s);
+    ExecutionLog run = ExecutionLog::create(ExecutionLog::newId(), job.id, ExecutionLog::ExecutionTrigger::Manual,
+                                            clock.now().addSecs(-120));
+    run.finishedAt = clock.now().addSecs(-118);
+    run.exitCode = 0;
+    database->saveLog(run);
+    Application& app = startApplication();
+    ASSERT_TRUE(waitUntil([&] { return app.mainWindow() && app.mainWindow()->isVisible(); }));
+    auto& v = *qobject_cast<MainWindowView*>(app.mainWindow()->centralWidget());
+    QPointer<DashboardPage> page = qobject_cast<DashboardPage*>(v.dashboard());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        return page->evaluation() && page->evaluation()->data.logsByJob.value(job.id).size() == 1;
+    }));
+    const auto settle = [&] {
+        v.flush();
+        page->waitForUpdate();
+        QCoreApplication::processEvents();
+    };
+    settle();
+    const int evaluations = page->evaluationCount();
+
+    // Each of these renews the window's list model, which the dashboard does not read.
+    v.setSort(JobSort::Name, false);
+    settle();
+    v.setSelectedItemID(u"job:"_s + job.id);
+    settle();
+    EXPECT_EQ(page->evaluationCount(), evaluations);
+    EXPECT_EQ(v.dashboard(), page.data());
+
+    v.onClockTick(clock.now().addSecs(10));
+    settle();
+    EXPECT_EQ(page->evaluationCount(), evaluations + 1);
+    EXPECT_EQ(page->evaluation()->data.now, clock.now().addSecs(10));
+}
+
 } // namespace
 } // namespace velmora::test
