@@ -13,6 +13,7 @@
 #include "ui/jobdetail/LogDetailDialog.h"
 #include "ui/jobdetail/RunningBadge.h"
 #include "ui/kit/Heatmap14.h"
+#include "ui/kit/SheetFocus.h"
 #include "ui/kit/Sparkline.h"
 #include "ui/kit/Surfaces.h"
 #include "ui/kit/VelmoraBadge.h"
@@ -565,6 +566,7 @@ void JobInspectorView::presentLogSheet()
     m_logSheet = new LogDetailDialog(*selected, m_model->job().name, m_clock, m_model->reader(), window());
     m_logSheet->setWindowModality(Qt::WindowModal);
     m_logSheet->setAttribute(Qt::WA_DeleteOnClose);
+    SheetFocus::returnOnClose(*m_logSheet);
     connect(m_logSheet, &QDialog::finished, this, [this, sheet = m_logSheet.data()] {
         if (m_logSheet == sheet) {
             m_model->clearSelectedLog();

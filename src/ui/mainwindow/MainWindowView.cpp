@@ -17,6 +17,7 @@
 #include "services/shell/ToastMessage.h"
 #include "services/shell/WindowVisibility.h"
 #include "ui/kit/AuroraBackground.h"
+#include "ui/kit/SheetFocus.h"
 #include "ui/kit/SheetScreenFit.h"
 #include "ui/kit/VelmoraTheme.h"
 #include "ui/mainwindow/MainTopBar.h"
@@ -813,6 +814,8 @@ void MainWindowView::openSheet(Sheet kind, QDialog* dialog, std::function<void()
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     SheetScreenFit::apply(*dialog);
+    // First, so a sheet presented next from the write-back takes the window from the one that closed.
+    SheetFocus::returnOnClose(*dialog, this);
     // The dialog's end writes its field back, so every way of closing it counts.
     connect(dialog, &QDialog::finished, this, [this, dialog, writeBack = std::move(writeBack)] {
         if (m_sheet != dialog) {

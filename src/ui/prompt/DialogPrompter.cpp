@@ -1,7 +1,9 @@
 #include "ui/prompt/DialogPrompter.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include <memory>
@@ -47,18 +49,27 @@ void DialogPrompter::alert(QWidget* parent, const Alert& alert, std::function<vo
     if (cancelIndex >= 0) {
         box->setEscapeButton(buttons.at(cancelIndex));
     }
+    // Return answers the default button; without one it answers the cancel button, so a reflex keystroke never
+    // takes a destructive choice (left alone, the box would make the first button in its focus chain the default).
     const int defaultIndex = indexOf(shown, ButtonRole::Default);
-    if (defaultIndex >= 0) {
-        if (auto* push = qobject_cast<QPushButton*>(buttons.at(defaultIndex))) {
+    const int returnIndex = defaultIndex >= 0 ? defaultIndex : cancelIndex;
+    if (returnIndex >= 0) {
+        if (auto* push = qobject_cast<QPushButton*>(buttons.at(returnIndex))) {
             box->setDefaultButton(push);
         }
     }
 
     // A closed box without a clicked button is a dismissal: it answers as the cancel button.
-    QObject::connect(box, &QMessageBox::finished, box, [box, buttons, cancelIndex, answered = std::move(answered)] {
+    const QPointer<QWidget> owner = parent ? parent->window() : nullptr;
+    QObject::connect(box, &QMessageBox::finished, box, [box, buttons, cancelIndex, owner, answered = std::move(answered)] {
         const int index = static_cast<int>(buttons.indexOf(box->clickedButton()));
         if (answered) {
             answered(index >= 0 ? index : cancelIndex);
+        }
+        // The keys go back to the window the box stood over, unless the answer closed it or put up another.
+        const QWidget* modal = QApplication::activeModalWidget();
+        if (owner && owner->isVisible() && !owner->isActiveWindow() && (!modal || modal == owner)) {
+            owner->activateWindow();
         }
     });
     box->open();

@@ -38,7 +38,8 @@ public:
 
     /**
      * Shows `alert`; `answered` gets the index of the chosen button. Escape and closing the box count as
-     * the button with the cancel role, or as -1 when there is none.
+     * the button with the cancel role, or as -1 when there is none. Return chooses the first button with the
+     * default role, else the one with the cancel role; a destructive button acts only when chosen.
      */
     virtual void alert(QWidget* parent, const Alert& alert, std::function<void(int)> answered) = 0;
 

@@ -1,5 +1,6 @@
 #include "ui/servicesview/ServiceSheet.h"
 
+#include "ui/kit/SheetFocus.h"
 #include "ui/kit/SheetScreenFit.h"
 
 #include <QDialog>
@@ -19,6 +20,7 @@ void ServiceSheet::shape(QDialog& sheet, int width, int height, int minimumHeigh
 void ServiceSheet::open(QDialog* sheet, QObject* context, std::function<void()> finished)
 {
     sheet->setAttribute(Qt::WA_DeleteOnClose);
+    SheetFocus::returnOnClose(*sheet);
     QObject::connect(sheet, &QDialog::finished, context, std::move(finished));
     sheet->open();
 }

@@ -70,6 +70,43 @@ TEST(DialogPrompter, AnswersWithTheClickedButtonAndTreatsEscapeAsCancel)
     }
 }
 
+TEST(DialogPrompter, ReturnAnswersTheDefaultButtonElseTheCancelButtonNeverADestructiveOne)
+{
+    using Role = Prompter::ButtonRole;
+    struct Case
+    {
+        const char* name;
+        QList<Prompter::Button> buttons;
+        int expected;
+    };
+    // The destructive button in either place: the box's own choice of default follows the focus chain.
+    const QList<Case> cases{
+        {"destructive first", {{QStringLiteral("変更を破棄"), Role::Destructive}, {QStringLiteral("編集を続ける"), Role::Cancel}}, 1},
+        {"destructive last", {{QStringLiteral("キャンセル"), Role::Cancel}, {QStringLiteral("ログを削除"), Role::Destructive}}, 0},
+        {"a default button",
+         {{QStringLiteral("キャンセル"), Role::Cancel}, {QStringLiteral("開始"), Role::Default}, {QStringLiteral("削除"), Role::Destructive}},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget parent;
+        parent.show();
+        DialogPrompter prompter;
+        std::optional<int> answer;
+        prompter.alert(&parent, {QStringLiteral("確認"), QString(), c.buttons}, [&](int index) { answer = index; });
+
+        QMessageBox* box = openBox(parent);
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+        // The key goes where a user's would: to the widget with the focus.
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, Qt::Key_Return);
+        ASSERT_TRUE(test::waitUntil([&] { return answer.has_value(); }));
+        EXPECT_EQ(*answer, c.expected);
+    }
+}
+
 TEST(DialogPrompter, AlertWithoutButtonsOffersOkAndNothingAnswersAfterTheParentIsGone)
 {
     DialogPrompter prompter;
