@@ -67,6 +67,11 @@ void EditorButton::paintEvent(QPaintEvent*)
         painter.fillPath(shape, VelmoraTheme::surface(this));
         Surfaces::border(painter, rect(), VelmoraTheme::border(this), 12);
     }
+    if (hasFocus()) {
+        // A chip's ring lies inside its outline.
+        const QRectF ring = m_look.chip ? QRectF(rect()).adjusted(1, 1, -1, -1) : QRectF(rect());
+        Surfaces::focusRing(painter, ring, VelmoraTheme::info(this), m_look.chip ? 11 : std::min(8.0, height() / 2.0));
+    }
     painter.setOpacity(isDown() ? 0.7 : (isEnabled() ? 1.0 : 0.4));
     const QColor color = VelmoraTheme::color(m_look.role, this);
     const QSize content = sizeHint() - QSize(m_look.padding.left() + m_look.padding.right(),

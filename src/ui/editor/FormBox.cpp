@@ -3,6 +3,7 @@
 #include "ui/kit/Surfaces.h"
 #include "ui/kit/VelmoraTheme.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -36,6 +37,28 @@ void FormBox::setOutline(std::optional<ThemeColor> outline, qreal opacity)
     update();
 }
 
+void FormBox::setMarksFocus(bool marks)
+{
+    if (marks == m_marksFocus) {
+        return;
+    }
+    m_marksFocus = marks;
+    if (marks) {
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+            if (m_marksFocus && ((old && isAncestorOf(old)) || (now && isAncestorOf(now)))) {
+                update();
+            }
+        });
+    }
+    update();
+}
+
+bool FormBox::showsFocus() const
+{
+    const QWidget* focused = QApplication::focusWidget();
+    return m_marksFocus && focused && isAncestorOf(focused);
+}
+
 void FormBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -49,6 +72,10 @@ void FormBox::paintEvent(QPaintEvent*)
     if (m_outline) {
         Surfaces::border(painter, area, VelmoraTheme::withOpacity(VelmoraTheme::color(*m_outline, this), m_outlineOpacity),
                          m_radius);
+    }
+    if (showsFocus()) {
+        // Inside the outline, which keeps showing an error.
+        Surfaces::focusRing(painter, area.adjusted(1, 1, -1, -1), VelmoraTheme::info(this), m_radius - 1);
     }
 }
 

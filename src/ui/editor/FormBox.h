@@ -23,16 +23,21 @@ public:
     void setFill(std::optional<ThemeColor> fill, qreal opacity = 1.0);
     void setOutline(std::optional<ThemeColor> outline, qreal opacity = 1.0);
     std::optional<ThemeColor> outline() const { return m_outline; }
+    /** For a field's box: while the keyboard focus is in it, the kit's focus ring shows inside the outline. */
+    void setMarksFocus(bool marks);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    bool showsFocus() const;
+
     std::optional<ThemeColor> m_fill;
     std::optional<ThemeColor> m_outline;
     qreal m_fillOpacity = 1.0;
     qreal m_outlineOpacity = 1.0;
     qreal m_radius;
+    bool m_marksFocus = false;
 };
 
 } // namespace velmora

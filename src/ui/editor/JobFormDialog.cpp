@@ -81,6 +81,23 @@ private:
     ThemeColor m_role = ThemeColor::TextSecondary;
 };
 
+/** The upcoming runs' disclosure: the desktop style's tool button, with the kit's focus ring over it. */
+class UpcomingRunsDisclosure : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QToolButton::paintEvent(event);
+        if (hasFocus()) {
+            QPainter painter(this);
+            Surfaces::focusRing(painter, QRectF(rect()), VelmoraTheme::info(this), 6);
+        }
+    }
+};
+
 /** A label that shows its text on one line, cut in the middle when it does not fit. */
 class MiddleElidedLabel : public QLabel
 {
@@ -242,6 +259,8 @@ JobFormDialog::JobFormDialog(JobStore& store, ToastCenter& toasts, Prompter& pro
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Not a stop of its own (it would show no mark); Tab into a field scrolls that field into view.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget(m_scroll);
     content->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
@@ -315,6 +334,7 @@ QWidget* JobFormDialog::buildNameSection()
     auto* layout = column(section, 10);
     layout->addWidget(fieldLabel(u"名前"_s, section));
     m_nameBox = new FormBox(ThemeColor::Surface, ThemeColor::ControlBorder, 12, section);
+    m_nameBox->setMarksFocus(true);
     m_nameBox->setObjectName(u"nameBox"_s);
     m_nameEdit = plainLineEdit(m_nameBox, "nameLineEdit");
     m_nameEdit->setPlaceholderText(u"weekly-digest-claude"_s);
@@ -341,6 +361,7 @@ QWidget* JobFormDialog::buildPromptOrCommandSection()
     layout->addWidget(m_promptNote);
 
     m_promptBox = new FormBox(ThemeColor::Surface, ThemeColor::ControlBorder, 12, section);
+    m_promptBox->setMarksFocus(true);
     m_promptEdit = plainTextEdit(m_promptBox, "promptTextEdit", u"プロンプト"_s);
     column(m_promptBox, 0, QMargins(10, 10, 10, 10))->addWidget(m_promptEdit);
     connect(m_promptEdit, &QPlainTextEdit::textChanged, m_model,
@@ -348,6 +369,7 @@ QWidget* JobFormDialog::buildPromptOrCommandSection()
     layout->addWidget(m_promptBox);
 
     m_commandBox = new FormBox(ThemeColor::Surface, ThemeColor::ControlBorder, 12, section);
+    m_commandBox->setMarksFocus(true);
     m_commandEdit = plainTextEdit(m_commandBox, "commandTextEdit", u"シェルコマンド"_s);
     column(m_commandBox, 0, QMargins(10, 10, 10, 10))->addWidget(m_commandEdit);
     connect(m_commandEdit, &QPlainTextEdit::textChanged, m_model,
@@ -370,6 +392,7 @@ QWidget* JobFormDialog::buildScheduleSection()
     layout->addWidget(header);
 
     m_scheduleBox = new FormBox(ThemeColor::Surface, ThemeColor::ControlBorder, 12, section);
+    m_scheduleBox->setMarksFocus(true);
     m_scheduleBox->setObjectName(u"scheduleBox"_s);
     auto* boxColumn = column(m_scheduleBox, 10, QMargins(14, 12, 14, 12));
     auto* inputRow = new QWidget(m_scheduleBox);
@@ -458,7 +481,7 @@ QWidget* JobFormDialog::buildNextRunsSection()
 {
     auto* section = new QWidget(this);
     auto* layout = column(section, 10);
-    m_disclosure = new QToolButton(section);
+    m_disclosure = new UpcomingRunsDisclosure(section);
     m_disclosure->setObjectName(u"upcomingRunsDisclosure"_s);
     m_disclosure->setText(u"次の10回を確認"_s);
     m_disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -542,6 +565,7 @@ QWidget* JobFormDialog::buildWorkingDirSection()
     auto* section = column(m_folderSection, 10);
     section->addWidget(fieldLabel(u"作業フォルダ"_s, m_folderSection));
     m_folderBox = new FormBox(ThemeColor::Surface, ThemeColor::ControlBorder, 12, m_folderSection);
+    m_folderBox->setMarksFocus(true);
     m_folderBox->setObjectName(u"folderBox"_s);
     auto* boxRow = row(m_folderBox, 10, QMargins(14, 12, 14, 12));
     m_folderEdit = plainLineEdit(m_folderBox, "folderLineEdit");

@@ -111,7 +111,8 @@ void JobKindCard::paintEvent(QPaintEvent*)
         Surfaces::border(painter, area, VelmoraTheme::controlBorder(this), 12);
     }
     if (hasFocus()) {
-        Surfaces::border(painter, area.adjusted(2, 2, -2, -2), VelmoraTheme::info(this), 10);
+        // Inside the outline, so a selected card shows both its selection and the focus.
+        Surfaces::focusRing(painter, area.adjusted(2, 2, -2, -2), VelmoraTheme::info(this), 10);
     }
 
     const QColor primary = VelmoraTheme::textPrimary(this);

@@ -215,6 +215,18 @@ void Surfaces::border(QPainter& painter, const QRectF& rect, const QColor& color
     painter.restore();
 }
 
+void Surfaces::focusRing(QPainter& painter, const QRectF& rect, const QColor& color, qreal radius)
+{
+    const QRectF inset = rect.adjusted(1, 1, -1, -1);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(color, 2.0));
+    const qreal r = std::max<qreal>(radius - 1, 0);
+    painter.drawRoundedRect(inset, r, r);
+    painter.restore();
+}
+
 void Surfaces::glassBar(QPainter& painter, const QRectF& rect, const QColor& tint, const QWidget* context)
 {
     painter.fillRect(rect, VelmoraTheme::material(context));

@@ -29,6 +29,11 @@ public:
                              const QWidget* context);
     /** A 1 px stroke lying wholly inside `rect`, with circular corners. No fill. */
     static void border(QPainter& painter, const QRectF& rect, const QColor& color, qreal radius);
+    /**
+     * The keyboard-focus mark: a 2 px stroke wholly inside `rect`, with circular corners. Controls draw it
+     * in `VelmoraTheme::info`, or in `onAccent` over an accent fill, where info would vanish.
+     */
+    static void focusRing(QPainter& painter, const QRectF& rect, const QColor& color, qreal radius);
     /** Flat material and tint to the edges of `rect`: no shape, no border. */
     static void glassBar(QPainter& painter, const QRectF& rect, const QColor& tint, const QWidget* context);
     /** Draws nothing, whatever its arguments: this glow is meant to be invisible; callers keep the call. */

@@ -1,5 +1,6 @@
 #include "ui/kit/VelmoraTextButton.h"
 
+#include "ui/kit/Surfaces.h"
 #include "ui/kit/SymbolProvider.h"
 #include "ui/kit/VelmoraButtonStyle.h"
 #include "ui/kit/VelmoraTheme.h"
@@ -88,6 +89,15 @@ void VelmoraTextButton::paintEvent(QPaintEvent* /*event*/)
     painter.setPen(labelColor);
     painter.drawText(QRectF(x, box.top(), width() - x - kPadding / 2, box.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    if (hasFocus()) {
+        // Inside the edge; on the accent fill it is light and set in further, with the fill on both sides.
+        painter.setOpacity(1.0);
+        if (look.accentFill) {
+            Surfaces::focusRing(painter, box.adjusted(2, 2, -2, -2), VelmoraTheme::onAccent(this), kRadius - 2);
+        } else {
+            Surfaces::focusRing(painter, box.adjusted(1, 1, -1, -1), VelmoraTheme::info(this), kRadius - 1);
+        }
+    }
 }
 
 bool VelmoraTextButton::hitButton(const QPoint& pos) const

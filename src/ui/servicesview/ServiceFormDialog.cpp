@@ -58,6 +58,8 @@ public:
     {
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
+        // Keyboard focus only: a click chooses without taking the caret from a field.
+        setFocusPolicy(Qt::TabFocus);
         setAccessibleName(title);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         auto* row = new QHBoxLayout(this);
@@ -95,6 +97,10 @@ protected:
         QPainter painter(this);
         Surfaces::glass(painter, Surfaces::reserveBorder(QRectF(rect())), 12, VelmoraTheme::glassTint(this),
                         isChecked() ? VelmoraTheme::textPrimary(this) : VelmoraTheme::controlBorder(this), this);
+        if (hasFocus()) {
+            // Inside the outline, so a chosen card shows both its choice and the focus.
+            Surfaces::focusRing(painter, QRectF(rect()).adjusted(2, 2, -2, -2), VelmoraTheme::info(this), 10);
+        }
     }
 
 private:
@@ -205,6 +211,7 @@ QWidget* ServiceFormDialog::field(const QString& title, const QString& placehold
     column->setSpacing(10);
     column->addWidget(new VelmoraSectionHeader(title));
     auto* frame = new FormBox(ThemeColor::SurfaceMuted, ThemeColor::ControlBorder, 12);
+    frame->setMarksFocus(true);
     auto* inside = new QVBoxLayout(frame);
     inside->setContentsMargins(14, 12, 14, 12);
     inside->addWidget(editor);
@@ -235,6 +242,8 @@ QWidget* ServiceFormDialog::buildBody()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Not a stop of its own (it would show no mark); Tab into a field scrolls that field into view.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
@@ -323,6 +332,7 @@ QWidget* ServiceFormDialog::buildBody()
     xmlColumn->setSpacing(22);
     xmlColumn->addWidget(new VelmoraSectionHeader(QStringLiteral("LaunchAgent設定 · XML")));
     auto* xmlFrame = new FormBox(ThemeColor::SurfaceMuted, ThemeColor::ControlBorder, 12);
+    xmlFrame->setMarksFocus(true);
     auto* xmlInside = new QVBoxLayout(xmlFrame);
     xmlInside->setContentsMargins(14, 12, 14, 12);
     m_xmlEdit = textEdit("serviceXmlEditor", VelmoraTheme::mono(13));

@@ -1,6 +1,7 @@
 #include "ui/tray/PopoverSwitch.h"
 
 #include "core/present/tray/MenuBarPopoverModel.h"
+#include "ui/kit/Surfaces.h"
 #include "ui/kit/VelmoraTheme.h"
 
 #include <QAccessible>
@@ -125,16 +126,11 @@ void PopoverSwitch::paintEvent(QPaintEvent* /*event*/)
     painter.setBrush(QColor(255, 255, 255));
     painter.drawEllipse(knobRect);
     if (hasFocus()) {
-        // On the info-coloured track an info ring would vanish: a focused "on" switch gets a light inner ring.
-        painter.setBrush(Qt::NoBrush);
-        if (m_on) {
-            painter.setPen(QPen(VelmoraTheme::onAccent(this), 1.5));
-            const QRectF inner = track.adjusted(1.25, 1.25, -1.25, -1.25);
-            painter.drawRoundedRect(inner, inner.height() / 2, inner.height() / 2);
-        } else {
-            painter.setPen(QPen(VelmoraTheme::info(this), 1.5));
-            painter.drawPath(trackPath);
-        }
+        // A 2 px ring inside the outline. On the info-coloured "on" track an info ring would vanish: there it
+        // is white on the light appearance's deep blue and the background's dark on the dark appearance's pale one.
+        const QRectF inner = QRectF(rect()).adjusted(1, 1, -1, -1);
+        const QColor onTrack = VelmoraTheme::info(this).lightnessF() > 0.5 ? VelmoraTheme::bg(this) : VelmoraTheme::onAccent(this);
+        Surfaces::focusRing(painter, inner, m_on ? onTrack : VelmoraTheme::info(this), inner.height() / 2);
     }
 }
 

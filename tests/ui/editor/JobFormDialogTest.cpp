@@ -1,23 +1,28 @@
 #include "ui/editor/EditorFixture.h"
 
 #include "../kit/ContrastProbe.h"
+#include "../kit/FocusRingProbe.h"
 
 #include "core/schedule/CronParser.h"
 #include "platform/linux/DesktopAppearance.h"
 #include "support/SignalWait.h"
+#include "ui/editor/FormBox.h"
 #include "ui/editor/JobFormDialog.h"
 #include "ui/editor/JobKindCard.h"
 #include "ui/editor/NextRunsGrid.h"
 #include "ui/kit/VelmoraElidedLabel.h"
 #include "ui/kit/VelmoraLabel.h"
 #include "ui/kit/VelmoraTheme.h"
+#include "ui/prompt/DialogPrompter.h"
 #include "ui/tray/PopoverSwitch.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -50,9 +55,10 @@ protected:
         VelmoraTheme::setAppearance(nullptr);
     }
 
-    JobFormDialog& open(std::optional<CronJob> job = std::nullopt)
+    /** Opens the editor; its questions go to `asker`, or to the recording `prompter`. */
+    JobFormDialog& open(std::optional<CronJob> job = std::nullopt, Prompter* asker = nullptr)
     {
-        dialog = std::make_unique<JobFormDialog>(store, toasts, prompter, clock, std::move(job), &window);
+        dialog = std::make_unique<JobFormDialog>(store, toasts, asker ? *asker : prompter, clock, std::move(job), &window);
         dialog->open();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
         dialog->activateWindow();
@@ -250,6 +256,96 @@ TEST_F(JobFormDialogTest, EveryWayOfClosing_AsksOnlyWhenDirty)
         EXPECT_FALSE(dirty.isVisible());
     }
     EXPECT_TRUE(savedJobs().isEmpty());
+}
+
+TEST_F(JobFormDialogTest, DiscardQuestion_ReturnAndEscapeKeepEditingOnlyTheChosenDiscardCloses)
+{
+    DialogPrompter boxes;
+    JobFormDialog& sheet = open(std::nullopt, &boxes);
+    QSignalSpy finished(&sheet, &QDialog::finished);
+    type(u"nameLineEdit"_s, u"draft"_s);
+    const auto ask = [&]() -> QMessageBox* {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QMessageBox* box = nullptr;
+        waitUntil([&] {
+            box = qobject_cast<QMessageBox*>(QApplication::activeWindow());
+            return box != nullptr;
+        });
+        return box;
+    };
+
+    // A reflex keystroke answers "編集を続ける": the sheet, its text and the keyboard stay.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        SCOPED_TRACE(QTest::toString(QKeySequence(key)));
+        QPointer<QMessageBox> box = ask();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), u"変更を破棄しますか？"_s);
+        QTest::keyClick(QApplication::focusWidget(), key);
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &sheet; }));
+        EXPECT_TRUE(box.isNull() || !box->isVisible());
+        EXPECT_TRUE(sheet.isVisible());
+        EXPECT_TRUE(finished.isEmpty());
+        EXPECT_EQ(QApplication::focusWidget(), child<QLineEdit>(u"nameLineEdit"_s));
+        EXPECT_EQ(child<QLineEdit>(u"nameLineEdit"_s)->text(), u"draft"_s);
+    }
+
+    QMessageBox* box = ask();
+    ASSERT_NE(box, nullptr);
+    for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == u"変更を破棄"_s) {
+            button->click();
+        }
+    }
+    ASSERT_TRUE(waitUntil([&] { return finished.size() == 1; }));
+    EXPECT_EQ(sheet.result(), QDialog::Rejected);
+    EXPECT_TRUE(savedJobs().isEmpty());
+}
+
+TEST_F(JobFormDialogTest, TabStops_FollowTheReadingOrderAndEachShowsItsFocusInBothAppearances)
+{
+    for (const AppearanceMode mode : {AppearanceMode::Light, AppearanceMode::Dark}) {
+        SCOPED_TRACE(mode == AppearanceMode::Dark ? "dark" : "light");
+        appearance.setOverride(mode);
+        JobFormDialog& sheet = open();
+        // A valid form, so the save button is a stop too.
+        type(u"nameLineEdit"_s, u"digest"_s);
+        QTest::keyClicks(child<QPlainTextEdit>(u"promptTextEdit"_s), u"summarise"_s);
+        ASSERT_TRUE(child<QAbstractButton>(u"saveButton"_s)->isEnabled());
+
+        // A text field's focus shows on the box it sits in.
+        const auto markedArea = [&sheet](QWidget* stop) -> QWidget* {
+            if (!qobject_cast<QLineEdit*>(stop) && !qobject_cast<QPlainTextEdit*>(stop)) {
+                return stop;
+            }
+            for (QWidget* w = stop; w && w != &sheet; w = w->parentWidget()) {
+                if (qobject_cast<FormBox*>(w)) {
+                    return w;
+                }
+            }
+            return stop;
+        };
+        const QList<FocusStop> stops = walkTabChain(sheet, *child<QWidget>(u"closeButton"_s),
+                                                    *child<QScrollArea>(u"formScrollArea"_s), markedArea);
+        QStringList names;
+        for (const FocusStop& stop : stops) {
+            names.append(QString::fromStdString(stopName(stop)));
+        }
+        // The close button, then the kind cards: the first stops a user meets.
+        ASSERT_GE(names.size(), 4) << names.join(u", "_s).toStdString();
+        EXPECT_EQ(names.mid(0, 4), QStringList({u"closeButton"_s, u"kindCard_claudePrompt"_s, u"kindCard_codexPrompt"_s,
+                                                u"kindCard_command"_s}));
+        for (const QString& name : {u"nameLineEdit"_s, u"promptTextEdit"_s, u"scheduleLineEdit"_s, u"presetChip"_s,
+                                    u"upcomingRunsDisclosure"_s, u"permissionSwitch"_s, u"addFolderButton"_s,
+                                    u"cancelButton"_s, u"saveButton"_s}) {
+            EXPECT_TRUE(names.contains(name)) << name.toStdString() << " missing from " << names.join(u", "_s).toStdString();
+        }
+        for (qsizetype i = 0; i < stops.size(); ++i) {
+            EXPECT_TRUE(stops[i].mark.shows()) << stopName(stops[i]) << ": " << stops[i].mark.describe();
+            if (i > 0) {
+                EXPECT_TRUE(readsAfter(stops[i - 1], stops[i])) << stopName(stops[i - 1]) << " before " << stopName(stops[i]);
+            }
+        }
+    }
 }
 
 TEST_F(JobFormDialogTest, CtrlReturn_SavesOnlyAValidFormEvenFromTheCommandEditor)

@@ -1,12 +1,15 @@
 #include "ServicesFixture.h"
 
 #include "../kit/ContrastProbe.h"
+#include "../kit/FocusRingProbe.h"
 #include "platform/linux/DesktopAppearance.h"
+#include "ui/editor/FormBox.h"
 #include "ui/kit/VelmoraTheme.h"
 
 #include "ui/kit/VelmoraHeaderIcon.h"
 #include "ui/kit/VelmoraLabel.h"
 #include "ui/kit/VelmoraPrimaryButton.h"
+#include "ui/prompt/DialogPrompter.h"
 #include "ui/servicesview/ServiceFormDialog.h"
 #include "ui/servicesview/ServiceFormModel.h"
 #include "ui/tray/PopoverSwitch.h"
@@ -15,6 +18,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -284,6 +288,75 @@ TEST_F(ServiceFormTest, Closing_AsksOnlyWhileDirtyAndNeverWhileBusy)
     ASSERT_TRUE(m_prompter.answer(QStringLiteral("変更を破棄")));
     EXPECT_EQ(finished.count(), 1);
     EXPECT_TRUE(m_store->services().isEmpty());
+}
+
+TEST_F(ServiceFormTest, DiscardQuestion_ReturnKeepsEditing)
+{
+    DialogPrompter boxes;
+    ServiceFormDialog sheet(*m_store, std::nullopt, m_home.path(), boxes);
+    sheet.open();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    ASSERT_TRUE(settle());
+    QSignalSpy finished(&sheet, &QDialog::finished);
+    auto* name = sheet.findChild<QLineEdit*>(QStringLiteral("serviceNameField"));
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("api"));
+
+    QTest::keyClick(name, Qt::Key_Escape);
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeWindow())) != nullptr; }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &sheet; }));
+    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), name);
+    EXPECT_EQ(name->text(), QStringLiteral("api"));
+}
+
+TEST_F(ServiceFormTest, TabStops_FollowTheReadingOrderAndEachShowsItsFocusInBothAppearances)
+{
+    DesktopAppearance appearance;
+    VelmoraTheme::setAppearance(&appearance);
+    for (const AppearanceMode mode : {AppearanceMode::Light, AppearanceMode::Dark}) {
+        SCOPED_TRACE(mode == AppearanceMode::Dark ? "dark" : "light");
+        appearance.setOverride(mode);
+        auto sheet = dialog();
+        sheet->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+        // The chosen mode card and the other one both show the focus.
+        // A text field's focus shows on the box it sits in.
+        const auto markedArea = [&sheet](QWidget* stop) -> QWidget* {
+            if (!qobject_cast<QLineEdit*>(stop) && !qobject_cast<QPlainTextEdit*>(stop)) {
+                return stop;
+            }
+            for (QWidget* w = stop; w && w != sheet.get(); w = w->parentWidget()) {
+                if (qobject_cast<FormBox*>(w)) {
+                    return w;
+                }
+            }
+            return stop;
+        };
+        const QList<FocusStop> stops = walkTabChain(*sheet, *sheet->findChild<QWidget*>(QStringLiteral("serviceFormCloseButton")),
+                                                    *sheet->findChild<QScrollArea*>(), markedArea);
+        QStringList names;
+        for (const FocusStop& stop : stops) {
+            names.append(QString::fromStdString(stopName(stop)));
+        }
+        ASSERT_GE(names.size(), 3) << names.join(QStringLiteral(", ")).toStdString();
+        EXPECT_EQ(names.mid(0, 3), QStringList({QStringLiteral("serviceFormCloseButton"), QStringLiteral("serviceModeCommand"),
+                                                QStringLiteral("serviceModeImport")}));
+        for (const char* name : {"serviceNameField", "servicePortField", "serviceDirectoryField", "serviceCommandField",
+                                 "serviceKeepAliveSwitch", "serviceFormCancelButton"}) {
+            EXPECT_TRUE(names.contains(QLatin1String(name))) << name << " missing from " << names.join(QStringLiteral(", ")).toStdString();
+        }
+        for (qsizetype i = 0; i < stops.size(); ++i) {
+            EXPECT_TRUE(stops[i].mark.shows()) << stopName(stops[i]) << ": " << stops[i].mark.describe();
+            if (i > 0) {
+                EXPECT_TRUE(readsAfter(stops[i - 1], stops[i])) << stopName(stops[i - 1]) << " before " << stopName(stops[i]);
+            }
+        }
+    }
+    VelmoraTheme::setAppearance(nullptr);
 }
 
 TEST_F(ServiceFormTest, SaveNewCommand_StoresTheRecordAsTypedAndStartsNothing)

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "ContrastProbe.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QRect>
+#include <QScrollArea>
+#include <QString>
+#include <QTest>
+#include <QWidget>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+namespace velmora::test {
+
+/** What the focus adds around a control. */
+struct FocusMark
+{
+    /** On the weakest side, consecutive pixels whose colour changes at least 3:1 with the focus. */
+    int thickness = 0;
+    /** Sides where that run is two pixels or more. */
+    int thickSides = 0;
+    QString weakestSide;
+
+    std::string describe() const
+    {
+        return QStringLiteral("%1 of 4 sides 2 px or more, %2 px on the %3").arg(thickSides).arg(thickness).arg(weakestSide).toStdString();
+    }
+    /** A ring two pixels wide on three sides at least (a switch's knob may cover the fourth), and a change on every side. */
+    bool shows() const { return thickSides >= 3 && thickness >= 1; }
+};
+
+/** One keyboard stop of a sheet: where it is, and how its focus shows. */
+struct FocusStop
+{
+    QWidget* widget = nullptr;
+    /** Reading position: header, scrolled content or footer, then the rectangle within it. */
+    int band = 0;
+    QRect place;
+    FocusMark mark;
+};
+
+/**
+ * How clearly the focus on `control` shows: `focused` and `unfocused` are grabs with and without the focus
+ * on it. On each side of the control, along its middle, from `reach` pixels outside to `inside` pixels
+ * inside, the longest run of pixels whose colour changes at least 3:1 between the two grabs. A ring or
+ * outline two pixels wide around the control reaches 2 on every side; a hairline reaches 1, and a caret or
+ * a changed label alone leaves sides without any.
+ */
+inline FocusMark focusMark(const QImage& focused, const QImage& unfocused, const QRect& control, int reach = 16,
+                           int inside = 6)
+{
+    struct Side
+    {
+        QString name;
+        QPoint from;
+        QPoint step;
+    };
+    const QPoint c = control.center();
+    const Side sides[] = {
+        {QStringLiteral("left"), {control.left() - reach, c.y()}, {1, 0}},
+        {QStringLiteral("right"), {control.right() + reach, c.y()}, {-1, 0}},
+        {QStringLiteral("top"), {c.x(), control.top() - reach}, {0, 1}},
+        {QStringLiteral("bottom"), {c.x(), control.bottom() + reach}, {0, -1}},
+    };
+    FocusMark mark{1 << 20, 0, {}};
+    for (const Side& side : sides) {
+        int run = 0;
+        int longest = 0;
+        for (int i = 0; i <= reach + inside; ++i) {
+            const QPoint at = side.from + side.step * i;
+            const bool changed = focused.rect().contains(at)
+                                 && contrastRatio(focused.pixelColor(at), unfocused.pixelColor(at)) >= 3.0;
+            run = changed ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        mark.thickSides += longest >= 2 ? 1 : 0;
+        if (longest < mark.thickness) {
+            mark.thickness = longest;
+            mark.weakestSide = side.name;
+        }
+    }
+    return mark;
+}
+
+/**
+ * Walks `sheet`'s Tab chain from `first` with the Tab key until it comes back, and for every stop measures
+ * the mark its focus adds around `markedArea(stop)` (the stop itself, or the box a field sits in), its focus
+ * taken away for the second grab. `scroll` is the sheet's scroll area: stops inside it are placed by their
+ * position in its content, the others above or below it.
+ */
+inline QList<FocusStop> walkTabChain(QWidget& sheet, QWidget& first, const QScrollArea& scroll,
+                                     const std::function<QWidget*(QWidget*)>& markedArea)
+{
+    QList<FocusStop> stops;
+    first.setFocus(Qt::TabFocusReason);
+    QWidget* content = scroll.widget();
+    const int scrollTop = scroll.mapTo(&sheet, QPoint(0, 0)).y();
+    for (int guard = 0; guard < 80; ++guard) {
+        QWidget* current = QApplication::focusWidget();
+        if (!current || (!stops.isEmpty() && current == stops.constFirst().widget)) {
+            break;
+        }
+        QApplication::processEvents();
+        const QImage on = sheet.grab().toImage();
+        current->clearFocus();
+        QApplication::processEvents();
+        const QImage off = sheet.grab().toImage();
+        current->setFocus(Qt::TabFocusReason);
+
+        FocusStop stop;
+        stop.widget = current;
+        if (content->isAncestorOf(current)) {
+            stop.band = 1;
+            stop.place = QRect(current->mapTo(content, QPoint(0, 0)), current->size());
+        } else {
+            stop.place = rectIn(current, &sheet);
+            stop.band = stop.place.top() < scrollTop ? 0 : 2;
+        }
+        stop.mark = focusMark(on, off, rectIn(markedArea(current), &sheet));
+        stops.append(stop);
+        QTest::keyClick(current, Qt::Key_Tab);
+    }
+    return stops;
+}
+
+/** `next` comes after `previous` when reading: a later band, a lower row, or the same row further right. */
+inline bool readsAfter(const FocusStop& previous, const FocusStop& next)
+{
+    if (next.band != previous.band) {
+        return next.band > previous.band;
+    }
+    const bool sameRow = next.place.top() <= previous.place.bottom() && previous.place.top() <= next.place.bottom();
+    return sameRow ? next.place.left() > previous.place.left() : next.place.top() > previous.place.top();
+}
+
+/** A stop's name for messages. */
+inline std::string stopName(const FocusStop& stop)
+{
+    const QString name = stop.widget->objectName();
+    return (name.isEmpty() ? QString::fromLatin1(stop.widget->metaObject()->className()) : name).toStdString();
+}
+
+} // namespace velmora::test
