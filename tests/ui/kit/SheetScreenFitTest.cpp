@@ -169,6 +169,7 @@ TEST_F(SheetScreenFitServicesTest, InspectorAndEditForm_StayOnTheSmallScreenThey
 
     ServiceInspectorDialog* inspector = openInspector(window, web);
     auto* inspectorScroll = inspector->findChild<QScrollArea*>(u"serviceInspectorScroll"_s);
+    ASSERT_NE(inspectorScroll, nullptr);
     expectOnScreenAndScrolling(*inspector, *small, *inspectorScroll, *inspectorScroll);
 
     // The edit form opens over the inspector, on the same screen.
@@ -177,7 +178,9 @@ TEST_F(SheetScreenFitServicesTest, InspectorAndEditForm_StayOnTheSmallScreenThey
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
     auto* save = form->findChild<VelmoraPrimaryButton*>(u"serviceFormSaveButton"_s);
-    expectOnScreenAndScrolling(*form, *small, *save, *form->findChild<QScrollArea*>(u"serviceFormScroll"_s));
+    auto* formScroll = form->findChild<QScrollArea*>(u"serviceFormScroll"_s);
+    ASSERT_TRUE(save && formScroll);
+    expectOnScreenAndScrolling(*form, *small, *save, *formScroll);
     form->requestDismiss();
     inspector->reject();
 }
