@@ -276,7 +276,7 @@ TEST_F(JobFormDialogTest, DiscardQuestion_ReturnAndEscapeKeepEditingOnlyTheChose
 
     // A reflex keystroke answers "編集を続ける": the sheet, its text and the keyboard stay.
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
-        SCOPED_TRACE(QTest::toString(QKeySequence(key)));
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
         QPointer<QMessageBox> box = ask();
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->text(), u"変更を破棄しますか？"_s);
