@@ -23,7 +23,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -333,9 +332,9 @@ QWidget* ServiceInspectorDialog::buildRuntimeCard()
     connect(copy, &QAbstractButton::clicked, m_model, &ServiceInspectorModel::copyCommand);
     technical->addWidget(copy, 0, Qt::AlignLeft);
     technical->addWidget(inspectorDivider());
-    m_removeButton = new QPushButton(QStringLiteral("登録を削除…"));
+    m_removeButton = new VelmoraSecondaryButton(QStringLiteral("登録を削除…"));
     m_removeButton->setObjectName(QStringLiteral("removeButton"));
-    connect(m_removeButton, &QPushButton::clicked, this, [this] {
+    connect(m_removeButton, &QAbstractButton::clicked, this, [this] {
         m_model->setRemoving(true);
         presentRemoval();
     });

@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QTimer>
 
-class QPushButton;
 class QScrollArea;
 class QToolButton;
 
@@ -108,7 +107,7 @@ private:
     QWidget* m_plistRow = nullptr;
     VelmoraLabel* m_plist = nullptr;
     VelmoraLabel* m_fullCommand = nullptr;
-    QPushButton* m_removeButton = nullptr;
+    VelmoraSecondaryButton* m_removeButton = nullptr;
     VelmoraLabel* m_removeStopHint = nullptr;
 };
 

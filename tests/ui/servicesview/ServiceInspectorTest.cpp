@@ -237,22 +237,30 @@ QMargins serviceButtonInkMargins(QWidget& button)
     return {left, 0, image.width() - 1 - right, 0};
 }
 
-TEST_F(ServiceInspectorTest, HideButton_HasThePaddingAndHeightOfTheSheetsOtherButtons)
+TEST_F(ServiceInspectorTest, HideAndRemoveButtons_HaveThePaddingAndHeightOfTheSheetsOtherButtons)
 {
     refresh();
     auto sheet = inspector(m_web);
     sheet->open();
     QCoreApplication::processEvents();
-    auto* hide = sheet->findChild<QAbstractButton*>(QStringLiteral("hideButton"));
     auto* edit = sheet->findChild<QAbstractButton*>(QStringLiteral("editButton"));
-    ASSERT_TRUE(hide && edit);
+    auto* technical = sheet->findChild<QAbstractButton*>(QStringLiteral("serviceTechnicalToggle"));
+    ASSERT_TRUE(edit && technical);
     ASSERT_TRUE(edit->isEnabled());
-    EXPECT_EQ(hide->height(), edit->height());
-    const QMargins hideInk = serviceButtonInkMargins(*hide);
+    technical->click();
+    QCoreApplication::processEvents();
     const QMargins editInk = serviceButtonInkMargins(*edit);
     ASSERT_LT(editInk.left(), edit->width() / 2) << "no label ink found";
-    EXPECT_NEAR(hideInk.left(), editInk.left(), 2);
-    EXPECT_NEAR(hideInk.right(), editInk.right(), 2);
+    for (const char* name : {"hideButton", "removeButton"}) {
+        SCOPED_TRACE(name);
+        auto* button = sheet->findChild<QAbstractButton*>(QString::fromLatin1(name));
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(button->isVisible());
+        EXPECT_EQ(button->height(), edit->height());
+        const QMargins ink = serviceButtonInkMargins(*button);
+        EXPECT_NEAR(ink.left(), editInk.left(), 2);
+        EXPECT_NEAR(ink.right(), editInk.right(), 2);
+    }
 }
 
 TEST_F(ServiceInspectorTest, LongName_TakesTwoLinesCutAtTheEndClearOfTheCloseButton)
@@ -288,7 +296,7 @@ TEST_F(ServiceInspectorTest, Removal_ClosesOnlyWhenItSucceeds)
     sheet->open();
     QSignalSpy finished(sheet.get(), &QDialog::finished);
     // An own loaded service: the button is disabled; the manager would refuse anyway.
-    EXPECT_FALSE(sheet->findChild<QPushButton*>(QStringLiteral("removeButton"))->isEnabled());
+    EXPECT_FALSE(sheet->findChild<QAbstractButton*>(QStringLiteral("removeButton"))->isEnabled());
     sheet->model().setRemoving(true);
     sheet->model().confirmRemoval();
     ASSERT_TRUE(settle());
@@ -301,7 +309,7 @@ TEST_F(ServiceInspectorTest, Removal_ClosesOnlyWhenItSucceeds)
     auto agentSheet = inspector(m_agent);
     agentSheet->open();
     QSignalSpy agentFinished(agentSheet.get(), &QDialog::finished);
-    agentSheet->findChild<QPushButton*>(QStringLiteral("removeButton"))->click();
+    agentSheet->findChild<QAbstractButton*>(QStringLiteral("removeButton"))->click();
     const Prompter::Alert asked = m_prompter.openAlert()->alert;
     EXPECT_EQ(asked.title, QStringLiteral("Agentを削除しますか？"));
     EXPECT_EQ(asked.buttons.at(Prompter::indexOf(asked, Prompter::ButtonRole::Destructive)).title, QStringLiteral("登録を削除"));
