@@ -4,6 +4,7 @@
 #include "core/model/CronJob.h"
 #include "platform/DatabaseChangeSignal.h"
 #include "platform/WakeMonitor.h"
+#include "services/launchd/ServiceStore.h"
 #include "services/shell/AppNotifications.h"
 #include "services/settings/SettingsFile.h"
 #include "storage/DatabaseService.h"
@@ -13,12 +14,16 @@
 #include "support/HomeDatabase.h"
 #include "support/LocalHttpServer.h"
 #include "support/RecordingNotifier.h"
+#include "support/SignalWait.h"
 #include "support/TempHome.h"
+#include "ui/mainwindow/MainWindow.h"
+#include "ui/mainwindow/MainWindowView.h"
 #include "ui/tray/StatusItem.h"
 
 #include <QDir>
 #include <QMetaMethod>
 #include <QStringList>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +194,21 @@ protected:
         Application& app = makeApplication();
         app.start();
         return app;
+    }
+
+    /** Starts the application; its window active, with the first loads of its root ended. */
+    MainWindowView& startActiveWindow()
+    {
+        Application& app = startApplication();
+        EXPECT_TRUE(waitUntil([&] { return app.mainWindow() && app.windowVisibility().isVisible(); }));
+        MainWindow* window = app.mainWindow();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        auto* root = qobject_cast<MainWindowView*>(window->centralWidget());
+        EXPECT_TRUE(waitUntil([&] { return root->serviceStore() && !root->serviceStore()->refreshing(); }, 10000));
+        // Showing and becoming visible each start loads; let them all end.
+        QTest::qWait(300);
+        return *root;
     }
 
     CronJob saveJob(const QString& name, const QString& schedule, const QString& command = QStringLiteral("true"))

@@ -14,16 +14,23 @@ namespace {
 
 class DashboardPaneTest : public AppFixture
 {
+protected:
+    /** A saved job with one successful run two minutes ago. */
+    CronJob jobWithOneRun()
+    {
+        const CronJob job = saveJob(u"Nightly"_s, u"0 12 * * *"_s);
+        ExecutionLog run = ExecutionLog::create(ExecutionLog::newId(), job.id, ExecutionLog::ExecutionTrigger::Manual,
+                                                clock.now().addSecs(-120));
+        run.finishedAt = clock.now().addSecs(-118);
+        run.exitCode = 0;
+        database->saveLog(run);
+        return job;
+    }
 };
 
 TEST_F(DashboardPaneTest, TheOverviewShowsTheDashboardWhoseJobRowsOpenTheJobInTheList)
 {
-    const CronJob job = saveJob(u"Nightly"_s, u"0 12 * * *"_s);
-    ExecutionLog run = ExecutionLog::create(ExecutionLog::newId(), job.id, ExecutionLog::ExecutionTrigger::Manual,
-                                            clock.now().addSecs(-120));
-    run.finishedAt = clock.now().addSecs(-118);
-    run.exitCode = 0;
-    database->saveLog(run);
+    const CronJob job = jobWithOneRun();
     Application& app = startApplication();
     ASSERT_TRUE(waitUntil([&] { return app.mainWindow() && app.mainWindow()->isVisible(); }));
     auto& v = *qobject_cast<MainWindowView*>(app.mainWindow()->centralWidget());
@@ -53,12 +60,7 @@ TEST_F(DashboardPaneTest, TheOverviewShowsTheDashboardWhoseJobRowsOpenTheJobInTh
 
 TEST_F(DashboardPaneTest, TheWindowsSelectionAndSortComputeNoFiguresItsClockDoes)
 {
-    const CronJob job = saveJob(u"Nightly"_s, u"0 12 * * *"_s);
-    ExecutionLog run = ExecutionLog::create(ExecutionLog::newId(), job.id, ExecutionLog::ExecutionTrigger::Manual,
-                                            clock.now().addSecs(-120));
-    run.finishedAt = clock.now().addSecs(-118);
-    run.exitCode = 0;
-    database->saveLog(run);
+    const CronJob job = jobWithOneRun();
     Application& app = startApplication();
     ASSERT_TRUE(waitUntil([&] { return app.mainWindow() && app.mainWindow()->isVisible(); }));
     auto& v = *qobject_cast<MainWindowView*>(app.mainWindow()->centralWidget());

@@ -26,20 +26,7 @@ namespace {
 class MainWindowKeys : public AppFixture
 {
 protected:
-    /** The started application's window, active, with the first loads of its root ended. */
-    MainWindowView& activeView()
-    {
-        Application& app = startApplication();
-        EXPECT_TRUE(waitUntil([&] { return app.mainWindow() && app.windowVisibility().isVisible(); }));
-        MainWindow* window = app.mainWindow();
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-        auto* root = qobject_cast<MainWindowView*>(window->centralWidget());
-        EXPECT_TRUE(waitUntil([&] { return root->serviceStore() && !root->serviceStore()->refreshing(); }, 10000));
-        // Showing and becoming visible each start loads; let them all end.
-        QTest::qWait(300);
-        return *root;
-    }
+    MainWindowView& activeView() { return startActiveWindow(); }
 
     QWidget* window() const { return application->mainWindow(); }
 };

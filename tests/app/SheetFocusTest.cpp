@@ -30,16 +30,9 @@ protected:
     /** The started application's window, active, its root holding the focus as after a click on the list. */
     MainWindowView& activeRoot()
     {
-        Application& app = startApplication();
-        EXPECT_TRUE(waitUntil([&] { return app.mainWindow() && app.windowVisibility().isVisible(); }));
-        MainWindow* window = app.mainWindow();
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-        auto* root = qobject_cast<MainWindowView*>(window->centralWidget());
-        EXPECT_TRUE(waitUntil([&] { return root->serviceStore() && !root->serviceStore()->refreshing(); }, 10000));
-        QTest::qWait(300);
-        root->setFocus(Qt::OtherFocusReason);
-        return *root;
+        MainWindowView& root = startActiveWindow();
+        root.setFocus(Qt::OtherFocusReason);
+        return root;
     }
 
     QWidget* mainWindow() const { return application->mainWindow(); }
