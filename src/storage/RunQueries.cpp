@@ -399,8 +399,10 @@ RunHistorySnapshot RunQueries::refreshHistory(Connection& connection, const RunH
         }
     }
 
+    // The new rows are found by their row ids; through the start index, SQLite would walk weeks of runs to
+    // spare sorting a handful.
     static const QString newSql = u"SELECT " + summaryTableColumns()
-        + u"\nFROM execution_logs\nWHERE rowid > ? AND startedAt >= ?\nORDER BY startedAt ASC, rowid ASC";
+        + u"\nFROM execution_logs NOT INDEXED\nWHERE rowid > ? AND startedAt >= ?\nORDER BY startedAt ASC, rowid ASC";
     {
         Statement statement = connection.prepare(newSql);
         statement.bind(1, base.lastRowId).bind(2, since);
