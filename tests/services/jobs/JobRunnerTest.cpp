@@ -20,6 +20,19 @@ using Trigger = ExecutionLog::ExecutionTrigger;
 class JobRunnerTest : public test::EngineFixture
 {
 protected:
+    /** The ids of the stored runs in the order they were written. */
+    QStringList storedRunIdsInWriteOrder()
+    {
+        return database->writer().read([](Connection& c) {
+            QStringList ids;
+            Statement statement = c.prepare(QStringLiteral("SELECT id FROM execution_logs ORDER BY rowid"));
+            while (statement.step()) {
+                ids.append(statement.textAt(0));
+            }
+            return ids;
+        });
+    }
+
     std::unique_ptr<JobRunner> makeRunner(RunLimits limits = {})
     {
         return std::make_unique<JobRunner>(*database, clock, notifications, [this] { return notificationsOn; }, limits,
@@ -308,14 +321,7 @@ TEST_F(JobRunnerTest, RecordsRefusedWhileAnotherProcessHoldsTheDatabaseAreSavedL
     EXPECT_EQ(database->fetchLog(first.id), first);
     EXPECT_EQ(database->fetchLog(second.id), second);
     EXPECT_EQ(database->fetchLog(failed.id), failed);
-    const QStringList order = database->writer().read([](Connection& c) {
-        QStringList ids;
-        Statement statement = c.prepare(QStringLiteral("SELECT id FROM execution_logs ORDER BY rowid"));
-        while (statement.step()) {
-            ids.append(statement.textAt(0));
-        }
-        return ids;
-    });
+    const QStringList order = storedRunIdsInWriteOrder();
     EXPECT_EQ(order, QStringList({first.id, second.id, failed.id}));
     EXPECT_TRUE(waitTimers.armed().isEmpty());
     EXPECT_TRUE(logs.matching(QStringLiteral("Failed to persist")).isEmpty());
@@ -335,14 +341,7 @@ TEST_F(JobRunnerTest, AtQuitHeldRecordsGetOneLastAttemptInOrder)
     runner->saveHeldRecords();
     EXPECT_EQ(database->fetchLog(first.id), first);
     EXPECT_EQ(database->fetchLog(second.id), second);
-    const QStringList order = database->writer().read([](Connection& c) {
-        QStringList ids;
-        Statement statement = c.prepare(QStringLiteral("SELECT id FROM execution_logs ORDER BY rowid"));
-        while (statement.step()) {
-            ids.append(statement.textAt(0));
-        }
-        return ids;
-    });
+    const QStringList order = storedRunIdsInWriteOrder();
     EXPECT_EQ(order, QStringList({first.id, second.id}));
     EXPECT_TRUE(waitTimers.armed().isEmpty());
 }
