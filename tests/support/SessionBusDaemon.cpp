@@ -1,5 +1,9 @@
 #include "support/SessionBusDaemon.h"
 
+#include "support/TempHome.h"
+
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace velmora::test {
@@ -37,6 +41,29 @@ SessionBusDaemon::~SessionBusDaemon()
 QString SessionBusDaemon::addressOf(const QString& socketPath)
 {
     return QStringLiteral("unix:path=") + socketPath;
+}
+
+QString missingSessionBusSocket(SessionBusLookup lookup, TempHome& home)
+{
+    QString socket;
+    if (lookup == SessionBusLookup::RuntimeFolder) {
+        home.unsetEnv("DBUS_SESSION_BUS_ADDRESS");
+        home.setEnv("XDG_RUNTIME_DIR", home.path().toUtf8());
+        socket = home.filePath(QStringLiteral("bus"));
+    } else {
+        const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+        const QString prefix = SessionBusDaemon::addressOf({});
+        EXPECT_TRUE(address.startsWith(prefix)) << address.toStdString();
+        socket = address.mid(prefix.size());
+    }
+    // A socket left by a run that crashed would keep a bus from listening there.
+    QFile::remove(socket);
+    return socket;
+}
+
+void PrintTo(SessionBusLookup lookup, std::ostream* out)
+{
+    *out << (lookup == SessionBusLookup::AddressVariable ? "AddressVariable" : "RuntimeFolder");
 }
 
 } // namespace velmora::test

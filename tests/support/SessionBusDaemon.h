@@ -3,7 +3,11 @@
 #include <QProcess>
 #include <QString>
 
+#include <ostream>
+
 namespace velmora::test {
+
+class TempHome;
 
 /**
  * A dbus-daemon of the test's own (a real child with the tests' bus configuration) listening on the
@@ -26,5 +30,21 @@ private:
     QString m_socketPath;
     QProcess m_process;
 };
+
+/** Where a session looks for its bus. */
+enum class SessionBusLookup {
+    AddressVariable, ///< the address in DBUS_SESSION_BUS_ADDRESS
+    RuntimeFolder,   ///< without that variable: the socket "bus" in XDG_RUNTIME_DIR
+};
+
+/**
+ * The socket where a session that finds its bus by `lookup` looks for it, with nothing there yet. For
+ * AddressVariable, the one DBUS_SESSION_BUS_ADDRESS names (the test's environment sets it); for
+ * RuntimeFolder, DBUS_SESSION_BUS_ADDRESS is unset and XDG_RUNTIME_DIR is `home`'s folder while `home` lives.
+ */
+QString missingSessionBusSocket(SessionBusLookup lookup, TempHome& home);
+
+/** For test names and messages. */
+void PrintTo(SessionBusLookup lookup, std::ostream* out);
 
 } // namespace velmora::test

@@ -12,6 +12,9 @@
 
 #include <atomic>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace velmora {
 
 namespace {
@@ -25,6 +28,33 @@ QString nextNotifierConnectionName(const char* purpose)
 {
     static std::atomic<quint64> counter{0};
     return QStringLiteral("velmora-notifier-%1-%2").arg(QLatin1String(purpose)).arg(counter.fetch_add(1));
+}
+
+// libdbus settles the session bus's address once per process: started without DBUS_SESSION_BUS_ADDRESS
+// before the user's bus is up, it keeps to X11 autolaunch and never finds the bus that comes up later. So
+// every connection looks the address up as a fresh start would: the variable, else the user's bus socket
+// in the runtime folder, tested as libdbus tests it. Autolaunch is left out: where no bus runs for the
+// display it starts one, which a check must not do.
+QString notifierSessionBusAddress()
+{
+    QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    if (!address.isEmpty() || !qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
+        return address;
+    }
+    const QByteArray socket = qgetenv("XDG_RUNTIME_DIR") + "/bus";
+    struct stat found = {};
+    if (::lstat(socket.constData(), &found) != 0 || found.st_uid != ::getuid() || !S_ISSOCK(found.st_mode)) {
+        return {};
+    }
+    // Escaped for the address the way libdbus writes it; "~" is not among the bytes it leaves as they are.
+    return QStringLiteral("unix:path=") + QString::fromLatin1(socket.toPercentEncoding("/\\*", "~"));
+}
+
+/** A connection named `name` to the session bus as it is found now; not connected when there is none. */
+QDBusConnection connectNotifierSessionBus(const QString& name)
+{
+    const QString address = notifierSessionBusAddress();
+    return address.isEmpty() ? QDBusConnection(name) : QDBusConnection::connectToBus(address, name);
 }
 
 } // namespace
@@ -54,7 +84,7 @@ Notifier::AuthorizationStatus DBusNotifier::checkStatus()
     const QString name = nextNotifierConnectionName("check");
     AuthorizationStatus status = AuthorizationStatus::NoSessionBus;
     {
-        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+        QDBusConnection bus = connectNotifierSessionBus(name);
         if (bus.isConnected()) {
             QDBusMessage ask = QDBusMessage::createMethodCall(
                 QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
@@ -101,7 +131,7 @@ bool DBusNotifier::connectIfNeeded()
     // No bus at start, or the bus went away: a bus that answers now is used from here on.
     m_interface.reset();
     QDBusConnection::disconnectFromBus(m_connectionName);
-    const QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_connectionName);
+    const QDBusConnection bus = connectNotifierSessionBus(m_connectionName);
     if (!bus.isConnected()) {
         return false;
     }

@@ -14,7 +14,8 @@ namespace velmora {
 /**
  * Desktop notifications over org.freedesktop.Notifications on the session bus. Posts from other threads
  * are handed to the thread this object lives on, so all D-Bus traffic of posting happens there,
- * asynchronously. Every status check opens a session connection of its own, on whichever thread asks.
+ * asynchronously. Every status check opens a session connection of its own, on whichever thread asks, to
+ * the bus a fresh start would find now; posting looks again while it has no connection.
  */
 class DBusNotifier final : public QObject, public Notifier
 {

@@ -1,5 +1,5 @@
 // Runs with DBUS_SESSION_BUS_ADDRESS naming a socket in the build folder that nothing listens on until
-// the test starts a bus there.
+// the test starts a bus there, or with the variable unset and the bus coming up in the runtime folder.
 #include "platform/linux/DBusNotifier.h"
 #include "support/FakeNotificationServer.h"
 #include "support/LogCapture.h"
@@ -20,29 +20,23 @@ namespace {
 using namespace Qt::StringLiterals;
 
 /** The settings sheet over the real desktop notifier, in a session whose bus is not there. */
-class SettingsNoSessionBusTest : public test::SettingsFixture
+class SettingsNoSessionBusTest : public test::SettingsFixture,
+                                 public ::testing::WithParamInterface<test::SessionBusLookup>
 {
 protected:
-    void SetUp() override
-    {
-        SettingsFixture::SetUp();
-        const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
-        ASSERT_TRUE(address.startsWith(u"unix:path="_s)) << address.toStdString();
-        socket = address.mid(u"unix:path="_s.size());
-        QFile::remove(socket);
-    }
     void TearDown() override
     {
         QFile::remove(socket);
         SettingsFixture::TearDown();
     }
 
-    QString socket;
+    // Set before the notifier starts, as for an application started in that session.
+    const QString socket = test::missingSessionBusSocket(GetParam(), home);
     DBusNotifier desktopNotifier;
     NotificationService desktopNotifications{desktopNotifier};
 };
 
-TEST_F(SettingsNoSessionBusTest, RowSaysTheBusIsMissingAndItsRecheckFindsTheBusOnceItIsUp)
+TEST_P(SettingsNoSessionBusTest, RowSaysTheBusIsMissingAndItsRecheckFindsTheBusOnceItIsUp)
 {
     test::LogCapture logs;
     SettingsView view({*settings, *jobs, *updates, desktopNotifications, loginItem, workspace, prompter,
@@ -80,6 +74,11 @@ TEST_F(SettingsNoSessionBusTest, RowSaysTheBusIsMissingAndItsRecheckFindsTheBusO
     EXPECT_FALSE(recheck->isVisible());
     EXPECT_EQ(logs.messages(), QStringList()) << "the checks run on other threads without a warning";
 }
+
+INSTANTIATE_TEST_SUITE_P(SessionBusLookups, SettingsNoSessionBusTest,
+                         ::testing::Values(test::SessionBusLookup::AddressVariable,
+                                           test::SessionBusLookup::RuntimeFolder),
+                         ::testing::PrintToStringParamName());
 
 } // namespace
 } // namespace velmora
