@@ -68,24 +68,16 @@ std::vector<std::string> jobEnvironment(const JobDefinition& job)
 }
 
 /**
- * One of the job's output paths, the agent's own choice: links are followed and a FIFO or device is fine,
- * but a FIFO nobody reads fails the run at once instead of holding it before its start, shown as running.
- * The job then writes to a blocking descriptor, as to any pipe.
+ * One of the job's output paths, the agent's own choice: links are followed and a FIFO or device is fine.
+ * A FIFO waits for its reader here, as a shell redirection does; only this child waits, before its exec,
+ * and a bootout's TERM to its group ends it there.
  */
 int openOutput(const std::string& path)
 {
     if (path.empty()) {
         return ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
-    const int flags = fd >= 0 ? ::fcntl(fd, F_GETFL) : -1;
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        return -1;
-    }
-    return fd;
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
 }
 
 /** One line to the guard ("R <pid>": a run's group leader started, "E <pid>": it ended with its group). */

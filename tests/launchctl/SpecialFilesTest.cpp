@@ -142,39 +142,87 @@ TEST_F(LaunchctlDiagnosticLog, ARegularLogGetsTheLineAndStartsOverPastItsLimit)
 
 using LaunchctlJobOutput = LaunchctlFixture;
 
-// A job's output path is the agent's own choice: a FIFO someone reads gets the output; one nobody reads
-// fails the run at once (exit 78, as any output that cannot be opened) instead of leaving it hanging before
-// it starts, shown as running.
-TEST_F(LaunchctlJobOutput, AFifoIsWrittenWhenReadAndFailsTheRunWhenNot)
+// A job's output path is the agent's own choice, and a FIFO waits for its reader as a shell redirection
+// does: the job gets its output through and ends with its own status, whether the reader was there before
+// the start or opens only once print shows the job running.
+TEST_F(LaunchctlJobOutput, AFifoWaitsForItsReaderAndTheJobRunsOnceOneOpens)
 {
-    const QString unread = m_home.filePath(QStringLiteral("unread.fifo"));
-    const QString read = m_home.filePath(QStringLiteral("read.fifo"));
-    ASSERT_TRUE(makeFifo(unread));
-    ASSERT_TRUE(makeFifo(read));
-    const int reader = ::open(QFile::encodeName(read).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(reader, 0);
-    const auto closeReader = qScopeGuard([&] { ::close(reader); });
-    // Only a regression waits here; the watchdog then lets it go and the checks below fail.
-    const FifoWatchdog watchdog({unread}, std::chrono::seconds(30), FifoEnd::Writing);
+    const QString early = m_home.filePath(QStringLiteral("early.fifo"));
+    const QString late = m_home.filePath(QStringLiteral("late.fifo"));
+    ASSERT_TRUE(makeFifo(early));
+    ASSERT_TRUE(makeFifo(late));
+    // Only a regression waits for ever; the watchdog then lets it go and the checks below fail.
+    const FifoWatchdog watchdog({early, late}, std::chrono::seconds(30), FifoEnd::Writing);
 
     const struct
     {
         const char* label;
         const QString& fifo;
-        const char* exitCode;
-    } cases[] = {{"test.output.unread", unread, "78"}, {"test.output.read", read, "0"}};
+        bool readerFirst;
+    } cases[] = {{"test.output.early", early, true}, {"test.output.late", late, false}};
     for (const auto& c : cases) {
         const QString label = QString::fromLatin1(c.label);
+        const auto openReader = [&] {
+            return ::open(QFile::encodeName(c.fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        };
+        int reader = c.readerFirst ? openReader() : -1;
+        const auto closeReader = qScopeGuard([&] {
+            if (reader >= 0) {
+                ::close(reader);
+            }
+        });
         const QString plist = writeAgent(m_home.filePath(label + QStringLiteral(".plist")), label, QStringLiteral("echo hello"),
                                          QStringLiteral("<key>RunAtLoad</key><true/><key>StandardOutPath</key><string>")
                                              + c.fifo + QStringLiteral("</string>"));
         ASSERT_EQ(launchctl({QStringLiteral("bootstrap"), domain(), plist}).code, 0) << c.label;
+        if (!c.readerFirst) {
+            EXPECT_TRUE(waitFor([&] { return printField(label, QStringLiteral("state")) == u"running"; })) << c.label;
+            reader = openReader();
+        }
+        ASSERT_GE(reader, 0) << c.label;
         EXPECT_TRUE(waitFor([&] { return printField(label, QStringLiteral("runs")) == u"1"; })) << c.label;
-        EXPECT_EQ(printField(label, QStringLiteral("last exit code")), QString::fromLatin1(c.exitCode)) << c.label;
+        EXPECT_EQ(printField(label, QStringLiteral("last exit code")), QStringLiteral("0")) << c.label;
+        // The job wrote and ended; its bytes stay in the FIFO for the reader that holds it open.
+        char buffer[16] = {};
+        EXPECT_EQ(::read(reader, buffer, sizeof buffer), 6) << c.label;
+        EXPECT_EQ(QByteArray(buffer), QByteArray("hello\n")) << c.label;
     }
-    char buffer[16] = {};
-    EXPECT_EQ(::read(reader, buffer, sizeof buffer), 6);
-    EXPECT_EQ(QByteArray(buffer), QByteArray("hello\n"));
+    EXPECT_FALSE(watchdog.fired());
+}
+
+// While the job waits for a reader, only its own process waits: print answers and shows it running with
+// its pid, and bootout answers at once and ends the waiting process.
+TEST_F(LaunchctlJobOutput, AJobWaitingForItsFifoIsShownAndBootedOut)
+{
+    const QString fifo = m_home.filePath(QStringLiteral("waiting.fifo"));
+    ASSERT_TRUE(makeFifo(fifo));
+    const FifoWatchdog watchdog({fifo}, std::chrono::seconds(30), FifoEnd::Writing);
+    const QString label = QStringLiteral("test.output.waiting");
+    const QString plist = writeAgent(m_home.filePath(QStringLiteral("waiting.plist")), label,
+                                     QStringLiteral("echo hello"),
+                                     QStringLiteral("<key>RunAtLoad</key><true/><key>StandardOutPath</key><string>")
+                                         + fifo + QStringLiteral("</string>"));
+    ASSERT_EQ(launchctl({QStringLiteral("bootstrap"), domain(), plist}).code, 0);
+
+    // Waiting in its open, before the job's program: still the launchctl program, asleep.
+    const QString self = QFileInfo(program()).canonicalFilePath();
+    pid_t waiting = 0;
+    EXPECT_TRUE(waitFor([&] {
+        waiting = printField(label, QStringLiteral("pid")).toInt();
+        return waiting > 1 && processInfo(waiting).state == 'S'
+               && QFileInfo(QStringLiteral("/proc/%1/exe").arg(waiting)).symLinkTarget() == self;
+    }));
+    ASSERT_GT(waiting, 1);
+    const auto cleanup = qScopeGuard([&] { endGroup(waiting); });
+    const LaunchctlResult printed = launchctl({QStringLiteral("print"), target(label)});
+    EXPECT_EQ(printed.code, 0);
+    EXPECT_EQ(field(printed.out, QStringLiteral("state")), QStringLiteral("running"));
+    EXPECT_EQ(field(printed.out, QStringLiteral("pid")).toInt(), waiting);
+    EXPECT_EQ(field(printed.out, QStringLiteral("runs")), QStringLiteral("0"));
+
+    EXPECT_EQ(launchctl({QStringLiteral("bootout"), target(label)}).code, 0);
+    EXPECT_TRUE(waitFor([&] { return launchctl({QStringLiteral("print"), target(label)}).code == 113; }));
+    EXPECT_TRUE(waitFor([&] { return !processInfo(waiting).runs(); }));
     EXPECT_FALSE(watchdog.fired());
 }
 
