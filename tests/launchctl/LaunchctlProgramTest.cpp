@@ -78,6 +78,25 @@ TEST_F(Launchctl, MalformedCommandsAndForeignDomains_GiveTheirExitCodes)
               QStringLiteral("Boot-out failed: 3: No such process\n"));
 }
 
+// A binary list with a date its XML form cannot hold (year 29660) is refused where it is read, naming the
+// date and its key, before any record or supervisor exists: the supervisor reads the job back from XML.
+TEST_F(Launchctl, Bootstrap_OfABinaryListWithADatePastYear9999IsRefusedNamingIt)
+{
+    const QString label = QStringLiteral("test.plist.far-date");
+    m_labels.append(label);
+    const QString plist = m_home.filePath(QStringLiteral("far-date.plist"));
+    const QString seed = qEnvironmentVariable("VELMORA_SOURCE_DIR") + u"/fuzz/corpus/plist/binary-date-past-9999";
+    ASSERT_TRUE(QFile::copy(seed, plist)) << seed.toStdString() << " (is VELMORA_SOURCE_DIR set?)";
+
+    const LaunchctlResult result = launchctl({QStringLiteral("bootstrap"), domain(), plist});
+    EXPECT_EQ(result.code, 5);
+    EXPECT_EQ(result.err, QStringLiteral("Bootstrap failed: 5: Input/output error: ") + plist
+                              + QStringLiteral(": binary property list has a date past year 9999: "
+                                               "29660-03-14T15:09:26Z (key \"When\")\n"));
+    EXPECT_EQ(launchctl({QStringLiteral("print"), target(label)}).code, 113);
+    EXPECT_FALSE(QFile::exists(m_home.filePath(QStringLiteral("run/velmora-launchd/jobs/")) + label + u".json"));
+}
+
 TEST_F(Launchctl, Overrides_DisableBlocksBootstrapAndPersistAcrossANewRuntimeFolder)
 {
     const QString plist = writeAgent(m_home.filePath(QStringLiteral("o.plist")), QStringLiteral("test.override"),

@@ -98,26 +98,16 @@ std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d)
     return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
-double parseDate(std::string_view text)
-{
-    // The XML form: YYYY-MM-DDTHH:MM:SSZ.
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    char tail = 0;
-    const std::string copy(text);
-    if (text.size() != 20 || std::sscanf(copy.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 7
-        || tail != 'Z' || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60 || h < 0 || mi < 0
-        || s < 0) {
-        fail("invalid <date>: " + copy.substr(0, 40));
-    }
-    const std::int64_t unix = daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400
-                              + h * 3600 + mi * 60 + s;
-    return static_cast<double>(unix - referenceEpoch);
-}
+// The dates both forms carry: the XML form has a four-digit year, so 0001-01-01T00:00:00Z up to the
+// end of 9999, in seconds from the reference date (the end excluded).
+constexpr double firstDate = -63113904000.0;
+constexpr double endOfDates = 252423993600.0;
 
-std::string formatDate(double seconds)
+/** The year, month, day and time of a date, whatever its year; false when it is beyond what time_t holds. */
+bool civilTime(double seconds, std::tm& utc)
 {
-    if (!std::isfinite(seconds) || std::fabs(seconds) > 1e12) {
-        seconds = 0;
+    if (!(std::fabs(seconds) < 1e15)) {
+        return false;
     }
     // floor() by conversion: the launchctl program links this file and stays free of libm.
     auto whole = static_cast<std::time_t>(seconds);
@@ -125,12 +115,86 @@ std::string formatDate(double seconds)
         --whole;
     }
     const std::time_t unix = whole + referenceEpoch;
-    std::tm utc{};
-    gmtime_r(&unix, &utc);
+    return gmtime_r(&unix, &utc) != nullptr;
+}
+
+std::string formatCivil(const std::tm& utc)
+{
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900, utc.tm_mon + 1,
                   utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
     return buffer;
+}
+
+/** Why a date value cannot be written as a <date>, or empty when it can. */
+std::string dateProblem(double seconds)
+{
+    if (seconds != seconds) {
+        return "a date that is not a number";
+    }
+    if (seconds == HUGE_VAL || seconds == -HUGE_VAL) {
+        return "an infinite date";
+    }
+    if (seconds >= firstDate && seconds < endOfDates) {
+        return {};
+    }
+    std::tm utc{};
+    std::string when;
+    if (civilTime(seconds, utc)) {
+        when = formatCivil(utc);
+    } else {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%g seconds from 2001-01-01T00:00:00Z", seconds);
+        when = buffer;
+    }
+    return (seconds < firstDate ? "a date before year 1: " : "a date past year 9999: ") + when;
+}
+
+double parseDate(std::string_view text)
+{
+    // The XML form, YYYY-MM-DDTHH:MM:SSZ: a digit wherever the pattern has a 0.
+    constexpr std::string_view pattern = "0000-00-00T00:00:00Z";
+    const std::string invalid = "invalid <date>: " + std::string(text.substr(0, 40));
+    if (text.size() != pattern.size()) {
+        fail(invalid);
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (pattern[i] == '0' ? text[i] < '0' || text[i] > '9' : text[i] != pattern[i]) {
+            fail(invalid);
+        }
+    }
+    const auto number = [&](std::size_t at, std::size_t digits) {
+        int value = 0;
+        for (std::size_t i = at; i < at + digits; ++i) {
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    const int y = number(0, 4), mo = number(5, 2), d = number(8, 2);
+    const int h = number(11, 2), mi = number(14, 2), s = number(17, 2);
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) {
+        fail(invalid);
+    }
+    const double seconds = static_cast<double>(daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d))
+                                                   * 86400
+                                               + h * 3600 + mi * 60 + s - referenceEpoch);
+    // Keeps out a leap second at the very end, which would be the first moment of year 10000.
+    if (!dateProblem(seconds).empty()) {
+        fail(invalid);
+    }
+    return seconds;
+}
+
+std::string formatDate(double seconds)
+{
+    // The readers take no date outside the range; one made in code is written as the nearest it holds.
+    if (seconds != seconds) {
+        seconds = 0;
+    }
+    seconds = std::clamp(seconds, firstDate, endOfDates - 1);
+    std::tm utc{};
+    civilTime(seconds, utc);
+    return formatCivil(utc);
 }
 
 // ---- numbers --------------------------------------------------------------------------------------
@@ -676,7 +740,8 @@ private:
         }
     }
 
-    Plist object(std::uint64_t ref, int depth)
+    /** `ofKey`: the dictionary key whose value the object is, named in its failure; null elsewhere. */
+    Plist object(std::uint64_t ref, int depth, const std::string* ofKey = nullptr)
     {
         if (depth > maxDepth) {
             fail("binary property list nests too deep");
@@ -738,6 +803,10 @@ private:
             Plist date;
             date.kind = Plist::Kind::Date;
             std::memcpy(&date.real, &bits, 8);
+            // Taken only when its XML form can carry it, so what is read here can be written and read again.
+            if (const std::string problem = dateProblem(date.real); !problem.empty()) {
+                fail("binary property list has " + problem + (ofKey != nullptr ? " (key \"" + *ofKey + "\")" : ""));
+            }
             return date;
         }
         case 0x4: {
@@ -805,7 +874,7 @@ private:
                     if (!key.isString()) {
                         fail("binary property list has a dictionary key that is not a string");
                     }
-                    Plist entry = object(be(at + (n + i) * m_refSize, m_refSize), depth + 1);
+                    Plist entry = object(be(at + (n + i) * m_refSize, m_refSize), depth + 1, &key.text);
                     value.set(std::move(key.text), std::move(entry));
                 } else {
                     value.items.push_back(object(be(at + i * m_refSize, m_refSize), depth + 1));

@@ -17,7 +17,9 @@ public:
 
 /**
  * Reads an XML (version 1.0) or binary ("bplist00") property list. External entities are never
- * resolved; nesting is limited, and a binary list that refers to itself is refused. Throws PlistError.
+ * resolved; nesting is limited, and a binary list that refers to itself is refused. A date is taken
+ * only within what the XML form writes, years 1 to 9999 (a binary one outside, or not a number, is
+ * refused), so whatever is read can be written and read again. Throws PlistError.
  */
 Plist readPlist(std::string_view bytes);
 

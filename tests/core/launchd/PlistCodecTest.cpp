@@ -166,6 +166,91 @@ TEST(PlistCodec, BadInput_IsRefusedWithAReason)
     }
 }
 
+/** A binary list of one dictionary, {key: a date `seconds` from 2001-01-01}; the key is under 15 ASCII bytes. */
+std::string binaryPlistWithDate(const std::string& key, double seconds)
+{
+    std::string out = "bplist00";
+    const auto append64 = [&](std::uint64_t value) {
+        for (int shift = 56; shift >= 0; shift -= 8) {
+            out += static_cast<char>((value >> shift) & 0xFF);
+        }
+    };
+    const std::size_t dictAt = out.size();
+    out += "\xD1\x01\x02";
+    const std::size_t keyAt = out.size();
+    out += static_cast<char>(0x50 | key.size());
+    out += key;
+    const std::size_t dateAt = out.size();
+    out += '\x33';
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &seconds, sizeof bits);
+    append64(bits);
+    const std::size_t tableAt = out.size();
+    for (const std::size_t offset : {dictAt, keyAt, dateAt}) {
+        out += static_cast<char>(offset);
+    }
+    out += std::string(6, '\0') + "\x01\x01";
+    append64(3);
+    append64(0);
+    append64(tableAt);
+    return out;
+}
+
+// Whatever date the reader takes, the XML writer writes in a form the reader takes back: years 1 to 9999.
+// A binary date outside them, or not a number, is refused with the date and its key instead of being read
+// into a list whose XML form no reader (the launchctl supervisor's included) would take.
+TEST(PlistCodec, Dates_AreReadOnlyWhereTheXmlFormCarriesThem)
+{
+    const struct
+    {
+        double seconds;
+        const char* xml;
+    } fine[] = {
+        {-63113904000.0, "0001-01-01T00:00:00Z"},
+        {252423993599.0, "9999-12-31T23:59:59Z"},
+        {0.0, "2001-01-01T00:00:00Z"},
+        {-978307200.0, "1970-01-01T00:00:00Z"},
+    };
+    for (const auto& c : fine) {
+        const Plist binary = readPlist(binaryPlistWithDate("When", c.seconds));
+        ASSERT_EQ(binary.find("When")->kind, Plist::Kind::Date) << c.xml;
+        EXPECT_EQ(binary.find("When")->real, c.seconds) << c.xml;
+        const std::string written = writePlistXml(binary);
+        EXPECT_NE(written.find(std::string("<date>") + c.xml + "</date>"), std::string::npos) << written;
+        EXPECT_EQ(readPlist(written), binary) << c.xml;
+    }
+
+    const struct
+    {
+        double seconds;
+        const char* reason;
+    } refused[] = {
+        {872833708800.0, "binary property list has a date past year 9999: 29660-01-01T00:00:00Z (key \"When\")"},
+        {252423993600.0, "binary property list has a date past year 9999: 10000-01-01T00:00:00Z (key \"When\")"},
+        {-63113904000.5, "binary property list has a date before year 1: 0000-12-31T23:59:59Z (key \"When\")"},
+        {-1e300, "binary property list has a date before year 1: -1e+300 seconds from 2001-01-01T00:00:00Z"
+                 " (key \"When\")"},
+        {std::nan(""), "binary property list has a date that is not a number (key \"When\")"},
+        {HUGE_VAL, "binary property list has an infinite date (key \"When\")"},
+        {-HUGE_VAL, "binary property list has an infinite date (key \"When\")"},
+    };
+    for (const auto& c : refused) {
+        try {
+            readPlist(binaryPlistWithDate("When", c.seconds));
+            ADD_FAILURE() << "accepted: " << c.reason;
+        } catch (const PlistError& error) {
+            EXPECT_STREQ(error.what(), c.reason);
+        }
+    }
+
+    // The XML reader holds to the same range and to the four-digit year it writes.
+    for (const char* text : {"0000-12-31T23:59:59Z", "9999-12-31T23:59:60Z", "-001-01-01T00:00:00Z",
+                             "10000-01-01T00:00:00Z", " 999-01-01T00:00:00Z", "+999-01-01T00:00:00Z"}) {
+        EXPECT_THROW(readPlist(wrap(std::string("<date>") + text + "</date>")), PlistError) << text;
+    }
+    EXPECT_EQ(readPlist(wrap("<date>9999-12-31T23:59:59Z</date>")).real, 252423993599.0);
+}
+
 TEST(PlistCodec, XmlReasonsSayWhereInLineAndCharacterColumn)
 {
     const struct
