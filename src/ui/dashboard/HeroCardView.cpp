@@ -11,6 +11,8 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
@@ -112,11 +114,14 @@ bool HeroCardView::isWide() const
 
 int HeroCardView::wideMinimumWidth() const
 {
-    int width = kStatusWidth + 2 * kWideSpacing + 1 + 3 * (2 * kTileGap + 1);
+    // The row shares its room equally among the tiles, whatever each would like: it fits when every share
+    // shows the widest caption or figure whole. A long detail line ends in an ellipsis instead.
+    int share = 0;
     for (const HeroTileView* tile : m_wideTiles) {
-        width += tile->sizeHint().width();
+        share = std::max(share, tile->wholeFigureWidth());
     }
-    return width + 2 * kHeroCardPadding;
+    const int fixed = kStatusWidth + 2 * kWideSpacing + 1 + 3 * (2 * kTileGap + 1);
+    return fixed + static_cast<int>(m_wideTiles.size()) * share + 2 * kHeroCardPadding;
 }
 
 HeroStatusView* HeroCardView::statusView() const

@@ -25,7 +25,8 @@ public:
     void setContent(const DashboardHero::Status& status, const QList<DashboardHero::Tile>& tiles);
 
     bool isWide() const;
-    /** The width the single-row arrangement needs, padding included. */
+    /** The width the single-row arrangement needs, padding included: each tile's equal share of the row
+     *  shows every caption and figure whole. */
     int wideMinimumWidth() const;
     /** The verdict and the tiles of the arrangement on screen. */
     HeroStatusView* statusView() const;

@@ -56,15 +56,32 @@ void HeroTileView::setTile(const DashboardHero::Tile& tile)
     update();
 }
 
+qreal HeroTileView::valueOffset() const
+{
+    const qreal icon = iconSide(m_tile);
+    return icon > 0 ? icon + kIconGap : 0;
+}
+
+int HeroTileView::wholeFigureWidth() const
+{
+    const qreal valueLine = valueOffset() + QFontMetricsF(valueFont()).horizontalAdvance(m_tile.value);
+    return static_cast<int>(
+        std::ceil(std::max(QFontMetricsF(tileLabelFont()).horizontalAdvance(m_tile.label), valueLine)));
+}
+
+QString HeroTileView::displayedValue() const
+{
+    const qreal available = std::max<qreal>(0, width() - valueOffset());
+    return QFontMetricsF(valueFont()).elidedText(m_tile.value, Qt::ElideRight, available + 0.5);
+}
+
 QSize HeroTileView::sizeHint() const
 {
     const QFontMetricsF label(tileLabelFont());
     const QFontMetricsF value(valueFont());
     const QFontMetricsF detail(detailFont());
-    const qreal icon = iconSide(m_tile);
-    const qreal valueLine = icon + (icon > 0 ? kIconGap : 0) + value.horizontalAdvance(m_tile.value);
-    const qreal width = std::max({label.horizontalAdvance(m_tile.label), valueLine,
-                                  m_tile.detail ? detail.horizontalAdvance(*m_tile.detail) : 0.0});
+    const qreal width =
+        std::max<qreal>(wholeFigureWidth(), m_tile.detail ? detail.horizontalAdvance(*m_tile.detail) : 0.0);
     qreal height = label.height() + kTileLineSpacing + value.height();
     if (m_tile.detail) {
         height += kTileLineSpacing + detail.height();
@@ -94,17 +111,16 @@ void HeroTileView::paintEvent(QPaintEvent* /*event*/)
     y += label.height() + kTileLineSpacing;
 
     const QColor valueColor = tint(m_tile.valueColor, this);
-    qreal x = 0;
     const qreal icon = iconSide(m_tile);
     if (icon > 0) {
         SymbolProvider::paint(painter, QRectF(0, y + (value.height() - icon) / 2, icon, icon), m_tile.icon, valueColor,
                               FontWeight::Semibold);
-        x = icon + kIconGap;
     }
+    const qreal x = valueOffset();
     painter.setFont(valueFont());
     painter.setPen(valueColor);
     painter.drawText(QRectF(x, y, std::max<qreal>(0, w - x), value.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     value.elidedText(m_tile.value, Qt::ElideRight, std::max<qreal>(0, w - x) + 0.5));
+                     displayedValue());
     y += value.height() + kTileLineSpacing;
 
     if (m_tile.detail) {

@@ -17,8 +17,10 @@
 #include "support/LocalDateTime.h"
 #include "support/RecordingWorkspace.h"
 #include "ui/kit/VelmoraTextButton.h"
+#include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/NextUpChip.h"
 #include "ui/mainwindow/NextUpRibbon.h"
+#include "ui/mainwindow/Sidebar.h"
 
 #include "DashboardSampleData.h"
 
@@ -33,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 
 // Runs in Asia/Tokyo.
 namespace velmora {
@@ -188,6 +191,85 @@ TEST_F(DashboardPageTest, Mosaic_ArrangementFollowsThePageWidth)
     EXPECT_LT(at(durations).y(), at(top).y());
     EXPECT_LT(at(top).y(), at(attention).y());
     EXPECT_LT(at(attention).y(), at(codex).y());
+}
+
+TEST_F(DashboardPageTest, Hero_FiguresStayWholeAtEveryWindowWidthAndTheRowIsTakenOnlyWhenTheyFit)
+{
+    // The widest figures: a run on a later date under a job name longer than any tile, four-digit counts.
+    DashboardInputs inputs = test::sampleDashboardInputs(kNow);
+    CronJob& named = inputs.jobs[3];
+    named.name = u"本番データベースの夜間フルバックアップと整合性チェック"_s;
+    inputs.nextExecutionByJob = {{named.id, test::localDateTime(2026, 12, 31, 23, 59, 0)}};
+    CronJob batch;
+    batch.id = u"job-batch"_s;
+    batch.name = u"画像一括変換"_s;
+    batch.schedule = u"* * * * *"_s;
+    inputs.jobs.append(batch);
+    QList<RunSummary>& batchRuns = inputs.logsByJob[batch.id];
+    for (int i = 0; i < 1200; ++i) {
+        RunSummary run;
+        run.id = u"batch-%1"_s.arg(i);
+        run.jobId = batch.id;
+        run.startedAt = kNow.addSecs(-86000 + 70 * i);
+        run.finishedAt = run.startedAt.addSecs(5);
+        run.exitCode = 1;
+        run.trigger = ExecutionLog::ExecutionTrigger::Scheduled;
+        batchRuns.append(run);
+    }
+
+    // The page beside the sidebar, from the narrowest main window to one 2560 pixels wide.
+    const int besideSidebar = Sidebar::columnWidth + 1;
+    const int narrowestPage = MainWindow::minimumContentSize.width() - besideSidebar;
+    show(narrowestPage, inputs);
+    HeroCardView* hero = page.heroCard();
+    const QList<HeroTileView*> shown = hero->tileViews();
+    ASSERT_EQ(shown.size(), 4);
+    ASSERT_EQ(shown.at(0)->tile().value.size(), 4);
+    ASSERT_EQ(shown.at(1)->tile().value.size(), 4);
+    ASSERT_EQ(shown.at(2)->tile().value, u"12/31 23:59"_s);
+
+    struct Widths
+    {
+        int narrowestTile = INT_MAX;
+        int widestFigure = 0;
+    };
+    const auto checkFiguresWhole = [hero] {
+        Widths widths;
+        for (const HeroTileView* tile : hero->tileViews()) {
+            EXPECT_EQ(tile->displayedValue().toStdString(), tile->tile().value.toStdString());
+            EXPECT_GE(tile->width(), tile->wholeFigureWidth()) << tile->tile().label.toStdString();
+            widths.narrowestTile = std::min(widths.narrowestTile, tile->width());
+            widths.widestFigure = std::max(widths.widestFigure, tile->wholeFigureWidth());
+        }
+        return widths;
+    };
+    // Laid out, not painted: what is checked is where the layouts put the tiles.
+    const auto resizePage = [this](int width) {
+        page.resize(width, 900);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    };
+    bool sawRow = false;
+    bool sawGrid = false;
+    for (int width = narrowestPage; width <= 2560 - besideSidebar; width += 8) {
+        resizePage(width);
+        SCOPED_TRACE(::testing::Message() << "card " << hero->width() << " px");
+        checkFiguresWhole();
+        EXPECT_EQ(hero->isWide(), hero->width() >= hero->wideMinimumWidth());
+        (hero->isWide() ? sawRow : sawGrid) = true;
+    }
+    EXPECT_TRUE(sawRow);
+    EXPECT_TRUE(sawGrid);
+
+    // The row is not refused where it fits: at its threshold the narrowest tile is just the widest figure,
+    // so a pixel less would cut it, and there the grid takes over.
+    const int pagePadding = page.width() - hero->width();
+    resizePage(hero->wideMinimumWidth() + pagePadding);
+    ASSERT_TRUE(hero->isWide());
+    const Widths atThreshold = checkFiguresWhole();
+    EXPECT_EQ(atThreshold.narrowestTile, atThreshold.widestFigure);
+    resizePage(hero->wideMinimumWidth() + pagePadding - 1);
+    EXPECT_FALSE(hero->isWide());
+    checkFiguresWhole();
 }
 
 TEST_F(DashboardPageTest, Cards_ShowTheFiguresAndRowsOpenTheirJob)
