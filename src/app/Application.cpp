@@ -27,12 +27,15 @@
 #include "ui/servicesview/ServicesView.h"
 #include "ui/settings/SettingsView.h"
 #include "platform/linux/DesktopWorkspace.h"
+#include "platform/linux/TerminationSignals.h"
 #include "ui/tray/TrayController.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+
+#include <cstdio>
 
 namespace velmora {
 
@@ -305,7 +308,18 @@ void Application::handleReopen()
 
 void Application::quit()
 {
-    QCoreApplication::quit();
+    // Not QCoreApplication::quit(): that first asks every window to close and drops the whole quit when one
+    // refuses, as an editor with changes does while it asks about them.
+    QCoreApplication::exit(0);
+}
+
+void Application::quitOn(TerminationSignals& termination)
+{
+    // Nobody is there to answer a question when the session ends: whatever is open, the quit goes ahead.
+    connect(&termination, &TerminationSignals::received, this, [this](int signalNumber) {
+        std::fprintf(stderr, "Velmora: quitting on signal %d.\n", signalNumber);
+        quit();
+    });
 }
 
 } // namespace velmora

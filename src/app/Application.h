@@ -33,6 +33,7 @@ class Prompter;
 class SettingsFile;
 class SingleInstance;
 class StatusItem;
+class TerminationSignals;
 class TrayController;
 class VelmoraScheduler;
 class WakeMonitor;
@@ -99,7 +100,13 @@ public:
     void handleReopen();
     /** The retention timer's work: deletes runs older than the retention period, in the background. */
     void pruneExpiredLogs();
+    /**
+     * Ends the event loop at once, whatever is open: no window is asked to close, so an editor's unsaved
+     * changes are dropped and nothing can cancel the quit. The work done at quit runs after the loop.
+     */
     void quit();
+    /** From now on each of the session's termination signals quits as quit() does. */
+    void quitOn(TerminationSignals& termination);
 
     /** Linux has no dock icon; the requested state is only recorded. */
     void showDockIcon(bool shown) { m_dockIconShown = shown; }

@@ -169,10 +169,7 @@ int main(int argc, char* argv[])
     application->start();
     if (termination) {
         // Ended by the session or a terminal: the same quit as the menu's, with everything a quit does.
-        QObject::connect(termination, &velmora::TerminationSignals::received, application, [](int signalNumber) {
-            std::fprintf(stderr, "Velmora: quitting on signal %d.\n", signalNumber);
-            application->quit();
-        });
+        application->quitOn(*termination);
     }
     const int code = QApplication::exec();
     // Flush what is pending so the frame is remembered, then leave without tearing anything down.

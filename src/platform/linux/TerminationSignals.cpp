@@ -61,9 +61,9 @@ TerminationSignals* TerminationSignals::install(QObject* parent)
     }
     terminationSignalWriteFd = fds[1];
     auto* routed = new TerminationSignals(fds[0], parent);
-    // SA_RESTART: no other thread sees EINTR because of this handler. SA_RESETHAND: a second signal of
-    // the same kind is not caught any more.
-    setTerminationDisposition(&writeTerminationSignal, SA_RESTART | SA_RESETHAND);
+    // SA_RESTART: no other thread sees EINTR because of this handler. Signals that come before the event
+    // loop reads the first one only add to the pipe.
+    setTerminationDisposition(&writeTerminationSignal, SA_RESTART);
     return routed;
 }
 
@@ -91,6 +91,8 @@ void TerminationSignals::readPending()
         if (count <= 0) {
             return;
         }
+        // The quit starts here: a signal sent while it runs means its sender will not wait any longer.
+        setTerminationDisposition(SIG_DFL, 0);
         for (ssize_t i = 0; i < count; ++i) {
             emit received(bytes[static_cast<size_t>(i)]);
         }

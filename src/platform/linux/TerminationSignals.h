@@ -9,9 +9,9 @@ namespace velmora {
 /**
  * SIGTERM, SIGINT and SIGHUP as a Qt signal on the thread that installed the handlers, so that the session
  * ending (logout sends SIGTERM), Ctrl+C in a terminal or a closed terminal quit through the event loop
- * instead of killing the process. The handler only writes the signal's number into a pipe. Each signal
- * gets its default action back once it arrived, so sending it again ends a quit that hangs. One per
- * process.
+ * instead of killing the process. The handler only writes the signal's number into a pipe. Whoever takes
+ * `received` must quit: from then on the three signals have their default action back, so sending one
+ * again ends a quit that hangs, and only then. One per process.
  */
 class TerminationSignals final : public QObject
 {

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <chrono>
 #include <future>
 #include <numeric>
 
@@ -303,6 +304,10 @@ void JobRunner::saveFirstUnsaved()
 
 void JobRunner::saveHeldRecords()
 {
+    // One busy time-out in all, an attempt already waiting on the writer included: the session waits for
+    // no more than that.
+    m_database.writer().endWaitsBy(std::chrono::steady_clock::now()
+                                   + std::chrono::milliseconds(m_database.writer().busyTimeoutMs()));
     // The event loop no longer runs: the writer's answers are handed over here, so the runs that ended
     // before the quit are all in line, and nothing is saved twice.
     do {

@@ -91,8 +91,9 @@ public:
 
     /**
      * The last attempt for the records the database refused so far, for when the application quits: waits
-     * for the writer to finish, then saves every held record in order, each waiting at most the database's
-     * busy time-out. Blocks the caller; a record still refused then is lost and logged.
+     * for the writer to finish, then saves every held record in order, all of it within one busy time-out of
+     * the database from the call (no later write waits for a lock either). Blocks the caller; a record still
+     * refused then is lost and logged.
      */
     void saveHeldRecords();
 

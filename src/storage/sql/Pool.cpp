@@ -3,6 +3,7 @@
 #include "storage/sql/DatabaseError.h"
 
 #include <algorithm>
+#include <array>
 
 #include <sqlite3.h>
 
@@ -42,6 +43,8 @@ Pool::Pool(const QString& path, Options options)
     sqlite3_rollback_hook(m_writer.handle(), &Pool::onRollback, this);
     // Replaces SQLite's automatic checkpoint, which runs inside the commit that crosses the threshold.
     sqlite3_wal_hook(m_writer.handle(), &Pool::onWalCommit, this);
+    // The busy time-out, but one that a quit can cut short while a write waits (see endWaitsBy).
+    sqlite3_busy_handler(m_writer.handle(), &Pool::onWriterBusy, this);
 }
 
 Pool::~Pool()
@@ -144,6 +147,32 @@ void Pool::runRead(const std::function<void(Connection&)>& body)
         rollbackQuietly(connection);
         throw;
     }
+}
+
+void Pool::endWaitsBy(std::chrono::steady_clock::time_point deadline)
+{
+    m_waitDeadline.store(deadline.time_since_epoch().count());
+}
+
+int Pool::onWriterBusy(void* self, int attempts)
+{
+    using namespace std::chrono;
+    // SQLite's own busy time-out sleeps in these steps.
+    static constexpr std::array<int, 12> pauseSteps{1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    auto* pool = static_cast<Pool*>(self);
+    const steady_clock::time_point now = steady_clock::now();
+    if (attempts == 0) {
+        pool->m_writerBusySince = now;
+    }
+    const steady_clock::time_point deadline{steady_clock::duration(pool->m_waitDeadline.load())};
+    const steady_clock::time_point giveUp =
+        std::min(pool->m_writerBusySince + milliseconds(pool->m_options.busyTimeoutMs), deadline);
+    if (now >= giveUp) {
+        return 0;
+    }
+    const milliseconds step(pauseSteps[static_cast<size_t>(std::min<int>(attempts, pauseSteps.size() - 1))]);
+    std::this_thread::sleep_for(std::min<steady_clock::duration>(step, giveUp - now));
+    return 1;
 }
 
 Pool::WriterGuard::WriterGuard(Pool& pool)

@@ -108,6 +108,13 @@ public:
      */
     void releaseMemory();
 
+    /**
+     * From now on no write waits for another process's lock past `deadline`: it fails as busy instead, a
+     * write already waiting included. For a quit, which must end in bounded time whoever holds the file.
+     */
+    void endWaitsBy(std::chrono::steady_clock::time_point deadline);
+    int busyTimeoutMs() const { return m_options.busyTimeoutMs; }
+
     /** Checkpoints the pool's thread has completed (all of the log copied back), for tests and benchmarks. */
     quint64 checkpointsDone() const { return m_checkpointsDone.load(); }
 
@@ -152,6 +159,7 @@ private:
     static void onUpdate(void* self, int operation, const char* database, const char* table, long long rowId);
     static void onRollback(void* self);
     static int onWalCommit(void* self, sqlite3* db, const char* database, int frames);
+    static int onWriterBusy(void* self, int attempts);
     void checkpointLoop();
     void stopCheckpointer();
 
@@ -162,6 +170,9 @@ private:
     std::atomic<std::thread::id> m_writerOwner{};
     Connection m_writer;
     std::set<std::string> m_changedTables; // guarded by m_writerMutex
+    std::chrono::steady_clock::time_point m_writerBusySince{}; // guarded by m_writerMutex
+    std::atomic<std::chrono::steady_clock::rep> m_waitDeadline{
+        std::chrono::steady_clock::time_point::max().time_since_epoch().count()};
 
     std::mutex m_readerMutex;
     std::condition_variable m_readerFreed;

@@ -60,7 +60,7 @@ TEST_F(PoolTest, EveryConnectionUsesWalForeignKeysAndBusyTimeout)
         EXPECT_EQ(pragma(c, QStringLiteral("journal_mode")), QStringLiteral("wal"));
         EXPECT_EQ(pragma(c, QStringLiteral("synchronous")), QStringLiteral("1"));
         EXPECT_EQ(pragma(c, QStringLiteral("foreign_keys")), QStringLiteral("1"));
-        EXPECT_EQ(pragma(c, QStringLiteral("busy_timeout")), QStringLiteral("5000"));
+        // The writer waits through a handler of the pool's own: BusyWriterIsWaitedForUpToTheTimeout.
         EXPECT_EQ(pragma(c, QStringLiteral("query_only")), QStringLiteral("0"));
         c.execute(QStringLiteral("CREATE TABLE t (x)"));
     });
@@ -191,6 +191,39 @@ TEST_F(PoolTest, BusyWriterIsWaitedForUpToTheTimeout)
         }
         holder.join();
     }
+    EXPECT_EQ(count(pool), 1);
+}
+
+TEST_F(PoolTest, EndingWaitsCutsAWaitingWriteShortAndLaterOnesWaitNoMore)
+{
+    // Only the deadline can end a wait this long before the test's own time-out.
+    Pool pool(dbPath(), Pool::Options{.busyTimeoutMs = 600000});
+    pool.write([](Connection& c) { c.execute(QStringLiteral("CREATE TABLE t (x)")); });
+    const auto insertResult = [&pool] {
+        try {
+            pool.write([](Connection& c) { c.execute(QStringLiteral("INSERT INTO t VALUES (1)")); });
+            return SQLITE_OK;
+        } catch (const DatabaseError& error) {
+            return error.resultCode();
+        }
+    };
+    Connection other = Connection::open(dbPath(), Connection::Mode::ReadWrite, 0);
+    other.execute(QStringLiteral("BEGIN IMMEDIATE"));
+
+    std::future<int> waiting = std::async(std::launch::async, insertResult);
+    // Not needed for the outcome, only to let the write be waiting already when the deadline comes.
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    pool.endWaitsBy(std::chrono::steady_clock::now());
+    ASSERT_EQ(waiting.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the wait went on";
+    EXPECT_EQ(waiting.get(), SQLITE_BUSY);
+
+    std::future<int> later = std::async(std::launch::async, insertResult);
+    ASSERT_EQ(later.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "a later write waited";
+    EXPECT_EQ(later.get(), SQLITE_BUSY);
+
+    // A free file is written as before.
+    other.execute(QStringLiteral("COMMIT"));
+    EXPECT_EQ(insertResult(), SQLITE_OK);
     EXPECT_EQ(count(pool), 1);
 }
 
