@@ -303,14 +303,23 @@ TEST_F(JobFormDialogTest, DiscardQuestion_ReturnAndEscapeKeepEditingOnlyTheChose
 
 TEST_F(JobFormDialogTest, TabStops_FollowTheReadingOrderAndEachShowsItsFocusInBothAppearances)
 {
-    for (const AppearanceMode mode : {AppearanceMode::Light, AppearanceMode::Dark}) {
-        SCOPED_TRACE(mode == AppearanceMode::Dark ? "dark" : "light");
+    // The permission switch off and on: on its "on" track the ring must stand out too.
+    for (const auto& [mode, permitted] :
+         {std::pair{AppearanceMode::Light, false}, std::pair{AppearanceMode::Light, true},
+          std::pair{AppearanceMode::Dark, false}, std::pair{AppearanceMode::Dark, true}}) {
+        SCOPED_TRACE(testing::Message() << (mode == AppearanceMode::Dark ? "dark, " : "light, ") << "switch "
+                                        << (permitted ? "on" : "off"));
         appearance.setOverride(mode);
         JobFormDialog& sheet = open();
         // A valid form, so the save button is a stop too.
         type(u"nameLineEdit"_s, u"digest"_s);
         QTest::keyClicks(child<QPlainTextEdit>(u"promptTextEdit"_s), u"summarise"_s);
         ASSERT_TRUE(child<QAbstractButton>(u"saveButton"_s)->isEnabled());
+        if (permitted) {
+            child<QAbstractButton>(u"permissionSwitch"_s)->click();
+            ASSERT_TRUE(prompter.answer(u"フルアクセスを許可"_s));
+        }
+        ASSERT_EQ(child<PopoverSwitch>(u"permissionSwitch"_s)->isOn(), permitted);
 
         // A text field's focus shows on the box it sits in.
         const auto markedArea = [&sheet](QWidget* stop) -> QWidget* {

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <string>
 
@@ -24,13 +25,26 @@ struct FocusMark
     /** Sides where that run is two pixels or more. */
     int thickSides = 0;
     QString weakestSide;
+    /**
+     * How many pixels the control's outline moves inwards with the focus, on the side where it moves most: a
+     * ring over the edge in the colour around it makes the control look smaller and itself faint.
+     */
+    int outlineLoss = 0;
 
     std::string describe() const
     {
-        return QStringLiteral("%1 of 4 sides 2 px or more, %2 px on the %3").arg(thickSides).arg(thickness).arg(weakestSide).toStdString();
+        return QStringLiteral("%1 of 4 sides 2 px or more, %2 px on the %3, outline %4 px in")
+            .arg(thickSides)
+            .arg(thickness)
+            .arg(weakestSide)
+            .arg(outlineLoss)
+            .toStdString();
     }
-    /** A ring two pixels wide on three sides at least (a switch's knob may cover the fourth), and a change on every side. */
-    bool shows() const { return thickSides >= 3 && thickness >= 1; }
+    /**
+     * A ring two pixels wide on three sides at least (a switch's knob may cover the fourth), a change on every
+     * side, and the control's outline where it was.
+     */
+    bool shows() const { return thickSides >= 3 && thickness >= 1 && outlineLoss == 0; }
 };
 
 /** One keyboard stop of a sheet: where it is, and how its focus shows. */
@@ -42,6 +56,42 @@ struct FocusStop
     QRect place;
     FocusMark mark;
 };
+
+/**
+ * How far in from each side of `control` (left, right, top, bottom), along its middle, the first pixel lies
+ * that stands out at least 3:1 from the surface `gap` pixels outside: where its outline, track or fill
+ * begins; `depth` where none does closer.
+ */
+inline std::array<int, 4> outlineInsets(const QImage& image, const QRect& control, int gap = 3, int depth = 6)
+{
+    const QPoint c = control.center();
+    const struct
+    {
+        QPoint edge;
+        QPoint inward;
+    } sides[] = {
+        {{control.left(), c.y()}, {1, 0}},
+        {{control.right(), c.y()}, {-1, 0}},
+        {{c.x(), control.top()}, {0, 1}},
+        {{c.x(), control.bottom()}, {0, -1}},
+    };
+    std::array<int, 4> insets{};
+    for (std::size_t s = 0; s < insets.size(); ++s) {
+        const QPoint outside = sides[s].edge - sides[s].inward * gap;
+        insets[s] = depth;
+        if (!image.rect().contains(outside)) {
+            continue;
+        }
+        for (int i = 0; i < depth; ++i) {
+            const QPoint at = sides[s].edge + sides[s].inward * i;
+            if (image.rect().contains(at) && contrastRatio(image.pixelColor(at), image.pixelColor(outside)) >= 3.0) {
+                insets[s] = i;
+                break;
+            }
+        }
+    }
+    return insets;
+}
 
 /**
  * How clearly the focus on `control` shows: `focused` and `unfocused` are grabs with and without the focus
@@ -82,6 +132,11 @@ inline FocusMark focusMark(const QImage& focused, const QImage& unfocused, const
             mark.thickness = longest;
             mark.weakestSide = side.name;
         }
+    }
+    const std::array<int, 4> before = outlineInsets(unfocused, control);
+    const std::array<int, 4> after = outlineInsets(focused, control);
+    for (std::size_t s = 0; s < before.size(); ++s) {
+        mark.outlineLoss = std::max(mark.outlineLoss, after[s] - before[s]);
     }
     return mark;
 }

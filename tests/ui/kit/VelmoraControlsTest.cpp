@@ -1,4 +1,5 @@
 #include "ContrastProbe.h"
+#include "FocusRingProbe.h"
 #include "KitTestSupport.h"
 
 #include "ui/kit/AuroraBackground.h"
@@ -245,6 +246,45 @@ TEST_F(KitTest, ControlBoundariesStandOutFromTheirCardInBothAppearances)
             const test::EdgeContrast edge = test::weakestEdge(image, test::rectIn(c.widget, &background, c.local));
             EXPECT_GE(edge.ratio, 3.0) << c.name << (mode == AppearanceMode::Dark ? " dark: " : " light: ")
                                        << edge.describe().toStdString();
+        }
+    }
+}
+
+TEST_F(KitTest, SwitchShowsItsFocusOnAndOffInBothAppearancesWithoutShrinkingItsTrack)
+{
+    AuroraBackground background;
+    auto* layout = new QVBoxLayout(&background);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    auto* toggle = new PopoverSwitch;
+    column->addWidget(toggle, 0, Qt::AlignLeft);
+    layout->addWidget(new VelmoraCard(content));
+    background.resize(200, 100);
+    background.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&background));
+    background.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&background));
+    const QRect place = test::rectIn(toggle, &background);
+
+    for (AppearanceMode mode : {AppearanceMode::Light, AppearanceMode::Dark}) {
+        setMode(mode);
+        for (const bool on : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << (mode == AppearanceMode::Dark ? "dark, " : "light, ") << (on ? "on" : "off"));
+            toggle->setOn(on);
+            toggle->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(toggle->hasFocus());
+            QCoreApplication::processEvents();
+            const QImage focused = background.grab().toImage();
+            toggle->clearFocus();
+            QCoreApplication::processEvents();
+            const QImage unfocused = background.grab().toImage();
+
+            // Over the track and over the knob alike: two pixels at 3:1 on every side.
+            const test::FocusMark mark = test::focusMark(focused, unfocused, place);
+            EXPECT_GE(mark.thickness, 2) << mark.describe();
+            // The track's edge against the card stays where it was on every side.
+            EXPECT_EQ(test::outlineInsets(focused, place), test::outlineInsets(unfocused, place));
         }
     }
 }

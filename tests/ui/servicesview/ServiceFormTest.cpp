@@ -323,6 +323,8 @@ TEST_F(ServiceFormTest, TabStops_FollowTheReadingOrderAndEachShowsItsFocusInBoth
         auto sheet = dialog();
         sheet->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+        // A new service restarts after it exits: "終了後に再起動" is on, and its ring must stand out from the "on" track.
+        ASSERT_TRUE(sheet->findChild<PopoverSwitch*>(QStringLiteral("serviceKeepAliveSwitch"))->isOn());
         // The chosen mode card and the other one both show the focus.
         // A text field's focus shows on the box it sits in.
         const auto markedArea = [&sheet](QWidget* stop) -> QWidget* {
