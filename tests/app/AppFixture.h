@@ -20,6 +20,7 @@
 #include "ui/mainwindow/MainWindowView.h"
 #include "ui/tray/StatusItem.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QMetaMethod>
 #include <QStringList>
@@ -209,6 +210,18 @@ protected:
         // Showing and becoming visible each start loads; let them all end.
         QTest::qWait(300);
         return *root;
+    }
+
+    /** The window on top once it is active, if it is a `T`. */
+    template <typename T>
+    static T* activeOfType()
+    {
+        T* found = nullptr;
+        waitUntil([&] {
+            found = qobject_cast<T*>(QApplication::activeWindow());
+            return found != nullptr;
+        });
+        return found;
     }
 
     CronJob saveJob(const QString& name, const QString& schedule, const QString& command = QStringLiteral("true"))

@@ -74,17 +74,17 @@ protected:
         switch (GetParam().form) {
         case OpenForm::NewJob:
             root.requestAddJob();
-            form = waitForDialog<JobFormDialog>();
+            form = activeOfType<JobFormDialog>();
             break;
         case OpenForm::EditJob:
             root.setEditingJob(m_job);
-            form = waitForDialog<JobFormDialog>();
+            form = activeOfType<JobFormDialog>();
             break;
         case OpenForm::NewService:
             root.setSidebarItem(SidebarItem::Services);
             EXPECT_TRUE(waitUntil([&] { return root.servicesView() != nullptr; }));
             root.servicesView()->setShowAdd(true);
-            form = waitForDialog<ServiceFormDialog>();
+            form = activeOfType<ServiceFormDialog>();
             break;
         case OpenForm::EditService:
             form = openServiceEditForm(root);
@@ -123,21 +123,6 @@ protected:
     }
 
 private:
-    template <typename T>
-    static T* waitForDialog()
-    {
-        T* found = nullptr;
-        waitUntil([&] {
-            for (QWidget* window : QApplication::topLevelWidgets()) {
-                if (auto* dialog = qobject_cast<T*>(window); dialog && dialog->isVisible()) {
-                    found = dialog;
-                }
-            }
-            return found != nullptr;
-        });
-        return found;
-    }
-
     ServiceFormDialog* openServiceEditForm(MainWindowView& root)
     {
         root.setSidebarItem(SidebarItem::Services);

@@ -45,18 +45,6 @@ protected:
         QTest::keyClick(focused, Qt::Key(key), modifiers);
     }
 
-    /** The window on top once it is active, if it is a `T`. */
-    template <typename T>
-    static T* activeOfType()
-    {
-        T* found = nullptr;
-        waitUntil([&] {
-            found = qobject_cast<T*>(QApplication::activeWindow());
-            return found != nullptr;
-        });
-        return found;
-    }
-
     static QAbstractButton* boxButton(QMessageBox& box, const QString& title)
     {
         for (QAbstractButton* button : box.buttons()) {
