@@ -138,13 +138,10 @@ TEST(QuitOnSignal, EachQuitsWithStatusZeroAndSavesTheRunTheLockHeldBack)
     {
         int signalNumber;
         QString jobName;
-        bool released;
     } cases[] = {
-        {SIGTERM, u"on SIGTERM"_s, true},
-        {SIGINT, u"on SIGINT"_s, true},
-        {SIGHUP, u"on SIGHUP"_s, true},
-        // The quit's last attempt is bounded: it gives the run up instead of waiting for the lock.
-        {SIGTERM, u"never released"_s, false},
+        {SIGTERM, u"on SIGTERM"_s},
+        {SIGINT, u"on SIGINT"_s},
+        {SIGHUP, u"on SIGHUP"_s},
     };
     // All at once, so the minute they wait for is the same one.
     std::vector<std::unique_ptr<QuitOnSignalApp>> apps;
@@ -167,21 +164,30 @@ TEST(QuitOnSignal, EachQuitsWithStatusZeroAndSavesTheRunTheLockHeldBack)
         QuitOnSignalApp& app = *apps[i];
         ASSERT_EQ(::kill(static_cast<pid_t>(app.process().processId()), cases[i].signalNumber), 0);
         // Released only once the signal is sent: the record is saved by the quit, not before it.
-        if (cases[i].released) {
-            app.releaseDatabase();
-        }
+        app.releaseDatabase();
         ASSERT_TRUE(app.process().waitForFinished(60000)) << app.output().toStdString();
         EXPECT_EQ(app.process().exitStatus(), QProcess::NormalExit) << app.output().toStdString();
         EXPECT_EQ(app.process().exitCode(), 0) << app.output().toStdString();
-        if (cases[i].released) {
-            EXPECT_EQ(app.savedRuns(), savedBefore[i] + 1) << app.output().toStdString();
-        } else {
-            EXPECT_TRUE(app.output().contains(u"finished run(s) not saved before quitting"_s))
-                << app.output().toStdString();
-            app.releaseDatabase();
-            EXPECT_EQ(app.savedRuns(), savedBefore[i]);
-        }
+        EXPECT_EQ(app.savedRuns(), savedBefore[i] + 1) << app.output().toStdString();
     }
+}
+
+TEST(QuitOnSignal, ALockNeverReleasedLosesTheHeldRunAndStillQuitsWithStatusZero)
+{
+    QuitOnSignalApp app(u"never released"_s);
+    app.start();
+    ASSERT_TRUE(test::waitUntil([&] { return app.listening(); }, 60000)) << app.output().toStdString();
+    const qint64 savedBefore = app.holdDatabase();
+    ASSERT_TRUE(test::waitUntil([&] { return app.runHeldBack(); }, 150000));
+
+    // The quit's last attempt is bounded: it gives the run up instead of waiting for the lock.
+    ASSERT_EQ(::kill(static_cast<pid_t>(app.process().processId()), SIGTERM), 0);
+    ASSERT_TRUE(app.process().waitForFinished(60000)) << app.output().toStdString();
+    EXPECT_EQ(app.process().exitStatus(), QProcess::NormalExit) << app.output().toStdString();
+    EXPECT_EQ(app.process().exitCode(), 0) << app.output().toStdString();
+    EXPECT_TRUE(app.output().contains(u"finished run(s) not saved before quitting"_s)) << app.output().toStdString();
+    app.releaseDatabase();
+    EXPECT_EQ(app.savedRuns(), savedBefore);
 }
 
 } // namespace
