@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QScrollArea>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
 
@@ -180,6 +181,76 @@ inline QList<FocusStop> walkTabChain(QWidget& sheet, QWidget& first, const QScro
         QTest::keyClick(current, Qt::Key_Tab);
     }
     return stops;
+}
+
+/** One keyboard stop of any window, and whether a user can see that it has the focus. */
+struct ShownStop
+{
+    QWidget* widget = nullptr;
+    /** Pixels within `reach` of the stop whose colour changes at least 3:1 when it loses the focus. */
+    int changedPixels = 0;
+    /** Whether any part of the stop is on screen, inside every scroll area around it. */
+    bool onScreen = false;
+
+    /** A mark of a few pixels at least: a caret alone or a stray pixel is not where the focus is. */
+    bool shows() const { return onScreen && changedPixels >= 12; }
+};
+
+/**
+ * Walks `window`'s Tab chain from `first` with the Tab key until it comes back (or `limit` stops), and for
+ * each stop counts what its focus changes on screen: the window is grabbed with the focus there and again
+ * with it taken away. A stop that shows nothing (a scroll area, a container, a list whose current row is
+ * drawn as any other) gives 0.
+ */
+inline QList<ShownStop> walkShownStops(QWidget& window, QWidget& first, int reach = 16, int limit = 120)
+{
+    QList<ShownStop> stops;
+    first.setFocus(Qt::TabFocusReason);
+    for (int guard = 0; guard < limit; ++guard) {
+        QWidget* current = QApplication::focusWidget();
+        if (!current || (!stops.isEmpty() && current == stops.constFirst().widget)) {
+            break;
+        }
+        QApplication::processEvents();
+        const QImage on = window.grab().toImage();
+        current->clearFocus();
+        QApplication::processEvents();
+        const QImage off = window.grab().toImage();
+        current->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+
+        ShownStop stop;
+        stop.widget = current;
+        stop.onScreen = current->isVisible() && !current->visibleRegion().isEmpty();
+        const QRect area = rectIn(current, &window).adjusted(-reach, -reach, reach, reach).intersected(on.rect());
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (on.pixel(x, y) != off.pixel(x, y) && contrastRatio(on.pixelColor(x, y), off.pixelColor(x, y)) >= 3.0) {
+                    ++stop.changedPixels;
+                }
+            }
+        }
+        stops.append(stop);
+        QTest::keyClick(current, Qt::Key_Tab);
+    }
+    return stops;
+}
+
+/** The stops of a walk that show nothing, named for a failure message; empty when every stop shows. */
+inline QString hiddenStops(const QList<ShownStop>& stops)
+{
+    QStringList names;
+    for (qsizetype i = 0; i < stops.size(); ++i) {
+        if (!stops[i].shows()) {
+            const QString name = stops[i].widget->objectName();
+            names.append(QStringLiteral("#%1 %2 (%3 px%4)")
+                             .arg(i)
+                             .arg(name.isEmpty() ? QString::fromLatin1(stops[i].widget->metaObject()->className()) : name)
+                             .arg(stops[i].changedPixels)
+                             .arg(stops[i].onScreen ? QString() : QStringLiteral(", off screen")));
+        }
+    }
+    return names.join(QStringLiteral(", "));
 }
 
 /** `next` comes after `previous` when reading: a later band, a lower row, or the same row further right. */
