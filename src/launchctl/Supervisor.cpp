@@ -119,18 +119,28 @@ void tellGuard(int guardFd, char kind, pid_t pid)
         childFailure(job, "cannot enter working directory " + job.workingDirectory);
     }
     const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const int out = openOutput(job.stdoutPath);
-    if (out < 0) {
-        childFailure(job, "cannot open StandardOutPath " + job.stdoutPath);
-    }
-    const int err = openOutput(job.stderrPath);
-    if (err < 0) {
-        childFailure(job, "cannot open StandardErrorPath " + job.stderrPath);
-    }
-    if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
+    if (in < 0 || ::dup2(in, 0) < 0) {
         childFailure(job, "cannot set up standard streams");
     }
+    // Before the outputs: opening a FIFO waits for its reader, and the waiting child must hold nothing of
+    // its supervisor (job lock, guard pipe, signalfd, handshake), or a supervisor that dies meanwhile is
+    // never noticed by the guard and its label stays taken.
     ::close_range(3, ~0U, 0);
+    const auto redirect = [&](const std::string& path, int target, const char* key) {
+        const int fd = openOutput(path);
+        if (fd < 0) {
+            childFailure(job, std::string("cannot open ") + key + " " + path);
+        }
+        // Opened close-on-exec: it reaches the job only as its copy at `target`.
+        if (fd == target ? ::fcntl(fd, F_SETFD, 0) < 0 : ::dup2(fd, target) < 0) {
+            childFailure(job, "cannot set up standard streams");
+        }
+        if (fd != target) {
+            ::close(fd);
+        }
+    };
+    redirect(job.stdoutPath, 1, "StandardOutPath");
+    redirect(job.stderrPath, 2, "StandardErrorPath");
 
     std::vector<char*> argv;
     for (const std::string& argument : job.arguments) {

@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScopeGuard>
 
 #include <fcntl.h>
@@ -223,6 +225,50 @@ TEST_F(LaunchctlJobOutput, AJobWaitingForItsFifoIsShownAndBootedOut)
     EXPECT_EQ(launchctl({QStringLiteral("bootout"), target(label)}).code, 0);
     EXPECT_TRUE(waitFor([&] { return launchctl({QStringLiteral("print"), target(label)}).code == 113; }));
     EXPECT_TRUE(waitFor([&] { return !processInfo(waiting).runs(); }));
+    EXPECT_FALSE(watchdog.fired());
+}
+
+// A job waiting for its FIFO's reader holds nothing of its supervisor: when the supervisor dies (kill -9,
+// a crash), its guard stops the waiting job as it would any other, the label can be loaded again at once,
+// and the reader that opens later gets the new run's output.
+TEST_F(LaunchctlJobOutput, AJobWaitingForItsFifoEndsWithItsKilledSupervisorAndTheLabelLoadsAgain)
+{
+    const QString fifo = m_home.filePath(QStringLiteral("orphaned.fifo"));
+    ASSERT_TRUE(makeFifo(fifo));
+    const FifoWatchdog watchdog({fifo}, std::chrono::seconds(60), FifoEnd::Writing);
+    const QString label = QStringLiteral("test.output.orphaned");
+    const QString plist = writeAgent(m_home.filePath(QStringLiteral("orphaned.plist")), label,
+                                     QStringLiteral("echo hello"),
+                                     QStringLiteral("<key>RunAtLoad</key><true/><key>StandardOutPath</key><string>")
+                                         + fifo + QStringLiteral("</string>"));
+    ASSERT_EQ(launchctl({QStringLiteral("bootstrap"), domain(), plist}).code, 0);
+    pid_t waiting = 0;
+    ASSERT_TRUE(waitFor([&] {
+        waiting = printField(label, QStringLiteral("pid")).toInt();
+        return waiting > 1 && processInfo(waiting).state == 'S';
+    }));
+    const auto cleanup = qScopeGuard([&] { endGroup(waiting); });
+    const QJsonObject record = QJsonDocument::fromJson(
+                                   readFile(m_home.filePath(QStringLiteral("run/velmora-launchd/jobs/") + label
+                                                            + QStringLiteral(".json"))))
+                                   .object();
+    const pid_t supervisor = record.value(QStringLiteral("supervisor")).toInt();
+    ASSERT_GT(supervisor, 1);
+
+    ASSERT_EQ(::kill(supervisor, SIGKILL), 0);
+    EXPECT_TRUE(waitFor([&] { return !processInfo(waiting).runs(); })) << "the waiting job outlived its supervisor";
+    EXPECT_TRUE(waitFor([&] { return launchctl({QStringLiteral("print"), target(label)}).code == 113; }));
+
+    const LaunchctlResult again = launchctl({QStringLiteral("bootstrap"), domain(), plist});
+    ASSERT_EQ(again.code, 0) << again.err.toStdString();
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const auto closeReader = qScopeGuard([&] { ::close(reader); });
+    EXPECT_TRUE(waitFor([&] { return printField(label, QStringLiteral("runs")) == u"1"; }));
+    EXPECT_EQ(printField(label, QStringLiteral("last exit code")), QStringLiteral("0"));
+    char buffer[16] = {};
+    EXPECT_EQ(::read(reader, buffer, sizeof buffer), 6);
+    EXPECT_EQ(QByteArray(buffer), QByteArray("hello\n"));
     EXPECT_FALSE(watchdog.fired());
 }
 
