@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,28 +56,71 @@ QString RegularFileRead::description(const QString& path) const
     return {};
 }
 
+OpenedRegularFile::OpenedRegularFile(OpenedRegularFile&& other) noexcept
+    : status(other.status)
+    , fd(std::exchange(other.fd, -1))
+    , error(other.error)
+{
+}
+
+OpenedRegularFile::~OpenedRegularFile()
+{
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
+OpenedRegularFile openRegularFile(const QString& path)
+{
+    const auto fail = [](RegularFileRead::Status status, int error) {
+        OpenedRegularFile failed;
+        failed.status = status;
+        failed.error = error;
+        return failed;
+    };
+    const QByteArray name = QFile::encodeName(path);
+    // O_PATH names the file without opening it for reading or writing; a FIFO gains no reader by it.
+    const Descriptor located{::open(name.constData(), O_PATH | O_CLOEXEC)};
+    if (located.fd < 0) {
+        const int error = errno;
+        return fail(error == ENOENT || error == ENOTDIR ? RegularFileRead::Status::Missing
+                                                        : RegularFileRead::Status::Failed,
+                    error);
+    }
+    struct stat st
+    {
+    };
+    if (::fstat(located.fd, &st) != 0) {
+        return fail(RegularFileRead::Status::Failed, errno);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return fail(RegularFileRead::Status::Folder, EISDIR);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return fail(RegularFileRead::Status::NotRegular, 0);
+    }
+    // Reopened through the located file itself, so a path swapped meanwhile cannot slip a FIFO in.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(located.fd);
+    OpenedRegularFile opened;
+    opened.fd = ::open(self.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (opened.fd < 0) {
+        return fail(RegularFileRead::Status::Failed, errno);
+    }
+    opened.status = RegularFileRead::Status::Read;
+    return opened;
+}
+
 RegularFileRead readRegularFile(const QString& path, qint64 maxBytes)
 {
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer. It changes nothing for the
-    // regular files that are read.
-    const Descriptor file{::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
-    if (file.fd < 0) {
-        const int error = errno;
-        return outcome(error == ENOENT || error == ENOTDIR ? RegularFileRead::Status::Missing
-                                                           : RegularFileRead::Status::Failed,
-                       error);
+    const OpenedRegularFile file = openRegularFile(path);
+    if (!file.ok()) {
+        return outcome(file.status, file.error);
     }
     struct stat st
     {
     };
     if (::fstat(file.fd, &st) != 0) {
         return outcome(RegularFileRead::Status::Failed, errno);
-    }
-    if (S_ISDIR(st.st_mode)) {
-        return outcome(RegularFileRead::Status::Folder, EISDIR);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return outcome(RegularFileRead::Status::NotRegular);
     }
     if (st.st_size > maxBytes) {
         return outcome(RegularFileRead::Status::TooLarge);

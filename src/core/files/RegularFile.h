@@ -19,11 +19,38 @@ struct RegularFileRead
     QString description(const QString& path) const;
 };
 
+/** A regular file opened for reading, or why it was not; owns the descriptor. */
+class OpenedRegularFile
+{
+public:
+    /** `Read`: opened; `Missing`, `Folder`, `NotRegular` or `Failed` otherwise. */
+    RegularFileRead::Status status = RegularFileRead::Status::Failed;
+    int fd = -1;
+    int error = 0;
+
+    OpenedRegularFile() = default;
+    OpenedRegularFile(OpenedRegularFile&& other) noexcept;
+    OpenedRegularFile& operator=(OpenedRegularFile&&) = delete;
+    OpenedRegularFile(const OpenedRegularFile&) = delete;
+    OpenedRegularFile& operator=(const OpenedRegularFile&) = delete;
+    ~OpenedRegularFile();
+
+    bool ok() const { return status == RegularFileRead::Status::Read; }
+};
+
 /**
- * Reads a whole file that is a regular file (a link to one included). The path is opened without blocking
- * and judged by fstat(2) of what was opened, so a FIFO, socket or device put there, even between a check and
- * the read, is never read from and never waited on: it gives `NotRegular` (a folder `Folder`). A file longer
- * than `maxBytes` gives `TooLarge`, read no further than one chunk past the limit.
+ * Opens `path` for reading when it is a regular file (a link to one included). What stands there is judged
+ * before it is opened for reading, and a FIFO, socket or device is never opened, not even without blocking:
+ * opening a FIFO makes this process its reader for a moment, which lets a writer waiting in its own open go
+ * ahead and then die of SIGPIPE on its first write. The judgement and the open are of one file, also when
+ * the path is swapped in between.
+ */
+OpenedRegularFile openRegularFile(const QString& path);
+
+/**
+ * Reads a whole file that is a regular file (a link to one included), opened by `openRegularFile`: a FIFO,
+ * socket or device there is never opened, read from or waited on: it gives `NotRegular` (a folder
+ * `Folder`). A file longer than `maxBytes` gives `TooLarge`, read no further than one chunk past the limit.
  */
 RegularFileRead readRegularFile(const QString& path, qint64 maxBytes);
 

@@ -470,23 +470,22 @@ ServiceManager::LogTail ServiceManager::logTail(const ManagedService& service, b
     } else {
         path = outputPath(service, errorStream);
     }
-    struct stat st{};
-    if (::stat(encoded(path).constData(), &st) != 0 && errno == ENOENT) {
+    // Judged before it is opened: the application never opens a FIFO, socket or device, not even to look.
+    // An agent whose output is a FIFO waits in its open for a reader, and a reader here for a moment would
+    // let it go ahead and then die of SIGPIPE on its first write.
+    const OpenedRegularFile file = openRegularFile(path);
+    switch (file.status) {
+    case RegularFileRead::Status::Read:
+        break;
+    case RegularFileRead::Status::Missing:
         return {QStringLiteral("出力はまだありません。"), false};
-    }
-    // Non-blocking, so a FIFO at the path cannot hang the reader; judged by what was opened.
-    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    case RegularFileRead::Status::Folder:
+    case RegularFileRead::Status::NotRegular:
+        throw ServiceError(QStringLiteral("通常のログファイルだけを読み込めます。"));
+    default:
         throw ServiceError(QStringLiteral("ログファイルを開けません。"));
     }
-    struct Closer
-    {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        throw ServiceError(QStringLiteral("通常のログファイルだけを読み込めます。"));
-    }
+    const int fd = file.fd;
     const off_t size = ::lseek(fd, 0, SEEK_END);
     if (size < 0) {
         throw errnoError(QStringLiteral("Cannot seek"), path);

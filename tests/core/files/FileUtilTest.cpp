@@ -2,12 +2,15 @@
 #include "core/files/Paths.h"
 #include "core/files/RegularFile.h"
 #include "support/FifoWatchdog.h"
+#include "support/SignalWait.h"
 #include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,4 +135,45 @@ TEST(RegularFile, ReadsOnlyRegularFilesAndNeverWaitsOnAnythingElse)
         }
     }
     EXPECT_FALSE(watchdog.fired()) << "the reader waited on the FIFO";
+}
+
+// A writer waiting in its open for the FIFO's reader keeps waiting while the FIFO is looked at: it is judged
+// without being opened, so this process is never its reader for a moment, which would let the writer go
+// ahead into a pipe nobody reads and die of SIGPIPE. The real reader then gets what it wrote.
+TEST(RegularFile, AWriterWaitingForTheFifosReaderKeepsWaitingWhileItIsLookedAt)
+{
+    test::TempHome home;
+    const QString fifo = home.filePath(QStringLiteral("fifo"));
+    ASSERT_TRUE(test::makeFifo(fifo));
+    const QString link = home.filePath(QStringLiteral("fifo-link"));
+    ASSERT_EQ(::symlink(QFile::encodeName(fifo).constData(), QFile::encodeName(link).constData()), 0);
+    const test::FifoWatchdog watchdog({fifo}, std::chrono::seconds(60), test::FifoEnd::Writing);
+
+    QProcess writer;
+    writer.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf waited > \"$0\""), fifo});
+    ASSERT_TRUE(writer.waitForStarted());
+    // Asleep: the shell does nothing but open the FIFO before it writes.
+    ASSERT_TRUE(test::waitUntil([&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(writer.processId()));
+        if (!stat.open(QIODevice::ReadOnly)) {
+            return false;
+        }
+        const QByteArray text = stat.readAll();
+        return text.mid(text.lastIndexOf(')') + 2, 1) == "S";
+    }, 20000));
+
+    for (const QString& path : {fifo, link}) {
+        EXPECT_EQ(readRegularFile(path, 100).status, RegularFileRead::Status::NotRegular) << path.toStdString();
+        EXPECT_EQ(openRegularFile(path).status, RegularFileRead::Status::NotRegular) << path.toStdString();
+    }
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(writer.waitForFinished(60000));
+    EXPECT_EQ(writer.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(writer.exitCode(), 0);
+    char buffer[16] = {};
+    EXPECT_EQ(::read(reader, buffer, sizeof buffer), 6);
+    EXPECT_EQ(QByteArray(buffer), QByteArray("waited"));
+    ::close(reader);
+    EXPECT_FALSE(watchdog.fired());
 }

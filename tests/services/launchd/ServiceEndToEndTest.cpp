@@ -3,19 +3,23 @@
 #include "services/launchd/ServiceManager.h"
 #include "services/launchd/ServiceProcessRunner.h"
 #include "services/launchd/ServiceStore.h"
+#include "support/FifoWatchdog.h"
 #include "support/HomeDatabase.h"
 #include "support/SignalWait.h"
 #include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace velmora::test {
@@ -169,6 +173,69 @@ TEST_F(ServiceEndToEnd, OwnServiceLifecycle_WithARealListenerAndThePortGuard)
     EXPECT_FALSE(QFile::exists(services.privatePlist(web)));
     EXPECT_FALSE(QFile::exists(services.loginPlist(web)));
     EXPECT_EQ(m_database->fetchServices().size(), 1);
+}
+
+// An agent whose output is a FIFO waits in its open until someone reads. Looking at its log must not be that
+// reader: the read is refused without opening the FIFO, so the agent keeps waiting, and when the real reader
+// comes it gets the agent's output and the run ends with 0 (not with SIGPIPE's 141 once a reader came and
+// went).
+TEST_F(ServiceEndToEnd, LogOfAnAgentWaitingForItsFifo_IsRefusedWithoutReleasingIt)
+{
+    const ServiceManager services = manager();
+    const QString fifo = m_home.filePath(QStringLiteral("agent.fifo"));
+    ASSERT_TRUE(makeFifo(fifo));
+    const FifoWatchdog watchdog({fifo}, std::chrono::seconds(60), FifoEnd::Writing);
+    const QString label = QStringLiteral("test.fifo-agent");
+    const QString plist = m_home.filePath(QStringLiteral("Library/LaunchAgents/test.fifo-agent.plist"));
+    writeFile(plist, (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>"
+                                     "<key>Label</key><string>")
+                      + label
+                      + QStringLiteral("</string><key>ProgramArguments</key><array><string>/bin/sh</string>"
+                                       "<string>-c</string><string>echo hello</string></array>"
+                                       "<key>RunAtLoad</key><true/><key>StandardOutPath</key><string>")
+                      + fifo + QStringLiteral("</string></dict>\n</plist>\n"))
+                         .toUtf8());
+    const ManagedService agent = services.importAgent(plist, QStringLiteral("fifo"), std::nullopt);
+
+    const ServiceStatus started = services.start(agent);
+    ASSERT_EQ(started.state, ServiceStatus::State::Running);
+    ASSERT_TRUE(started.pid);
+    // Asleep in its open, before the agent's program: still the launchctl program.
+    const QString launchctl = QFileInfo(launchctlPath()).canonicalFilePath();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(*started.pid));
+            const QByteArray text = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+            return text.mid(text.lastIndexOf(')') + 2, 1) == "S"
+                   && QFileInfo(QStringLiteral("/proc/%1/exe").arg(*started.pid)).symLinkTarget() == launchctl;
+        },
+        20000));
+    // Each refresh of an open inspector reads the log again.
+    for (int refresh = 0; refresh < 3; ++refresh) {
+        try {
+            services.logs(agent, false);
+            ADD_FAILURE() << "a FIFO was read as a log";
+        } catch (const ServiceError& error) {
+            EXPECT_EQ(error.message(), QStringLiteral("通常のログファイルだけを読み込めます。"));
+        }
+    }
+    EXPECT_EQ(services.status(agent).pid, started.pid);
+
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const auto closeReader = qScopeGuard([&] { ::close(reader); });
+    ServiceStatus ended;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            ended = services.status(agent);
+            return !ended.pid;
+        },
+        20000));
+    EXPECT_EQ(ended.lastExitCode, 0);
+    char buffer[16] = {};
+    EXPECT_EQ(::read(reader, buffer, sizeof buffer), 6);
+    EXPECT_EQ(QByteArray(buffer), QByteArray("hello\n"));
+    EXPECT_FALSE(watchdog.fired());
 }
 
 } // namespace
