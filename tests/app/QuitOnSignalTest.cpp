@@ -172,22 +172,59 @@ TEST(QuitOnSignal, EachQuitsWithStatusZeroAndSavesTheRunTheLockHeldBack)
     }
 }
 
-TEST(QuitOnSignal, ALockNeverReleasedLosesTheHeldRunAndStillQuitsWithStatusZero)
+// The quit's last attempt at a held run is bounded: with the lock never released it gives the run up and
+// logs it instead of waiting. A session's end that follows SIGTERM with SIGHUP while that attempt waits does
+// not cut the quit short; SIGTERM a second time does, at once: its sender will not wait.
+TEST(QuitOnSignal, ALockNeverReleasedLosesTheHeldRunAndOnlyTheSameSignalAgainCutsTheQuitShort)
 {
-    QuitOnSignalApp app(u"never released"_s);
-    app.start();
-    ASSERT_TRUE(test::waitUntil([&] { return app.listening(); }, 60000)) << app.output().toStdString();
-    const qint64 savedBefore = app.holdDatabase();
-    ASSERT_TRUE(test::waitUntil([&] { return app.runHeldBack(); }, 150000));
+    const struct
+    {
+        QString jobName;
+        std::optional<int> second;
+        bool cutShort;
+    } cases[] = {
+        {u"sigterm alone"_s, std::nullopt, false},
+        {u"sigterm then sighup"_s, SIGHUP, false},
+        {u"sigterm twice"_s, SIGTERM, true},
+    };
+    // All at once, so the minute they wait for is the same one.
+    std::vector<std::unique_ptr<QuitOnSignalApp>> apps;
+    for (const auto& c : cases) {
+        apps.push_back(std::make_unique<QuitOnSignalApp>(c.jobName));
+        apps.back()->start();
+    }
+    std::vector<qint64> savedBefore;
+    for (auto& app : apps) {
+        ASSERT_TRUE(test::waitUntil([&] { return app->listening(); }, 60000)) << app->output().toStdString();
+        savedBefore.push_back(app->holdDatabase());
+    }
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return std::all_of(apps.begin(), apps.end(), [](auto& app) { return app->runHeldBack(); }); },
+        150000));
 
-    // The quit's last attempt is bounded: it gives the run up instead of waiting for the lock.
-    ASSERT_EQ(::kill(static_cast<pid_t>(app.process().processId()), SIGTERM), 0);
-    ASSERT_TRUE(app.process().waitForFinished(60000)) << app.output().toStdString();
-    EXPECT_EQ(app.process().exitStatus(), QProcess::NormalExit) << app.output().toStdString();
-    EXPECT_EQ(app.process().exitCode(), 0) << app.output().toStdString();
-    EXPECT_TRUE(app.output().contains(u"finished run(s) not saved before quitting"_s)) << app.output().toStdString();
-    app.releaseDatabase();
-    EXPECT_EQ(app.savedRuns(), savedBefore);
+    for (std::size_t i = 0; i < apps.size(); ++i) {
+        SCOPED_TRACE(cases[i].jobName.toStdString());
+        QuitOnSignalApp& app = *apps[i];
+        const auto pid = static_cast<pid_t>(app.process().processId());
+        ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        if (cases[i].second) {
+            // Once the quit is under way: its last attempt now waits on the lock for up to five seconds.
+            ASSERT_TRUE(test::waitUntil([&] { return app.output().contains(u"quitting on signal"_s); }, 60000));
+            ASSERT_EQ(::kill(pid, *cases[i].second), 0);
+        }
+        ASSERT_TRUE(app.process().waitForFinished(60000)) << app.output().toStdString();
+        const bool lostRunLogged = app.output().contains(u"finished run(s) not saved before quitting"_s);
+        if (cases[i].cutShort) {
+            EXPECT_EQ(app.process().exitStatus(), QProcess::CrashExit) << app.output().toStdString();
+            EXPECT_FALSE(lostRunLogged) << app.output().toStdString();
+        } else {
+            EXPECT_EQ(app.process().exitStatus(), QProcess::NormalExit) << app.output().toStdString();
+            EXPECT_EQ(app.process().exitCode(), 0) << app.output().toStdString();
+            EXPECT_TRUE(lostRunLogged) << app.output().toStdString();
+        }
+        app.releaseDatabase();
+        EXPECT_EQ(app.savedRuns(), savedBefore[i]);
+    }
 }
 
 } // namespace

@@ -21,9 +21,10 @@ bool caughtByTheApplication(int signalNumber)
     return current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN;
 }
 
-// A signal asks for a quit; a second one ends the process at once only once that quit has started, never
-// while the first still waits in line.
-TEST(TerminationSignalsTest, SignalsAreCaughtUntilTheQuitTheyAskForStarts)
+// A signal asks for a quit. Before the quit starts every signal only waits in line; once it has started,
+// the same signal again ends the process at once, while a different one that comes during the quit does not
+// cut it short: only its second coming does.
+TEST(TerminationSignalsTest, OnlyASignalComingAgainEndsAQuitUnderWay)
 {
     std::unique_ptr<TerminationSignals> termination(TerminationSignals::install());
     ASSERT_NE(termination, nullptr);
@@ -34,12 +35,20 @@ TEST(TerminationSignalsTest, SignalsAreCaughtUntilTheQuitTheyAskForStarts)
     ASSERT_EQ(std::raise(SIGTERM), 0);
     ASSERT_TRUE(caughtByTheApplication(SIGTERM)) << "a second SIGTERM would kill a quit not yet started";
     ASSERT_EQ(std::raise(SIGTERM), 0);
-    ASSERT_EQ(std::raise(SIGHUP), 0);
-    ASSERT_TRUE(test::waitUntil([&] { return received.size() == 3; }));
-    EXPECT_EQ(received, QList<int>({SIGTERM, SIGTERM, SIGHUP}));
-    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
-        EXPECT_FALSE(caughtByTheApplication(signalNumber)) << "signal " << signalNumber << " while quitting";
+    ASSERT_TRUE(test::waitUntil([&] { return received.size() == 2; }));
+    EXPECT_EQ(received, QList<int>({SIGTERM, SIGTERM}));
+    EXPECT_FALSE(caughtByTheApplication(SIGTERM)) << "SIGTERM again while quitting";
+    for (const int other : {SIGINT, SIGHUP}) {
+        EXPECT_TRUE(caughtByTheApplication(other)) << "signal " << other << " would cut the quit short";
     }
+
+    // The first SIGHUP during the quit is caught (a default action here would end the test); a second
+    // would end the process.
+    ASSERT_EQ(std::raise(SIGHUP), 0);
+    EXPECT_FALSE(caughtByTheApplication(SIGHUP)) << "SIGHUP a second time while quitting";
+    EXPECT_TRUE(caughtByTheApplication(SIGINT));
+    ASSERT_TRUE(test::waitUntil([&] { return received.size() == 3; }));
+    EXPECT_EQ(received.last(), SIGHUP);
 
     // Routed again, as by a new start of the application.
     termination.reset();

@@ -21,6 +21,16 @@ constexpr std::array<int, 3> terminationSignalNumbers{SIGTERM, SIGINT, SIGHUP};
 
 // Written only before the handlers are installed and after they are removed.
 int terminationSignalWriteFd = -1;
+// Set once the event loop has read the first signal, that is once the quit has started.
+volatile sig_atomic_t terminationQuitStarted = 0;
+
+void setDefaultAction(int signalNumber)
+{
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signalNumber, &action, nullptr);
+}
 
 void writeTerminationSignal(int signalNumber)
 {
@@ -28,6 +38,11 @@ void writeTerminationSignal(int signalNumber)
     const auto byte = static_cast<unsigned char>(signalNumber);
     // A full pipe already holds a request to quit; losing this byte loses nothing.
     [[maybe_unused]] const ssize_t written = ::write(terminationSignalWriteFd, &byte, 1);
+    // During the quit only the same signal again means its sender will not wait: a session's end that
+    // follows SIGTERM with SIGHUP, or a terminal closed after Ctrl+C, lets the quit finish.
+    if (terminationQuitStarted) {
+        setDefaultAction(signalNumber);
+    }
     errno = savedErrno;
 }
 
@@ -60,6 +75,7 @@ TerminationSignals* TerminationSignals::install(QObject* parent)
         return nullptr;
     }
     terminationSignalWriteFd = fds[1];
+    terminationQuitStarted = 0;
     auto* routed = new TerminationSignals(fds[0], parent);
     // SA_RESTART: no other thread sees EINTR because of this handler. Signals that come before the event
     // loop reads the first one only add to the pipe.
@@ -91,8 +107,12 @@ void TerminationSignals::readPending()
         if (count <= 0) {
             return;
         }
-        // The quit starts here: a signal sent while it runs means its sender will not wait any longer.
-        setTerminationDisposition(SIG_DFL, 0);
+        // The quit starts here. Each signal that asked for it ends the process if it comes again; another
+        // one coming later does that only from its second time on (see writeTerminationSignal).
+        terminationQuitStarted = 1;
+        for (ssize_t i = 0; i < count; ++i) {
+            setDefaultAction(bytes[static_cast<size_t>(i)]);
+        }
         for (ssize_t i = 0; i < count; ++i) {
             emit received(bytes[static_cast<size_t>(i)]);
         }

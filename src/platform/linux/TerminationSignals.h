@@ -10,8 +10,10 @@ namespace velmora {
  * SIGTERM, SIGINT and SIGHUP as a Qt signal on the thread that installed the handlers, so that the session
  * ending (logout sends SIGTERM), Ctrl+C in a terminal or a closed terminal quit through the event loop
  * instead of killing the process. The handler only writes the signal's number into a pipe. Whoever takes
- * `received` must quit: from then on the three signals have their default action back, so sending one
- * again ends a quit that hangs, and only then. One per process.
+ * `received` must quit: from then on a signal that comes a second time ends the process at once (its
+ * sender will not wait for a quit that hangs), while a different one coming once, as when SIGHUP follows
+ * SIGTERM at a session's end, lets the quit finish. Before the quit starts every signal only waits in line.
+ * One per process.
  */
 class TerminationSignals final : public QObject
 {
