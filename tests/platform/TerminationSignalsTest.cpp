@@ -50,8 +50,13 @@ TEST(TerminationSignalsTest, OnlyASignalComingAgainEndsAQuitUnderWay)
     ASSERT_TRUE(test::waitUntil([&] { return received.size() == 3; }));
     EXPECT_EQ(received.last(), SIGHUP);
 
-    // Routed again, as by a new start of the application.
+    // The quit destroys the application object, and this with it; the rest of the quit keeps the rules.
     termination.reset();
+    EXPECT_TRUE(caughtByTheApplication(SIGINT)) << "SIGINT would cut the application's teardown short";
+    ASSERT_EQ(std::raise(SIGINT), 0);
+    EXPECT_FALSE(caughtByTheApplication(SIGINT)) << "SIGINT a second time";
+
+    // Routed again, as by a new start of the application.
     termination.reset(TerminationSignals::install());
     ASSERT_NE(termination, nullptr);
     EXPECT_TRUE(caughtByTheApplication(SIGINT));

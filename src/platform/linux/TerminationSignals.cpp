@@ -93,8 +93,22 @@ TerminationSignals::TerminationSignals(int readFd, QObject* parent)
 
 TerminationSignals::~TerminationSignals()
 {
-    setTerminationDisposition(SIG_DFL, 0);
-    ::close(terminationSignalWriteFd);
+    if (terminationQuitStarted) {
+        // Destroyed by the quit itself (with the application object): the rest of the quit keeps the same
+        // rules, so the handlers stay. Their end of the pipe becomes /dev/null and is never closed, so a
+        // handler running now cannot write into a file that takes over its number.
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null < 0 || ::dup3(null, terminationSignalWriteFd, O_CLOEXEC) < 0) {
+            setTerminationDisposition(SIG_DFL, 0);
+            ::close(terminationSignalWriteFd);
+        }
+        if (null >= 0) {
+            ::close(null);
+        }
+    } else {
+        setTerminationDisposition(SIG_DFL, 0);
+        ::close(terminationSignalWriteFd);
+    }
     terminationSignalWriteFd = -1;
     ::close(m_readFd);
 }

@@ -12,8 +12,8 @@ namespace velmora {
  * instead of killing the process. The handler only writes the signal's number into a pipe. Whoever takes
  * `received` must quit: from then on a signal that comes a second time ends the process at once (its
  * sender will not wait for a quit that hangs), while a different one coming once, as when SIGHUP follows
- * SIGTERM at a session's end, lets the quit finish. Before the quit starts every signal only waits in line.
- * One per process.
+ * SIGTERM at a session's end, lets the quit finish, also once this object is gone with the application
+ * object at the end of the quit. Before the quit starts every signal only waits in line. One per process.
  */
 class TerminationSignals final : public QObject
 {
