@@ -12,6 +12,7 @@
 #include "ui/dashboard/HeroCardView.h"
 #include "ui/dashboard/ScheduleOverviewPanel.h"
 #include "ui/dashboard/TopJobsCardView.h"
+#include "ui/kit/ScrollFocus.h"
 #include "ui/mainwindow/NextUpRibbon.h"
 
 #include <QScopeGuard>
@@ -86,6 +87,7 @@ DashboardPage::DashboardPage(Clock& clock, AppNotifications& notifications, Work
     // The window's own background shows through the page.
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
+    ScrollFocus::follow(*this);
 
     auto* content = new QWidget();
     content->setObjectName(u"dashboardContentWidget"_s);

@@ -1,5 +1,6 @@
 #include "ui/dashboard/DashboardRowButton.h"
 
+#include "ui/kit/Surfaces.h"
 #include "ui/kit/VelmoraTheme.h"
 
 #include <QChildEvent>
@@ -28,14 +29,16 @@ QSize DashboardRowButton::minimumSizeHint() const
 
 void DashboardRowButton::paintEvent(QPaintEvent* /*event*/)
 {
-    if (!isHovered() && !isDown()) {
-        return;
-    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(VelmoraTheme::withOpacity(VelmoraTheme::surfaceMuted(this), isDown() ? 1.0 : 0.7));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(-6, 0, 6, 0).intersected(QRectF(rect())), 8, 8);
+    if (isHovered() || isDown()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(VelmoraTheme::withOpacity(VelmoraTheme::surfaceMuted(this), isDown() ? 1.0 : 0.7));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(-6, 0, 6, 0).intersected(QRectF(rect())), 8, 8);
+    }
+    if (hasFocus()) {
+        Surfaces::focusRing(painter, QRectF(rect()), VelmoraTheme::info(this), 8);
+    }
 }
 
 void DashboardRowButton::childEvent(QChildEvent* event)

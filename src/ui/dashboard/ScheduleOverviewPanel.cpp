@@ -7,6 +7,7 @@
 #include "ui/dashboard/ScheduleMatrixFooter.h"
 #include "ui/dashboard/ScheduleMatrixGrid.h"
 #include "ui/dashboard/ScheduleTimeAxis.h"
+#include "ui/kit/Surfaces.h"
 #include "ui/kit/VelmoraCard.h"
 #include "ui/kit/VelmoraTheme.h"
 
@@ -67,7 +68,14 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent* /*event*/) override {}
+    // Clear over the card, so the card shows through; from the keyboard, the card's edge shows the focus.
+    void paintEvent(QPaintEvent* /*event*/) override
+    {
+        if (hasFocus()) {
+            QPainter painter(this);
+            Surfaces::focusRing(painter, QRectF(rect()), VelmoraTheme::info(this), 12);
+        }
+    }
 };
 
 } // namespace

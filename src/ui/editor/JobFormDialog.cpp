@@ -6,6 +6,7 @@
 #include "ui/editor/JobFormModel.h"
 #include "ui/editor/JobKindCard.h"
 #include "ui/editor/NextRunsGrid.h"
+#include "ui/kit/ScrollFocus.h"
 #include "ui/kit/Surfaces.h"
 #include "ui/kit/SymbolProvider.h"
 #include "ui/kit/VelmoraCloseButton.h"
@@ -259,8 +260,7 @@ JobFormDialog::JobFormDialog(JobStore& store, ToastCenter& toasts, Prompter& pro
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // Not a stop of its own (it would show no mark); Tab into a field scrolls that field into view.
-    m_scroll->setFocusPolicy(Qt::NoFocus);
+    ScrollFocus::follow(*m_scroll);
     auto* content = new QWidget(m_scroll);
     content->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);

@@ -31,8 +31,7 @@ namespace {
 
 void replaceInSlot(QVBoxLayout* slot, QWidget* widget)
 {
-    DetailParts::clear(slot);
-    slot->addWidget(widget);
+    DetailParts::rebuildKeepingFocus(slot, [slot, widget] { slot->addWidget(widget); });
 }
 
 DetailPlainButton* copyButton(const QString& name)

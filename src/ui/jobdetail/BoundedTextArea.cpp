@@ -20,6 +20,8 @@ BoundedTextArea::BoundedTextArea(const QString& text, const QString& emptyText, 
     setVerticalScrollBarPolicy(showsScrollBar ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     viewport()->setAutoFillBackground(false);
+    // Text only, and the card's "コピー" takes all of it: not a stop that would show no mark.
+    setFocusPolicy(Qt::NoFocus);
     m_label->setFont(VelmoraTheme::mono(size));
     m_label->setWordWrap(true);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);

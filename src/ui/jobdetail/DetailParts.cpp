@@ -1,11 +1,13 @@
 #include "ui/jobdetail/DetailParts.h"
 
+#include "ui/kit/ScrollFocus.h"
 #include "ui/kit/Surfaces.h"
 #include "ui/kit/SymbolProvider.h"
 #include "ui/kit/VelmoraLabel.h"
 #include "ui/kit/VelmoraTheme.h"
 
 #include <QLayout>
+#include <QVariant>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -58,6 +60,43 @@ protected:
         painter.fillRect(rect(), VelmoraTheme::border(this));
     }
 };
+
+/** The item's widget, or the widgets of the layout it is, at any depth. */
+QList<QWidget*> widgetsOf(QLayoutItem* item)
+{
+    if (QWidget* widget = item->widget()) {
+        return {widget};
+    }
+    QList<QWidget*> widgets;
+    if (QLayout* inner = item->layout()) {
+        for (int i = 0; i < inner->count(); ++i) {
+            widgets.append(widgetsOf(inner->itemAt(i)));
+        }
+    }
+    return widgets;
+}
+
+/** `root` and its descendants named `name`, in creation order. */
+QList<QWidget*> namesakes(QWidget* root, const QString& name)
+{
+    QList<QWidget*> found;
+    if (root->objectName() == name) {
+        found.append(root);
+    }
+    found.append(root->findChildren<QWidget*>(name));
+    return found;
+}
+
+void dispose(QLayoutItem* item)
+{
+    if (QWidget* widget = item->widget()) {
+        widget->hide();
+        widget->deleteLater();
+    } else if (QLayout* inner = item->layout()) {
+        DetailParts::clear(inner);
+    }
+    delete item;
+}
 
 class GlassBar : public QWidget
 {
@@ -126,6 +165,7 @@ QScrollArea* DetailParts::scrolledBody(const std::function<void(QVBoxLayout*)>& 
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    ScrollFocus::follow(*scroll);
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(19, 19, 19, 19);
@@ -140,13 +180,64 @@ QScrollArea* DetailParts::scrolledBody(const std::function<void(QVBoxLayout*)>& 
 void DetailParts::clear(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        } else if (QLayout* inner = item->layout()) {
-            clear(inner);
+        dispose(item);
+    }
+}
+
+void DetailParts::rebuildKeepingFocus(QLayout* layout, const std::function<void()>& fill)
+{
+    QWidget* host = layout->parentWidget();
+    QWidget* focused = host ? host->window()->focusWidget() : nullptr;
+    QList<QLayoutItem*> old;
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        old.append(item);
+    }
+    QWidget* oldHolder = nullptr;
+    for (QLayoutItem* item : std::as_const(old)) {
+        for (QWidget* widget : widgetsOf(item)) {
+            if (focused && (widget == focused || widget->isAncestorOf(focused))) {
+                oldHolder = widget;
+            }
         }
-        delete item;
+    }
+    fill();
+
+    if (oldHolder && !focused->objectName().isEmpty()) {
+        const QString name = focused->objectName();
+        // A run's row is known by its run, which a new run moves down the list.
+        const char* keyName = focused->property("runId").isValid() ? "runId" : "runPath";
+        const QVariant runId = focused->property(keyName);
+        const qsizetype place = namesakes(oldHolder, name).indexOf(focused);
+        QList<QWidget*> fresh;
+        for (int i = 0; i < layout->count(); ++i) {
+            for (QWidget* widget : widgetsOf(layout->itemAt(i))) {
+                // The old ones are still up; the new ones would show on the next pass: show them now.
+                if (host->isVisible() && !widget->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+                    widget->show();
+                }
+                fresh.append(namesakes(widget, name));
+            }
+        }
+        QWidget* successor = nullptr;
+        for (QWidget* candidate : std::as_const(fresh)) {
+            if (runId.isValid() && candidate->property(keyName) == runId) {
+                successor = candidate;
+            }
+        }
+        if (!successor && !runId.isValid() && place >= 0 && place < fresh.size()) {
+            successor = fresh.at(place);
+        }
+        if (successor) {
+            // Placed first, so the scroll area scrolls to where it will be, and before the old one hides, so
+            // Qt does not hand the focus to the next control meanwhile.
+            if (host->layout()) {
+                host->layout()->activate();
+            }
+            successor->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    for (QLayoutItem* item : std::as_const(old)) {
+        dispose(item);
     }
 }
 

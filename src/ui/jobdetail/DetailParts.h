@@ -38,6 +38,13 @@ public:
     static QScrollArea* scrolledBody(const std::function<void(QVBoxLayout*)>& fill);
     /** Removes and deletes every item of `layout`, widgets included. */
     static void clear(QLayout* layout);
+    /**
+     * Replaces what `layout` holds with what `fill` adds to it. A control that had the keyboard focus among the
+     * old widgets (a switch pressed with Space, a row as the clock refreshes the card) hands it to its namesake
+     * among the new: the one with its object name and its run (`runId` or `runPath`), else at its place among
+     * those of its name.
+     */
+    static void rebuildKeepingFocus(QLayout* layout, const std::function<void()>& fill);
 };
 
 } // namespace velmora

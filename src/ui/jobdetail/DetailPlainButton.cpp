@@ -1,5 +1,6 @@
 #include "ui/jobdetail/DetailPlainButton.h"
 
+#include "ui/kit/Surfaces.h"
 #include "ui/kit/SymbolProvider.h"
 #include "ui/kit/VelmoraTheme.h"
 
@@ -9,6 +10,9 @@ namespace velmora {
 
 namespace {
 constexpr int kPlainButtonSpacing = 4;
+// Room around the symbol and title for the focus ring, so it never crosses them.
+constexpr int kRingPadX = 6;
+constexpr int kRingPadY = 3;
 }
 
 DetailPlainButton::DetailPlainButton(const QString& symbol, const QString& title, ThemeColor role, qreal symbolSize,
@@ -39,8 +43,8 @@ QSize DetailPlainButton::sizeHint() const
     const QFontMetrics metrics(m_titleFont);
     const int symbolSide = m_symbol.isEmpty() ? 0 : qRound(SymbolProvider::boxSize(m_symbolSize));
     const int width = symbolSide + (symbolSide > 0 && !text().isEmpty() ? kPlainButtonSpacing : 0) +
-                      metrics.horizontalAdvance(text()) + 2;
-    return {width, std::max(symbolSide, metrics.height()) + 2};
+                      metrics.horizontalAdvance(text()) + 2 * kRingPadX;
+    return {width, std::max(symbolSide, metrics.height()) + 2 * kRingPadY};
 }
 
 void DetailPlainButton::paintEvent(QPaintEvent*)
@@ -53,7 +57,7 @@ void DetailPlainButton::paintEvent(QPaintEvent*)
     } else if (isDown()) {
         color = VelmoraTheme::withOpacity(color, 0.6);
     }
-    qreal x = 1;
+    qreal x = kRingPadX;
     if (!m_symbol.isEmpty()) {
         const qreal side = SymbolProvider::boxSize(m_symbolSize);
         SymbolProvider::paint(painter, QRectF(x, (height() - side) / 2.0, side, side), m_symbol, color,
@@ -63,6 +67,9 @@ void DetailPlainButton::paintEvent(QPaintEvent*)
     painter.setFont(m_titleFont);
     painter.setPen(color);
     painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeading | Qt::AlignVCenter, text());
+    if (hasFocus()) {
+        Surfaces::focusRing(painter, QRectF(rect()), VelmoraTheme::info(this), 6);
+    }
 }
 
 } // namespace velmora

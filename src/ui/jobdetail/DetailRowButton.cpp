@@ -1,5 +1,6 @@
 #include "ui/jobdetail/DetailRowButton.h"
 
+#include "ui/kit/Surfaces.h"
 #include "ui/kit/VelmoraTheme.h"
 
 #include <QContextMenuEvent>
@@ -49,11 +50,13 @@ bool DetailRowButton::event(QEvent* event)
 
 void DetailRowButton::paintEvent(QPaintEvent*)
 {
-    if (!m_hovered && !isDown()) {
-        return;
-    }
     QPainter painter(this);
-    painter.fillRect(rect(), VelmoraTheme::withOpacity(VelmoraTheme::textPrimary(this), isDown() ? 0.07 : 0.035));
+    if (m_hovered || isDown()) {
+        painter.fillRect(rect(), VelmoraTheme::withOpacity(VelmoraTheme::textPrimary(this), isDown() ? 0.07 : 0.035));
+    }
+    if (hasFocus()) {
+        Surfaces::focusRing(painter, QRectF(rect()), VelmoraTheme::info(this), 6);
+    }
 }
 
 void DetailRowButton::contextMenuEvent(QContextMenuEvent* event)

@@ -25,6 +25,7 @@
 #include "ui/kit/VelmoraPrimaryButton.h"
 #include "ui/kit/VelmoraSecondaryButton.h"
 #include "ui/kit/VelmoraTheme.h"
+#include "ui/kit/WorkFocus.h"
 #include "ui/prompt/Prompter.h"
 #include "ui/tray/PopoverSwitch.h"
 
@@ -67,8 +68,7 @@ protected:
 
 void replaceIn(QVBoxLayout* slot, QWidget* widget)
 {
-    DetailParts::clear(slot);
-    slot->addWidget(widget);
+    DetailParts::rebuildKeepingFocus(slot, [slot, widget] { slot->addWidget(widget); });
 }
 
 QWidget* statBlob(int count, ThemeColor color, const QString& title, VelmoraLabel** countLabel, const QString& name)
@@ -252,8 +252,9 @@ void JobInspectorView::syncHeader()
 void JobInspectorView::syncRunning()
 {
     const bool running = m_model->isRunning();
-    m_runButton->setVisible(!running);
     m_runningBadge->setVisible(running);
+    // Run from the keyboard, the button has the focus back when the run ends.
+    WorkFocus::set(*m_runButton, !running, true);
 }
 
 void JobInspectorView::rebuildBody()
@@ -382,7 +383,11 @@ QWidget* JobInspectorView::buildHistoryCard()
 
 void JobInspectorView::rebuildHistory()
 {
-    DetailParts::clear(m_historyRows);
+    DetailParts::rebuildKeepingFocus(m_historyRows, [this] { fillHistory(); });
+}
+
+void JobInspectorView::fillHistory()
+{
     const QList<ExecutionLog>& logs = m_model->logs();
     m_historyCount->setText(u"全"_s + QString::number(logs.size()) + u"件"_s);
     if (logs.isEmpty()) {

@@ -71,6 +71,7 @@ private:
     void rebuildBody();
     void rebuildSchedule();
     void rebuildHistory();
+    void fillHistory();
     void syncStatistics();
     void setStatisticsOpen(bool open);
     void askDelete();

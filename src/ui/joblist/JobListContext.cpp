@@ -72,6 +72,7 @@ JobListRowFacts JobListContext::facts(const JobListItem& item) const
     facts.active = item.isActive();
     facts.hovered = m_root.hoveredJobID() == facts.id;
     facts.selected = m_root.selectedItemID() == facts.id;
+    facts.focused = facts.selected && m_root.hasFocus();
     const QDateTime& tick = m_root.clockTick();
     const QDateTime now = m_clock.now();
     const QTimeZone zone = m_clock.timeZone();

@@ -38,6 +38,8 @@ struct JobListRowFacts
     bool running = false;
     bool hovered = false;
     bool selected = false;
+    /** Selected while the root holds the list's keys. */
+    bool focused = false;
     ThemeTint dot;
     QString dotHelp;
     QString symbol;

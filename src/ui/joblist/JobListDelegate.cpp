@@ -220,6 +220,10 @@ void JobListDelegate::paintItem(QPainter& painter, const QRect& rowRect, const Q
         painter.setPen(QPen(VelmoraTheme::accentText(widget), 1.5));
         painter.drawRoundedRect(card.adjusted(0.75, 0.75, -0.75, -0.75), cardRadius, cardRadius);
     }
+    if (facts.focused) {
+        // The keys act on this row: the focus ring inside the outline, whose blue it would barely change.
+        Surfaces::focusRing(painter, card.adjusted(2, 2, -2, -2), VelmoraTheme::info(widget), cardRadius - 2);
+    }
 
     // First line: dot, name, kind symbol, spacer, countdown.
     const QRectF line = lineOne(rowRect);

@@ -41,6 +41,7 @@ JobListPane::JobListPane(MainWindowView& root, const Clock& clock, Workspace& wo
         }
     });
     connect(&m_root, &MainWindowView::hoveredJobIDChanged, m_view->viewport(), qOverload<>(&QWidget::update));
+    connect(&m_root, &MainWindowView::listFocusChanged, m_view->viewport(), qOverload<>(&QWidget::update));
     connect(&m_root, &MainWindowView::selectedItemIDChanged, this, &JobListPane::onSelectionChanged);
     // Running counts change between evaluations of the model; the spinner and the run buttons follow at once.
     connect(&m_root.jobStore(), &JobStore::runningJobCountsChanged, this, [this] {

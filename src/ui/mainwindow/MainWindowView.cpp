@@ -147,8 +147,9 @@ MainWindowView::MainWindowView(JobStore& jobStore, SettingsStore& settings, Wind
 {
     Q_ASSERT(m_deps.makeServiceStore && m_deps.makeRoutineStore);
     setObjectName(QStringLiteral("mainWindowView"));
-    // The root holds the focus when nothing else should, so the arrow keys reach the list at once.
-    setFocusPolicy(Qt::StrongFocus);
+    // The root holds the focus when nothing else should, so the arrow keys reach the list at once. It is a
+    // Tab stop only while a list of rows shows, where the selected row marks it; elsewhere it would show nothing.
+    setFocusPolicy(Qt::ClickFocus);
 
     buildLayout();
     buildShortcuts();
@@ -303,6 +304,9 @@ void MainWindowView::buildLayout()
     connect(this, &MainWindowView::sidebarItemChanged, m_panes, [this](SidebarItem item) {
         m_panes->setCurrentIndex(item == SidebarItem::Overview ? 0 : item == SidebarItem::Services ? 2 : 1);
     });
+    const auto updateListStop = [this] { setFocusPolicy(listTakesKeys() ? Qt::StrongFocus : Qt::ClickFocus); };
+    connect(this, &MainWindowView::modelChanged, this, updateListStop);
+    connect(this, &MainWindowView::sidebarItemChanged, this, updateListStop);
     // The strip stands above the list destinations only; the overview has its own.
     connect(this, &MainWindowView::modelChanged, m_nextUp, [this] {
         const bool listShown = m_sidebarItem != SidebarItem::Overview && m_sidebarItem != SidebarItem::Services;
@@ -1172,6 +1176,30 @@ void MainWindowView::showEvent(QShowEvent* event)
     if (!event->spontaneous()) {
         handleAppear();
     }
+}
+
+bool MainWindowView::listTakesKeys() const
+{
+    return m_sidebarItem != SidebarItem::Overview && m_sidebarItem != SidebarItem::Services &&
+           !m_model.filteredItems.isEmpty();
+}
+
+void MainWindowView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    // Tabbing into the list lands on a row, as the arrow keys would: the first, or the last going back.
+    const Qt::FocusReason reason = event->reason();
+    if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && listTakesKeys() &&
+        !MainWindowModel::openableSelection(m_model.filteredItems, m_selectedItemID)) {
+        moveKeyboardSelection(reason == Qt::TabFocusReason ? 1 : -1);
+    }
+    emit listFocusChanged();
+}
+
+void MainWindowView::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    emit listFocusChanged();
 }
 
 void MainWindowView::handleAppear()

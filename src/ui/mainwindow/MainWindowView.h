@@ -258,9 +258,13 @@ signals:
     void searchFocusedChanged(bool focused);
     void showAddServiceChanged(bool show);
     void sheetsChanged();
+    /** The root, which holds the list's keys, took or lost the focus: the selected row shows which. */
+    void listFocusChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -293,6 +297,7 @@ private:
     void syncOverviewPane();
     void takeFocusFromSearch();
     void focusSearch();
+    bool listTakesKeys() const;
 
     JobStore& m_jobStore;
     SettingsStore& m_settings;

@@ -207,9 +207,13 @@ void SearchField::updateTrailing()
 void SearchField::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    // A field's edge must show against the bar it sits in; focus turns it to the focus colour.
+    // A field's edge must show against the bar it sits in; focus sets the 2 px ring inside it, as on every
+    // other field (a 1 px edge in the focus colour stood out too little from the plain one).
     Surfaces::glass(painter, Surfaces::reserveBorder(rect()), kRadius, VelmoraTheme::glassTint(this),
-                    m_focusedLook ? VelmoraTheme::info(this) : VelmoraTheme::controlBorder(this), this);
+                    VelmoraTheme::controlBorder(this), this);
+    if (m_focusedLook) {
+        Surfaces::focusRing(painter, QRectF(rect()), VelmoraTheme::info(this), kRadius);
+    }
 }
 
 } // namespace velmora

@@ -364,6 +364,8 @@ QWidget* ClaudeRoutineInspectorView::buildPromptCard()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMaximumHeight(190);
     scroll->viewport()->setAutoFillBackground(false);
+    // Text only, and "コピー" takes all of it: not a stop that would show no mark.
+    scroll->setFocusPolicy(Qt::NoFocus);
     VelmoraLabel* text = label(prompt.isEmpty() ? QStringLiteral("—") : prompt, 14, ThemeColor::TextPrimary,
                                FontWeight::Regular, true);
     text->setObjectName(QStringLiteral("promptText"));

@@ -1,6 +1,7 @@
 #include "ui/settings/SettingsRows.h"
 
 #include "ui/kit/AccessibilityHidden.h"
+#include "ui/kit/Surfaces.h"
 #include "ui/kit/SymbolProvider.h"
 #include "ui/kit/VelmoraBadge.h"
 #include "ui/kit/VelmoraLabel.h"
@@ -193,11 +194,12 @@ void SelectorButton::paintEvent(QPaintEvent*)
     const QRectF outline = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal radius = outline.height() / 2;
     painter.setPen(QPen(VelmoraTheme::controlBorder(this), 1));
-    if (hasFocus()) {
-        painter.setPen(QPen(VelmoraTheme::info(this), 2));
-    }
     painter.setBrush(VelmoraTheme::surfaceMuted(this));
     painter.drawRoundedRect(outline, radius, radius);
+    if (hasFocus()) {
+        // Inside the edge: a pen centred on it lost half its width to the clip and, in light, nearly matched it.
+        Surfaces::focusRing(painter, QRectF(rect()).adjusted(1, 1, -1, -1), VelmoraTheme::info(this), radius - 1);
+    }
 
     const QColor ink = VelmoraTheme::textPrimary(this);
     painter.setPen(ink);

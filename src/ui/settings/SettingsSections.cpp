@@ -9,6 +9,7 @@
 #include "ui/kit/VelmoraSecondaryButton.h"
 #include "ui/kit/VelmoraSpinner.h"
 #include "ui/kit/VelmoraTheme.h"
+#include "ui/kit/WorkFocus.h"
 #include "ui/settings/SettingsRows.h"
 #include "ui/tray/PopoverSwitch.h"
 
@@ -182,11 +183,11 @@ public:
         m_spinner->setVisible(row.control == Control::Spinner);
         // Asking and re-checking are the same request; only the title differs.
         const bool asks = row.control == Control::RequestButton || row.control == Control::RecheckButton;
-        m_request->setVisible(asks);
         m_mark->setVisible(row.control == Control::GrantedLabel || row.control == Control::UnknownLabel);
+        // Pressed from the keyboard, the button keeps the focus through its check.
+        WorkFocus::set(*m_request, asks, !asks || row.enabled);
         if (asks) {
             m_request->setText(row.controlText);
-            m_request->setEnabled(row.enabled);
             m_request->updateGeometry();
         } else if (row.control == Control::GrantedLabel) {
             m_mark->set(u"checkmark.circle"_sym, row.controlText, row.color);
@@ -247,7 +248,7 @@ public:
         m_retention->setAccessibleName(u"保存期間 "_s + m_model.retentionLabel());
         m_retention->updateGeometry();
         m_cleanup->setText(m_model.cleanupButtonTitle());
-        m_cleanup->setEnabled(!m_model.cleaning());
+        WorkFocus::set(*m_cleanup, true, !m_model.cleaning());
         m_cleanup->updateGeometry();
     }
 
@@ -312,11 +313,11 @@ public:
         const SettingsModel::UpdateRow row = m_model.updateRow();
         m_updateTitle->setText(row.title);
         m_updateDetail->setText(row.detail);
+        // A check that finds an update hands its focus to the download that takes its place.
         m_download->setVisible(row.offersDownload);
-        m_check->setVisible(!row.offersDownload);
+        WorkFocus::set(*m_check, !row.offersDownload, row.offersDownload || row.buttonEnabled, m_download);
         if (!row.offersDownload) {
             m_check->setText(row.buttonTitle);
-            m_check->setEnabled(row.buttonEnabled);
             m_check->updateGeometry();
         }
     }

@@ -1,6 +1,7 @@
 #include "ui/settings/SettingsView.h"
 
 #include "ui/kit/AccessibilityHidden.h"
+#include "ui/kit/ScrollFocus.h"
 #include "ui/kit/Surfaces.h"
 #include "ui/kit/SymbolProvider.h"
 #include "ui/kit/VelmoraCloseButton.h"
@@ -330,6 +331,7 @@ QWidget* SettingsView::buildWorkspace()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    ScrollFocus::follow(*scroll);
     auto* scrolled = new QWidget;
     auto* scrolledLayout = new QVBoxLayout(scrolled);
     scrolledLayout->setContentsMargins(20, 20, 20, 20);

@@ -4,11 +4,13 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPlainTextEdit>
 #include <QRect>
 #include <QScrollArea>
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QTextEdit>
 #include <QWidget>
 
 #include <algorithm>
@@ -197,6 +199,64 @@ struct ShownStop
 };
 
 /**
+ * Whether any part of `widget` lies inside every widget around it, up to its window: on screen, unless
+ * scrolled out of a scroll area. Unlike `visibleRegion()`, a container wholly covered by its children (a
+ * root whose list draws its mark) counts as on screen.
+ */
+inline bool inView(const QWidget* widget)
+{
+    if (!widget->isVisible()) {
+        return false;
+    }
+    QRect shown = widget->rect();
+    for (const QWidget* w = widget; !w->isWindow(); w = w->parentWidget()) {
+        shown = shown.translated(w->pos()).intersected(w->parentWidget()->rect());
+        if (shown.isEmpty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/**
+ * What the focus on `stop`, which has it, changes on screen: `window` is grabbed with the focus there and again
+ * with it taken away, then the focus is given back to `stop` as a Tab would.
+ */
+inline ShownStop measureShownStop(QWidget& window, QWidget& stop, int reach = 16)
+{
+    QApplication::processEvents();
+    const QImage on = window.grab().toImage();
+    stop.clearFocus();
+    QApplication::processEvents();
+    const QImage off = window.grab().toImage();
+    stop.setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+
+    ShownStop shown;
+    shown.widget = &stop;
+    shown.onScreen = inView(&stop);
+    const QRect area = rectIn(&stop, &window).adjusted(-reach, -reach, reach, reach).intersected(on.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (on.pixel(x, y) != off.pixel(x, y) && contrastRatio(on.pixelColor(x, y), off.pixelColor(x, y)) >= 3.0) {
+                ++shown.changedPixels;
+            }
+        }
+    }
+    return shown;
+}
+
+/** The Tab that leaves `stop`: Ctrl+Tab from a text editor that takes Tab as input, as the desktop's do. */
+inline Qt::KeyboardModifiers leavingModifiers(const QWidget* stop)
+{
+    const auto* plain = qobject_cast<const QPlainTextEdit*>(stop);
+    const auto* rich = qobject_cast<const QTextEdit*>(stop);
+    const bool keepsTab = (plain && !plain->tabChangesFocus() && !plain->isReadOnly())
+                          || (rich && !rich->tabChangesFocus() && !rich->isReadOnly());
+    return keepsTab ? Qt::ControlModifier : Qt::NoModifier;
+}
+
+/**
  * Walks `window`'s Tab chain from `first` with the Tab key until it comes back (or `limit` stops), and for
  * each stop counts what its focus changes on screen: the window is grabbed with the focus there and again
  * with it taken away. A stop that shows nothing (a scroll area, a container, a list whose current row is
@@ -205,33 +265,16 @@ struct ShownStop
 inline QList<ShownStop> walkShownStops(QWidget& window, QWidget& first, int reach = 16, int limit = 120)
 {
     QList<ShownStop> stops;
+    // As a Tab gives it, even where the window put the focus when it opened (which marks only a keyboard focus).
+    first.clearFocus();
     first.setFocus(Qt::TabFocusReason);
     for (int guard = 0; guard < limit; ++guard) {
         QWidget* current = QApplication::focusWidget();
         if (!current || (!stops.isEmpty() && current == stops.constFirst().widget)) {
             break;
         }
-        QApplication::processEvents();
-        const QImage on = window.grab().toImage();
-        current->clearFocus();
-        QApplication::processEvents();
-        const QImage off = window.grab().toImage();
-        current->setFocus(Qt::TabFocusReason);
-        QApplication::processEvents();
-
-        ShownStop stop;
-        stop.widget = current;
-        stop.onScreen = current->isVisible() && !current->visibleRegion().isEmpty();
-        const QRect area = rectIn(current, &window).adjusted(-reach, -reach, reach, reach).intersected(on.rect());
-        for (int y = area.top(); y <= area.bottom(); ++y) {
-            for (int x = area.left(); x <= area.right(); ++x) {
-                if (on.pixel(x, y) != off.pixel(x, y) && contrastRatio(on.pixelColor(x, y), off.pixelColor(x, y)) >= 3.0) {
-                    ++stop.changedPixels;
-                }
-            }
-        }
-        stops.append(stop);
-        QTest::keyClick(current, Qt::Key_Tab);
+        stops.append(measureShownStop(window, *current, reach));
+        QTest::keyClick(current, Qt::Key_Tab, leavingModifiers(current));
     }
     return stops;
 }

@@ -9,6 +9,7 @@
 #include "ui/tray/PopoverSwitch.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QMenu>
 #include <QTextLayout>
@@ -185,6 +186,62 @@ TEST_F(SettingsViewTest, PermissionRowShowsTheSpinnerUntilTheFirstReadThenTheReq
     ASSERT_TRUE(test::waitUntil([&] { return child<QWidget>(*view, u"permissionStatusMark"_s)->isVisible(); }));
     EXPECT_FALSE(request->isVisible());
     EXPECT_TRUE(workspace.openedUrls.isEmpty());
+}
+
+TEST_F(SettingsViewTest, AButtonPressedWithSpaceKeepsTheFocusThroughItsWork)
+{
+    notifier.status = Notifier::AuthorizationStatus::Denied;
+    std::atomic<bool> hold{false};
+    readPermission = [&] {
+        while (hold) {
+            QThread::msleep(1);
+        }
+        return notifier.status.load();
+    };
+    auto view = openSheet();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    // Focused as by Tab, pressed with Space; disabled at once, enabled again when its work ends.
+    const auto pressWithSpace = [&](const QString& name) {
+        auto* button = child<QAbstractButton>(*view, name);
+        EXPECT_TRUE(test::waitUntil([&] { return button->isVisible() && button->isEnabled(); })) << name.toStdString();
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Space);
+        return button;
+    };
+    const auto focusName = [] {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none";
+    };
+
+    {
+        SCOPED_TRACE("再確認, held while it reads");
+        select(*view, u"notifications"_s);
+        hold = true;
+        QAbstractButton* recheck = pressWithSpace(u"permissionRequestButton"_s);
+        EXPECT_FALSE(recheck->isEnabled());
+        // Waiting, the focus is on no other control, and shows on none.
+        const QWidget* waiting = QApplication::focusWidget();
+        EXPECT_TRUE(waiting && !(waiting->focusPolicy() & Qt::TabFocus)) << focusName();
+        hold = false;
+        ASSERT_TRUE(test::waitUntil([&] { return recheck->isEnabled(); }));
+        EXPECT_TRUE(recheck->hasFocus()) << focusName();
+    }
+    for (const auto& [section, name] : {std::pair{u"data"_s, u"cleanupButton"_s}, std::pair{u"system"_s, u"updateCheckButton"_s}}) {
+        SCOPED_TRACE(name.toStdString());
+        select(*view, section);
+        ASSERT_TRUE(test::waitUntil([&] { return !updates->checking(); }));
+        QAbstractButton* button = pressWithSpace(name);
+        ASSERT_TRUE(test::waitUntil([&] { return button->isEnabled() && !view->model().cleaning() && !updates->checking(); }));
+        EXPECT_TRUE(button->hasFocus()) << focusName();
+    }
+    {
+        SCOPED_TRACE("確認 finds an update");
+        server.respond(200, "{\"version\":\"v0.2.0\"}");
+        pressWithSpace(u"updateCheckButton"_s);
+        auto* download = child<QAbstractButton>(*view, u"downloadButton"_s);
+        ASSERT_TRUE(test::waitUntil([&] { return download->isVisible(); }));
+        EXPECT_TRUE(download->hasFocus()) << focusName();
+    }
 }
 
 TEST_F(SettingsViewTest, SchedulerStatus_WrapsBetweenWordsNeverInsideOne)
