@@ -1,5 +1,6 @@
 #include "ui/routines/ClaudeRoutineRunCard.h"
 
+#include "ui/kit/Surfaces.h"
 #include "ui/kit/VelmoraLabel.h"
 #include "ui/kit/VelmoraTheme.h"
 #include "ui/kit/SymbolProvider.h"
@@ -8,6 +9,7 @@
 
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPainter>
 #include <QProgressBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -24,6 +26,23 @@ VelmoraLabel* cardText(const QString& value, qreal size, ThemeColor role, const 
     label->setObjectName(QString::fromLatin1(name));
     return label;
 }
+
+/** The desktop style's tool button, with the kit's focus ring over it. */
+class OverrideButton : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QToolButton::paintEvent(event);
+        if (hasFocus()) {
+            QPainter painter(this);
+            Surfaces::focusRing(painter, QRectF(rect()), VelmoraTheme::info(this), 6);
+        }
+    }
+};
 
 void clear(QLayout* layout)
 {
@@ -62,6 +81,12 @@ QWidget* ClaudeRoutineRunCard::metric(const QString& label, const QString& value
 
 void ClaudeRoutineRunCard::refresh()
 {
+    // A verdict chosen from the keyboard rebuilds the card: the new button takes the focus over, which waits
+    // on the card meanwhile rather than going on to the next control.
+    const bool overrideFocused = m_overrideButton && m_overrideButton->hasFocus();
+    if (overrideFocused) {
+        setFocus(Qt::OtherFocusReason);
+    }
     clear(m_layout);
     m_overrideButton = nullptr;
     if (!m_model.resolvedSessionID()) {
@@ -87,7 +112,7 @@ void ClaudeRoutineRunCard::refresh()
                           "toolErrorMetric"));
     row->addStretch(1);
 
-    m_overrideButton = new QToolButton;
+    m_overrideButton = new OverrideButton;
     m_overrideButton->setObjectName(QStringLiteral("goalOverrideButton"));
     m_overrideButton->setText(QStringLiteral("判定を変更"));
     m_overrideButton->setFont(VelmoraTheme::ui(12.5, FontWeight::Medium));
@@ -106,6 +131,10 @@ void ClaudeRoutineRunCard::refresh()
     m_overrideButton->setMenu(menu);
     row->addWidget(m_overrideButton);
     m_layout->addWidget(summary);
+    if (overrideFocused && hasFocus()) {
+        summary->setVisible(isVisible());
+        m_overrideButton->setFocus(Qt::OtherFocusReason);
+    }
     m_layout->addWidget(new RoutineHairline);
 
     const std::optional<QString> response = assessment.result ? assessment.result->response : std::nullopt;

@@ -1,6 +1,8 @@
 #include "JobDetailFixture.h"
+#include "../kit/FocusRingProbe.h"
 
 #include "core/files/Utf8File.h"
+#include "platform/linux/DesktopAppearance.h"
 #include "services/codex/CodexAutomationActions.h"
 #include "services/codex/CodexAutomationStore.h"
 #include "support/CodexHomeFixture.h"
@@ -15,6 +17,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -173,6 +176,29 @@ TEST_F(AutomationInspectorTest, ShowsTheRuleRunsAndDefinitionFromACodexHome)
     EXPECT_FALSE(shownIn<PopoverSwitch>(view.get(), u"activeSwitch"_s).value(0)->isOn());
     EXPECT_EQ(textOf(view.get(), u"statNext"_s), u"-"_s);
     EXPECT_EQ(view->model().rawConfig(), original);
+}
+
+TEST_F(AutomationInspectorTest, EveryTabStopShowsItsFocusInBothAppearances)
+{
+    writeCodexHome();
+    workspace.schemeHandlers = {u"codex"_s};
+    auto view = inspector(loaded());
+    DesktopAppearance appearance;
+    VelmoraTheme::setAppearance(&appearance);
+    const auto restore = qScopeGuard([] { VelmoraTheme::setAppearance(nullptr); });
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    for (AppearanceMode mode : {AppearanceMode::Light, AppearanceMode::Dark}) {
+        SCOPED_TRACE(mode == AppearanceMode::Dark ? "dark" : "light");
+        appearance.setOverride(mode);
+        const QList<test::ShownStop> stops =
+            test::walkShownStops(*view, *view->findChild<QWidget*>(u"closeButton"_s));
+        // The close button, the switch, three header buttons, the copies, the file link and the run rows.
+        EXPECT_GE(stops.size(), 8);
+        const QString hidden = test::hiddenStops(stops);
+        EXPECT_TRUE(hidden.isEmpty()) << hidden.toStdString();
+    }
 }
 
 TEST_F(AutomationInspectorTest, DesktopActionsGoThroughTheWorkspace)

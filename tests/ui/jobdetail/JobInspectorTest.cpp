@@ -256,6 +256,53 @@ TEST_F(JobInspectorTest, ScheduleSwitchSavesThroughTheStoreAndShowsTheStoredStat
     EXPECT_FALSE(switchOf()->isOn());
 }
 
+TEST_F(JobInspectorTest, ControlsPressedFromTheKeyboardKeepTheFocusThroughTheirWorkAndRebuilds)
+{
+    CronJob job = saveJob(u"sleep 0.2"_s, true);
+    auto view = shownInspector(job);
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    const auto focusName = [] {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none";
+    };
+    const auto switchOf = [&] { return shown<PopoverSwitch>(view.get(), u"scheduleSwitch"_s).value(0); };
+
+    {
+        SCOPED_TRACE("今すぐ実行, hidden while the job runs");
+        auto* run = view->findChild<VelmoraPrimaryButton*>(u"runNowButton"_s);
+        run->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(run, Qt::Key_Space);
+        ASSERT_TRUE(test::waitUntil([&] { return store.isRunning(job.id); }));
+        // Waiting, the focus is on no other control.
+        const QWidget* waiting = QApplication::focusWidget();
+        EXPECT_TRUE(waiting && !(waiting->focusPolicy() & Qt::TabFocus)) << focusName();
+        ASSERT_TRUE(test::waitUntil([&] { return view->model().logs().size() == 1; }, 15000));
+        EXPECT_TRUE(run->hasFocus()) << focusName();
+    }
+    {
+        SCOPED_TRACE("a run's row, as the next run is listed above it");
+        const QString first = view->model().logs().constFirst().id;
+        QWidget* row = shown(view.get(), u"historyRow"_s).value(0);
+        ASSERT_NE(row, nullptr);
+        row->setFocus(Qt::TabFocusReason);
+        view->model().runNow();
+        ASSERT_TRUE(test::waitUntil([&] { return view->model().logs().size() == 2; }, 15000));
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), u"historyRow"_s);
+        EXPECT_EQ(QApplication::focusWidget()->property("runId").toString(), first);
+    }
+    {
+        SCOPED_TRACE("the schedule switch, its card rebuilt by the toggle and by the clock");
+        switchOf()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(switchOf(), Qt::Key_Space);
+        view->update(database->fetchAllJobs().first(), clock.now());
+        ASSERT_FALSE(switchOf()->isOn());
+        EXPECT_TRUE(switchOf()->hasFocus()) << focusName();
+        view->update(database->fetchAllJobs().first(), clock.now().addSecs(10));
+        EXPECT_TRUE(switchOf()->hasFocus()) << focusName();
+    }
+}
+
 TEST_F(JobInspectorTest, HeaderActionsEscapeAndTheDeleteQuestion)
 {
     CronJob job = saveJob();

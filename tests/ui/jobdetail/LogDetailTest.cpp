@@ -1,6 +1,8 @@
 #include "JobDetailFixture.h"
+#include "../kit/FocusRingProbe.h"
 
 #include "core/text/LogPresentation.h"
+#include "platform/linux/DesktopAppearance.h"
 #include "storage/sql/Connection.h"
 #include "support/SignalWait.h"
 #include "ui/jobdetail/LogDetailDialog.h"
@@ -9,11 +11,13 @@
 #include "ui/kit/VelmoraLabel.h"
 #include "ui/kit/VelmoraLogTextView.h"
 #include "ui/kit/VelmoraLogViewer.h"
+#include "ui/kit/VelmoraTheme.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QThreadPool>
 #include <QTimer>
@@ -250,6 +254,29 @@ TEST_F(LogDetailTest, LoadsAndRefreshesRaceAsTheyShould)
     gone->show();
     gone.reset();
     M::answer(manual.logs[8], M::value(std::optional<ExecutionLog>(finished)));
+}
+
+TEST_F(LogDetailTest, EveryTabStopShowsItsFocusInBothAppearances)
+{
+    const CronJob job = saveJob();
+    const ExecutionLog run = saveRun(job, at(10, 11, 0), 2.0, 1, u"built\n"_s, u"failed\n"_s);
+    auto sheet = sheetFor(run, RunReader::from(history));
+    DesktopAppearance appearance;
+    VelmoraTheme::setAppearance(&appearance);
+    const auto restore = qScopeGuard([] { VelmoraTheme::setAppearance(nullptr); });
+    sheet->show();
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    settleReads();
+    for (AppearanceMode mode : {AppearanceMode::Light, AppearanceMode::Dark}) {
+        SCOPED_TRACE(mode == AppearanceMode::Dark ? "dark" : "light");
+        appearance.setOverride(mode);
+        const QList<test::ShownStop> stops =
+            test::walkShownStops(*sheet, *sheet->findChild<QWidget*>(u"closeButton"_s));
+        EXPECT_GE(stops.size(), 3);
+        const QString hidden = test::hiddenStops(stops);
+        EXPECT_TRUE(hidden.isEmpty()) << hidden.toStdString();
+    }
 }
 
 TEST_F(LogDetailTest, ARecordHandedOverWithOutputIsShownWithoutARead)

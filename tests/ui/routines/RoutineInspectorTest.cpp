@@ -8,15 +8,18 @@
 #include "ui/routines/ClaudeRoutineInspectorView.h"
 #include "ui/routines/ClaudeRoutineRunCard.h"
 
+#include "../kit/FocusRingProbe.h"
 #include "../kit/KitTestSupport.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPromise>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -403,6 +406,47 @@ TEST_F(RoutineInspectorTest, OnlyHttpsRunPagesAreOpened)
     rows(*view).at(2)->findChild<QMenu*>(QStringLiteral("runMenu"))->actions().constLast()->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("cse_c"));
     EXPECT_EQ(workspace.openedUrls.size(), 1);
+}
+
+TEST_F(RoutineInspectorTest, EveryTabStopShowsItsFocusInBothAppearances)
+{
+    const ClaudeRoutine routine = sampleRoutine();
+    store.setRuns(routine.id, {run("cse_a", "completed", "2026-03-01T09:15:00Z", QStringLiteral("https://claude.ai/code/a")),
+                               run("cse_b", "failed", "2026-02-28T09:15:00Z")});
+    auto view = open(routine);
+    api.answer({resultEvent("完了しました。")});
+    ASSERT_TRUE(test::waitUntil([&] { return store.loadingSessions().isEmpty(); }));
+    flushDeletes();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    for (AppearanceMode mode : {AppearanceMode::Light, AppearanceMode::Dark}) {
+        SCOPED_TRACE(mode == AppearanceMode::Dark ? "dark" : "light");
+        setMode(mode);
+        const QList<test::ShownStop> stops = test::walkShownStops(*view, *one(*view, "closeButton"));
+        EXPECT_GE(stops.size(), 4);
+        const QString hidden = test::hiddenStops(stops);
+        EXPECT_TRUE(hidden.isEmpty()) << hidden.toStdString();
+    }
+}
+
+TEST_F(RoutineInspectorTest, AVerdictChosenFromTheKeyboardLeavesTheFocusOnTheRebuiltButton)
+{
+    const ClaudeRoutine routine = sampleRoutine();
+    store.setRuns(routine.id, {run("cse_a", "completed", "2026-03-01T09:15:00Z")});
+    auto view = open(routine);
+    api.answer({resultEvent("権限がありません")});
+    ASSERT_TRUE(test::waitUntil([&] { return metric(*view, "goalMetric") == QStringLiteral("未達"); }));
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QToolButton* button = view->findChild<ClaudeRoutineRunCard*>()->overrideButton();
+    button->setFocus(Qt::TabFocusReason);
+
+    triggerMenu(button, QStringLiteral("達成"));
+    ASSERT_EQ(metric(*view, "goalMetric"), QStringLiteral("達成"));
+    QToolButton* rebuilt = view->findChild<ClaudeRoutineRunCard*>()->overrideButton();
+    EXPECT_NE(rebuilt, button);
+    EXPECT_TRUE(rebuilt->hasFocus()) << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName())
+                                                                      : "none");
 }
 
 TEST_F(RoutineInspectorTest, RendersInLightAndDark)
