@@ -132,5 +132,17 @@ TEST_F(KeyboardStopsTest, MainWindow_OverviewAndJobList)
     }
 }
 
+TEST_F(KeyboardStopsTest, MainWindow_FirstRunOverviewAndEmptyList)
+{
+    MainWindowView& root = startActiveWindow();
+    QWidget& window = *application->mainWindow();
+    for (SidebarItem item : {SidebarItem::Overview, SidebarItem::AllJobs, SidebarItem::Automations}) {
+        SCOPED_TRACE(toString(item).toStdString());
+        root.setSidebarItem(item);
+        QTest::qWait(100);
+        expectEveryStopShows(window, [&] { return root.searchField(); }, 5);
+    }
+}
+
 } // namespace
 } // namespace velmora::test

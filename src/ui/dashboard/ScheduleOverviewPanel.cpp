@@ -10,6 +10,7 @@
 #include "ui/kit/Surfaces.h"
 #include "ui/kit/VelmoraCard.h"
 #include "ui/kit/VelmoraTheme.h"
+#include "ui/kit/WorkFocus.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
@@ -262,7 +263,8 @@ void ScheduleOverviewPanel::enableInspection()
     m_grid->setTracking(true);
     m_axis->setTracking(true);
     if (m_inspectButton) {
-        m_inspectButton->hide();
+        // Pressed from the keyboard, it leaves the focus on the card it covered, not on the next control.
+        WorkFocus::set(*m_inspectButton, false, true);
         m_inspectButton->deleteLater();
         m_inspectButton = nullptr;
     }

@@ -361,6 +361,21 @@ TEST_F(DashboardPageTest, Attention_ACardOfTheSameShapeUpdatesItsRowsInPlaceAndT
     EXPECT_EQ(opened.last(), rebuilt.entries.first().job.id);
 }
 
+TEST_F(DashboardPageTest, Panel_InspectionStartedWithSpaceLeavesTheFocusOnTheCardItCovered)
+{
+    show(1400, test::sampleDashboardInputs(kNow));
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ScheduleOverviewPanel* panel = page.schedulePanel();
+    QAbstractButton* inspect = panel->inspectButton();
+    ASSERT_NE(inspect, nullptr);
+    inspect->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(inspect, Qt::Key_Space);
+    ASSERT_TRUE(panel->isInspectionEnabled());
+    // Not handed on to the next control, whose ring would say the keys are there.
+    EXPECT_EQ(QApplication::focusWidget(), panel);
+}
+
 TEST_F(DashboardPageTest, Panel_InspectionSurvivesNewInputsAndThePointerFocusesCells)
 {
     const DashboardInputs inputs = test::sampleDashboardInputs(kNow);
