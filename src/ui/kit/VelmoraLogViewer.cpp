@@ -11,8 +11,10 @@
 #include "ui/kit/VelmoraLogTextView.h"
 #include "ui/kit/VelmoraSpinner.h"
 #include "ui/kit/VelmoraTheme.h"
+#include "ui/kit/WorkFocus.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -34,17 +36,31 @@ namespace {
 const QString kCopyTitle = QStringLiteral("ログをコピー");
 const QString kCopiedTitle = QStringLiteral("コピー済み");
 
-/** The output's rounded, opaque backing with a hairline edge. */
+/**
+ * The output's rounded, opaque backing with a hairline edge; the focus ring of the text view in it, which lets
+ * the backing show through.
+ */
 class LogBodyFrame : public QWidget
 {
 public:
-    using QWidget::QWidget;
+    explicit LogBodyFrame(QWidget* parent)
+        : QWidget(parent)
+    {
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+            if ((old && isAncestorOf(old)) || (now && isAncestorOf(now))) {
+                update();
+            }
+        });
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
         Surfaces::solidSurface(painter, Surfaces::reserveBorder(rect()), 12, VelmoraTheme::border(this), this);
+        if (const QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
+            Surfaces::focusRing(painter, QRectF(rect()), VelmoraTheme::info(this), 12);
+        }
     }
 };
 
@@ -87,6 +103,26 @@ protected:
         const QColor tint = VelmoraTheme::info(this);
         SymbolProvider::paint(painter, QRectF(rect()), u"ellipsis"_sym,
                               isDown() ? VelmoraTheme::withOpacity(tint, 0.7) : tint);
+        if (hasFocus()) {
+            Surfaces::focusRing(painter, QRectF(rect()), tint, 6);
+        }
+    }
+};
+
+/** "最新へ移動": a flat text button, with the focus ring the platform's flat button leaves out. */
+class JumpButton : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPushButton::paintEvent(event);
+        if (hasFocus()) {
+            QPainter painter(this);
+            Surfaces::focusRing(painter, QRectF(rect()), VelmoraTheme::info(this), 6);
+        }
     }
 };
 
@@ -264,7 +300,7 @@ void VelmoraLogViewer::buildFooter(QVBoxLayout* column)
     m_pausedLabel->setText(QStringLiteral("· 一時停止中"));
     footer->addWidget(m_pausedLabel);
     footer->addStretch(1);
-    auto* jump = new QPushButton(QStringLiteral("最新へ移動"), this);
+    auto* jump = new JumpButton(QStringLiteral("最新へ移動"), this);
     jump->setObjectName(QStringLiteral("jumpToLatestButton"));
     jump->setFlat(true);
     jump->setFont(VelmoraTheme::ui(12));
@@ -539,6 +575,8 @@ void VelmoraLogViewer::ensureTextView()
         return;
     }
     m_textView = new VelmoraLogTextView(m_body);
+    // Made after the footer: Tab reaches it between the header and the footer, where it reads.
+    setTabOrder(m_errorLabel, m_textView);
     m_bodyLayout->addWidget(m_textView);
     connect(m_textView, &VelmoraLogTextView::followsTailChanged, this, [this](bool follows) {
         setFollowing(follows);
@@ -581,8 +619,9 @@ void VelmoraLogViewer::refreshControls()
     // The button's own help text replaces its title as the tooltip.
     m_copyButton->setToolTip(
         QStringLiteral("表示中のログをコピーします。共有前に機密情報が含まれていないか確認してください。"));
-    m_copyButton->setEnabled(!m_text.isEmpty() && !m_loading && !m_preparing);
-    m_refreshButton->setEnabled(!m_loading);
+    // A load disables both buttons for a moment (every few seconds while live): the focus on either comes back.
+    WorkFocus::set(*m_copyButton, true, !m_text.isEmpty() && !m_loading && !m_preparing);
+    WorkFocus::set(*m_refreshButton, true, !m_loading);
 
     m_errorRow->setVisible(m_error.has_value());
     if (m_error) {
@@ -593,7 +632,8 @@ void VelmoraLogViewer::refreshControls()
     m_footerSpinner->setVisible(m_loading || m_preparing);
     m_updatedLabel->setText(LogViewerText::updatedText(m_updatedAt, QLocale::system(), QTimeZone::systemTimeZone()));
     m_pausedLabel->setVisible(!m_live && m_liveAvailable);
-    m_jumpButton->setVisible(!m_following && !m_output.isEmpty());
+    // Once it has jumped, its focus goes to the output it brought to the end.
+    WorkFocus::set(*m_jumpButton, !m_following && !m_output.isEmpty(), true, m_textView);
     m_sizeLabel->setText(m_sizeText);
     // A text being prepared has no size yet: the one shown is the earlier text's.
     m_sizeLabel->setVisible(m_showsSize && !m_preparing);

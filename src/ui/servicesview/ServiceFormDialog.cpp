@@ -2,6 +2,7 @@
 
 #include "services/launchd/ServiceStore.h"
 #include "ui/editor/FormBox.h"
+#include "ui/kit/ScrollFocus.h"
 #include "ui/kit/Surfaces.h"
 #include "ui/kit/SymbolProvider.h"
 #include "ui/kit/VelmoraCloseButton.h"
@@ -23,6 +24,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -107,6 +109,46 @@ private:
     ServiceSymbol* m_mark;
 };
 
+/** The agent picker: the platform's combo box, which marks its focus too faintly to see, with the sheets' ring. */
+class AgentPicker : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QComboBox::paintEvent(event);
+        if (hasFocus()) {
+            QPainter painter(this);
+            Surfaces::focusRing(painter, QRectF(rect()), VelmoraTheme::info(this), 4);
+        }
+    }
+};
+
+/**
+ * The XML editor: Tab indents, so Ctrl+Tab and Ctrl+Shift+Tab move on, as they leave a text view elsewhere on
+ * the desktop; without them the keyboard could not leave it.
+ */
+class XmlEditor : public QPlainTextEdit
+{
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+        if (tab && event->modifiers().testFlag(Qt::ControlModifier)) {
+            // The editor's own focusNextPrevChild refuses while Tab is its input.
+            QAbstractScrollArea::focusNextPrevChild(event->key() == Qt::Key_Tab
+                                                    && !event->modifiers().testFlag(Qt::ShiftModifier));
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+};
+
 QLineEdit* lineEdit(bool mono, const char* name)
 {
     auto* edit = new QLineEdit;
@@ -117,9 +159,8 @@ QLineEdit* lineEdit(bool mono, const char* name)
     return edit;
 }
 
-QPlainTextEdit* textEdit(const char* name, const QFont& font)
+QPlainTextEdit* textEdit(QPlainTextEdit* edit, const char* name, const QFont& font)
 {
-    auto* edit = new QPlainTextEdit;
     edit->setObjectName(QLatin1String(name));
     edit->setFrameShape(QFrame::NoFrame);
     edit->setFont(font);
@@ -242,8 +283,7 @@ QWidget* ServiceFormDialog::buildBody()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // Not a stop of its own (it would show no mark); Tab into a field scrolls that field into view.
-    scroll->setFocusPolicy(Qt::NoFocus);
+    ScrollFocus::follow(*scroll);
     scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
@@ -307,7 +347,7 @@ QWidget* ServiceFormDialog::buildBody()
     pickerColumn->setContentsMargins(0, 0, 0, 0);
     pickerColumn->setSpacing(10);
     pickerColumn->addWidget(new VelmoraSectionHeader(QStringLiteral("検出したLaunchAgent")));
-    m_picker = new QComboBox;
+    m_picker = new AgentPicker;
     m_picker->setObjectName(QStringLiteral("serviceAgentPicker"));
     m_picker->setAccessibleName(QStringLiteral("検出したLaunchAgent"));
     m_picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -335,7 +375,7 @@ QWidget* ServiceFormDialog::buildBody()
     xmlFrame->setMarksFocus(true);
     auto* xmlInside = new QVBoxLayout(xmlFrame);
     xmlInside->setContentsMargins(14, 12, 14, 12);
-    m_xmlEdit = textEdit("serviceXmlEditor", VelmoraTheme::mono(13));
+    m_xmlEdit = textEdit(new XmlEditor, "serviceXmlEditor", VelmoraTheme::mono(13));
     m_xmlEdit->setAccessibleName(QStringLiteral("LaunchAgent設定XML"));
     m_xmlEdit->setMinimumHeight(260);
     m_xmlEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -370,7 +410,7 @@ QWidget* ServiceFormDialog::buildBody()
     m_directoryError = formText(QString(), 13, ThemeColor::Danger);
     m_directoryError->setObjectName(QStringLiteral("serviceDirectoryError"));
     commandColumn->addWidget(m_directoryError);
-    m_commandEdit = textEdit("serviceCommandField", VelmoraTheme::mono(14));
+    m_commandEdit = textEdit(new QPlainTextEdit, "serviceCommandField", VelmoraTheme::mono(14));
     const int line = QFontMetrics(m_commandEdit->font()).lineSpacing();
     m_commandEdit->setMinimumHeight(line * 3 + 10);
     m_commandEdit->setMaximumHeight(line * 6 + 10);
@@ -521,7 +561,17 @@ void ServiceFormDialog::refresh()
 
 void ServiceFormDialog::showRefusal()
 {
-    // The message stands last in the scroll area, below whatever the user was editing: bring it into view.
+    if (!m_model->busy()) {
+        QWidget* target = m_focusBeforeBusy;
+        if (!target || !isAncestorOf(target) || !target->isVisible() || !target->isEnabled()) {
+            target = m_saveButton->isEnabled() ? static_cast<QWidget*>(m_saveButton) : m_nameEdit;
+        }
+        if (!isAncestorOf(focusWidget())) {
+            target->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    // The message stands last in the scroll area, below whatever the user was editing: bring it into view, after
+    // the focus has come back, which scrolls to its own control.
     if (!m_formErrorRow->isHidden()) {
         // Lay out now, inside out: the wrapped message, the column's height in the scroll area, the column.
         m_formErrorRow->layout()->activate();
@@ -529,16 +579,6 @@ void ServiceFormDialog::showRefusal()
         QCoreApplication::sendEvent(m_scroll, &relayout);
         m_scroll->widget()->layout()->activate();
         m_scroll->ensureWidgetVisible(m_formErrorRow, 0, 24);
-    }
-    if (m_model->busy()) {
-        return;
-    }
-    QWidget* target = m_focusBeforeBusy;
-    if (!target || !isAncestorOf(target) || !target->isVisible() || !target->isEnabled()) {
-        target = m_saveButton->isEnabled() ? static_cast<QWidget*>(m_saveButton) : m_nameEdit;
-    }
-    if (!isAncestorOf(focusWidget())) {
-        target->setFocus(Qt::OtherFocusReason);
     }
 }
 

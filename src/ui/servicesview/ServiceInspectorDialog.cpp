@@ -1,6 +1,7 @@
 #include "ui/servicesview/ServiceInspectorDialog.h"
 
 #include "services/launchd/ServiceStore.h"
+#include "ui/kit/ScrollFocus.h"
 #include "ui/kit/Surfaces.h"
 #include "ui/kit/SymbolProvider.h"
 #include "ui/kit/VelmoraCard.h"
@@ -13,6 +14,7 @@
 #include "ui/kit/VelmoraSecondaryButton.h"
 #include "ui/kit/VelmoraSpinner.h"
 #include "ui/kit/VelmoraTheme.h"
+#include "ui/kit/WorkFocus.h"
 #include "ui/prompt/Prompter.h"
 #include "ui/servicesview/ServiceFormDialog.h"
 #include "ui/servicesview/ServiceGlassPanel.h"
@@ -56,10 +58,27 @@ QFrame* inspectorDivider()
     return line;
 }
 
+/** The disclosure toggle's button: the platform's flat tool button draws no mark for the keyboard focus. */
+class DisclosureButton : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QToolButton::paintEvent(event);
+        if (hasFocus()) {
+            QPainter painter(this);
+            Surfaces::focusRing(painter, QRectF(rect()), VelmoraTheme::info(this), 6);
+        }
+    }
+};
+
 /** A disclosure toggle: an arrow and a title; the content beside it shows while it is open. */
 QToolButton* disclosure(const QString& title, qreal size, QWidget* content, const char* name)
 {
-    auto* toggle = new QToolButton;
+    auto* toggle = new DisclosureButton;
     toggle->setObjectName(QLatin1String(name));
     toggle->setText(title);
     toggle->setCheckable(true);
@@ -108,6 +127,7 @@ ServiceInspectorDialog::ServiceInspectorDialog(ServiceStore& store, WindowVisibi
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_scroll->viewport()->setAutoFillBackground(false);
+    ScrollFocus::follow(*m_scroll);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* stack = new QVBoxLayout(content);
@@ -366,10 +386,13 @@ void ServiceInspectorDialog::refresh()
     m_port->setText(QStringLiteral("ポート ") + QString::number(service.port.value_or(0)));
     const bool busy = model.busy();
     m_spinner->setVisible(busy);
-    m_startButton->setVisible(model.startShown());
-    m_startButton->setEnabled(!busy);
-    m_stopButton->setEnabled(model.stopEnabled());
-    m_restartButton->setEnabled(model.restartEnabled());
+    // An action disables its button while it runs; the focus comes back to it, or to the one that took its
+    // place: 停止 after 開始 and the other way round, so each of the two is set once more once both have changed.
+    for (int pass = 0; pass < 2; ++pass) {
+        WorkFocus::set(*m_startButton, model.startShown(), !busy, m_stopButton);
+        WorkFocus::set(*m_stopButton, true, model.stopEnabled(), m_startButton);
+    }
+    WorkFocus::set(*m_restartButton, true, model.restartEnabled(), m_startButton);
     const std::optional<QString> hint = model.controlHint();
     m_controlHint->setVisible(hint.has_value());
     m_controlHint->setText(hint.value_or(QString()));
@@ -378,7 +401,7 @@ void ServiceInspectorDialog::refresh()
     m_detailBanner->setVisible(detail.has_value());
     m_detailText->setText(detail.value_or(QString()));
 
-    m_editButton->setEnabled(model.editEnabled());
+    WorkFocus::set(*m_editButton, true, model.editEnabled());
     m_editButton->setToolTip(model.editToolTip());
     m_summary->setText(model.summary());
     m_directory->setText(orDash(service.workingDirectory));
@@ -387,14 +410,14 @@ void ServiceInspectorDialog::refresh()
     m_loginHelp->setText(model.autoStartHelp());
     m_loginSwitch->setAccessibleName(model.autoStartTitle());
     m_loginSwitch->setOn(model.autoStartOn());
-    m_loginSwitch->setEnabled(model.autoStartEnabled());
+    WorkFocus::set(*m_loginSwitch, true, model.autoStartEnabled());
     m_optionNote->setText(model.optionNote());
 
     m_lastResult->setText(ServicePresentation::lastResultText(status));
     m_lastResult->setRole(ServicePresentation::lastResultColor(status));
     m_hideButton->setText(model.hideTitle());
     m_hideButton->setAccessibleName(model.hideTitle());
-    m_hideButton->setEnabled(model.hideEnabled());
+    WorkFocus::set(*m_hideButton, true, model.hideEnabled());
     m_pid->setText(model.pidText());
     const std::optional<QString> listeners = model.listenersText();
     m_listenersRow->setVisible(listeners.has_value());
@@ -404,7 +427,7 @@ void ServiceInspectorDialog::refresh()
     m_plistRow->setVisible(service.isImported());
     m_plist->setText(orDash(service.importedPlistPath.value_or(QString())));
     m_fullCommand->setText(orDash(service.command));
-    m_removeButton->setEnabled(model.removeEnabled());
+    WorkFocus::set(*m_removeButton, true, model.removeEnabled());
     m_removeStopHint->setVisible(model.showsStopHints());
 }
 

@@ -1,5 +1,6 @@
 #include "ui/servicesview/ServiceRowWidget.h"
 
+#include "ui/kit/Surfaces.h"
 #include "ui/kit/SymbolProvider.h"
 #include "ui/kit/VelmoraBadge.h"
 #include "ui/kit/VelmoraLabel.h"
@@ -9,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -108,6 +110,16 @@ void ServiceRowWidget::setContent(const ManagedService& service, const ServicesL
     setAccessibleName(row.accessibleName);
     setAccessibleDescription(row.accessibleHint);
     setToolTip(QString());
+}
+
+void ServiceRowWidget::paintEvent(QPaintEvent* event)
+{
+    ServiceGlassPanel::paintEvent(event);
+    if (hasFocus()) {
+        // Inside the border, which keeps showing the hover.
+        QPainter painter(this);
+        Surfaces::focusRing(painter, QRectF(rect()).adjusted(2, 2, -2, -2), VelmoraTheme::info(this), 12);
+    }
 }
 
 void ServiceRowWidget::mousePressEvent(QMouseEvent* event)

@@ -2,6 +2,8 @@
 
 #include "platform/DatabaseChangeSignal.h"
 #include "services/launchd/ServiceStore.h"
+#include "ui/kit/ScrollFocus.h"
+#include "ui/kit/Surfaces.h"
 #include "ui/kit/SymbolProvider.h"
 #include "ui/kit/VelmoraBadge.h"
 #include "ui/kit/VelmoraCheckBox.h"
@@ -61,6 +63,9 @@ protected:
         const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
         SymbolProvider::paint(painter, box, m_symbol,
                               isDown() ? VelmoraTheme::textPrimary(this) : VelmoraTheme::textSecondary(this));
+        if (hasFocus()) {
+            Surfaces::focusRing(painter, QRectF(rect()), VelmoraTheme::info(this), width() / 2.0);
+        }
     }
 
 private:
@@ -109,6 +114,7 @@ ServicesView::ServicesView(ServiceStore& store, WindowVisibility& visibility, Pr
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    ScrollFocus::follow(*m_scroll);
     auto* rows = new QWidget;
     rows->setAutoFillBackground(false);
     m_rowsLayout = new QVBoxLayout(rows);
@@ -282,6 +288,10 @@ void ServicesView::syncRows()
             ServiceRowWidget* row = m_rows.value(order.at(i));
             m_rowsLayout->removeWidget(row);
             m_rowsLayout->insertWidget(i, row);
+            // Tab goes down the list as it reads, not in the order the rows were made.
+            if (i > 0) {
+                QWidget::setTabOrder(m_rows.value(order.at(i - 1)), row);
+            }
         }
         m_rowOrder = order;
     }

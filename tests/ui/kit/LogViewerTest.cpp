@@ -1,3 +1,4 @@
+#include "FocusRingProbe.h"
 #include "core/text/LogPresentation.h"
 #include "ui/kit/VelmoraLogPicker.h"
 #include "ui/kit/VelmoraLogTextView.h"
@@ -214,6 +215,63 @@ TEST(LogViewer, FollowsTheTailOnlyWhileAtTheEnd)
     child<QAction>(viewer, "followTailAction")->trigger();
     EXPECT_TRUE(viewer.following());
     EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+TEST(LogViewer, Keyboard_EveryStopShowsAndAPressedButtonKeepsTheFocusThroughALoad)
+{
+    ShownViewer shownViewer;
+    VelmoraLogViewer& viewer = shownViewer.viewer;
+    viewer.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
+    // The caller's side of a refresh: it loads, hands over the new text, and has loaded.
+    QObject::connect(&viewer, &VelmoraLogViewer::refreshRequested, &viewer, [&viewer] { viewer.setLoading(true); });
+    const auto loaded = [&viewer](int lines) {
+        viewer.setText(numberedLines(lines));
+        viewer.setLoading(false);
+        QApplication::processEvents();
+    };
+    viewer.setText(numberedLines(300));
+    viewer.setError(QStringLiteral("ファイルを読めません"));
+    shownViewer.bar()->setValue(0);
+    ASSERT_TRUE(shown(viewer, "jumpToLatestButton"));
+
+    // Every stop shows its focus; the output and the jump come after the header, where they read.
+    const QList<test::ShownStop> stops = test::walkShownStops(viewer, *child<QWidget>(viewer, "stdoutSegmentButton"));
+    QStringList names;
+    for (const test::ShownStop& stop : stops) {
+        names.append(stop.widget->objectName());
+    }
+    const qsizetype refresh = names.indexOf(QStringLiteral("refreshLogButton"));
+    const qsizetype output = names.indexOf(QStringLiteral("logTextView"));
+    const qsizetype jump = names.indexOf(QStringLiteral("jumpToLatestButton"));
+    EXPECT_TRUE(names.contains(QStringLiteral("logOptionsButton"))) << names.join(u", ").toStdString();
+    EXPECT_TRUE(refresh >= 0 && refresh < output && output < jump) << names.join(u", ").toStdString();
+    EXPECT_EQ(test::hiddenStops(stops).toStdString(), "");
+
+    // Refresh disables itself while it loads: it has the focus again once the text is in.
+    auto* refreshButton = child<QAbstractButton>(viewer, "refreshLogButton");
+    refreshButton->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(refreshButton, Qt::Key_Space);
+    ASSERT_FALSE(refreshButton->isEnabled());
+    loaded(310);
+    EXPECT_EQ(QApplication::focusWidget(), refreshButton);
+
+    // So does copy, which each live reload disables for a moment.
+    auto* copy = child<QAbstractButton>(viewer, "copyLogButton");
+    copy->setFocus(Qt::TabFocusReason);
+    viewer.setLoading(true);
+    ASSERT_FALSE(copy->isEnabled());
+    loaded(320);
+    EXPECT_EQ(QApplication::focusWidget(), copy);
+
+    // "最新へ移動" goes once it has jumped: the focus goes to the output it brought to the end.
+    shownViewer.bar()->setValue(0);
+    auto* jumpButton = child<QAbstractButton>(viewer, "jumpToLatestButton");
+    jumpButton->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(jumpButton, Qt::Key_Space);
+    ASSERT_FALSE(jumpButton->isVisible());
+    ASSERT_EQ(QApplication::focusWidget(), viewer.textView());
+    EXPECT_TRUE(test::measureShownStop(viewer, *viewer.textView()).shows());
 }
 
 TEST(LogViewer, SelectionIsKeptClampedAndStopsScrolling)

@@ -361,6 +361,48 @@ TEST_F(ServiceFormTest, TabStops_FollowTheReadingOrderAndEachShowsItsFocusInBoth
     VelmoraTheme::setAppearance(nullptr);
 }
 
+TEST_F(ServiceFormTest, TabStops_EveryModeShowsEachStopOnScreenInBothAppearances)
+{
+    writeAgent(QStringLiteral("com.example.found"));
+    const ManagedService agent =
+        manager().importAgent(writeAgent(QStringLiteral("com.example.edited")), QStringLiteral("Edited"), std::nullopt);
+    refresh();
+    AppAppearance appearance;
+    const struct
+    {
+        const char* what;
+        std::optional<ManagedService> editing;
+        bool importing;
+        const char* inside; // a stop only that mode has
+    } modes[] = {
+        {"new command", std::nullopt, false, "serviceCommandField"},
+        {"new import", std::nullopt, true, "serviceAgentPicker"},
+        {"imported agent with its XML", agent, true, "serviceXmlEditor"},
+    };
+    for (const AppearanceMode mode : AppAppearance::modes) {
+        appearance.set(mode);
+        for (const auto& row : modes) {
+            SCOPED_TRACE(std::string(row.what) + ", " + AppAppearance::name(mode));
+            auto sheet = dialog(row.editing);
+            sheet->model().setImporting(row.importing);
+            sheet->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+            QWidget* close = sheet->findChild<QWidget*>(QStringLiteral("serviceFormCloseButton"));
+            // The second lap starts with the body scrolled to its end by the first.
+            for (int lap = 0; lap < 2; ++lap) {
+                const QList<ShownStop> stops = walkShownStops(*sheet, *close);
+                QStringList names;
+                for (const ShownStop& stop : stops) {
+                    names.append(stop.widget->objectName());
+                }
+                EXPECT_TRUE(names.contains(QLatin1String(row.inside))) << names.join(u", ").toStdString();
+                EXPECT_TRUE(names.contains(QStringLiteral("serviceFormCancelButton"))) << names.join(u", ").toStdString();
+                EXPECT_EQ(hiddenStops(stops), QString()) << "lap " << lap + 1;
+            }
+        }
+    }
+}
+
 TEST_F(ServiceFormTest, SaveNewCommand_StoresTheRecordAsTypedAndStartsNothing)
 {
     auto model = form();

@@ -1,5 +1,6 @@
 #include "ServicesFixture.h"
 
+#include "../kit/FocusRingProbe.h"
 #include "ui/kit/VelmoraLogViewer.h"
 #include "ui/kit/VelmoraPrimaryButton.h"
 #include "ui/kit/VelmoraSecondaryButton.h"
@@ -13,7 +14,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <sys/stat.h>
 
@@ -79,6 +83,43 @@ protected:
     QString logPath(const ManagedService& service, bool errorStream = false) const
     {
         return manager().outputPath(service, errorStream);
+    }
+
+    /** The sheet open and active, its log read, its two disclosures open, so every control is there. */
+    std::unique_ptr<ServiceInspectorDialog> openedInspector(const ManagedService& service)
+    {
+        auto sheet = inspector(service);
+        sheet->open();
+        sheet->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+        readLogs();
+        for (const char* toggle : {"serviceOptionsToggle", "serviceTechnicalToggle"}) {
+            sheet->findChild<QAbstractButton*>(QLatin1String(toggle))->setChecked(true);
+        }
+        QCoreApplication::processEvents();
+        return sheet;
+    }
+
+    void readLogs()
+    {
+        while (!m_logs.pending.isEmpty()) {
+            m_logs.finish(0);
+        }
+    }
+
+    /** Presses Tab from the focused control until `target` has the focus, as a keyboard user gets there. */
+    static bool tabTo(QWidget* target)
+    {
+        for (int i = 0; i < 60 && QApplication::focusWidget() != target; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        return QApplication::focusWidget() == target;
+    }
+
+    static QString focusName()
+    {
+        const QWidget* focused = QApplication::focusWidget();
+        return focused ? focused->objectName() + u' ' + QLatin1String(focused->metaObject()->className()) : QStringLiteral("none");
     }
 
     ManagedService m_web;
@@ -217,6 +258,86 @@ TEST_F(ServiceInspectorTest, Sheet_FollowsTheRecordAndClosesWhenItIsGone)
     manager().remove(gone);
     refresh();
     EXPECT_EQ(finished.count(), 1);
+}
+
+TEST_F(ServiceInspectorTest, Keyboard_ThePressedControlKeepsTheFocusOrHandsItToTheOneInItsPlace)
+{
+    writeFile(logPath(m_web), "listening\n");
+    const struct
+    {
+        const char* what;
+        bool running;
+        const char* pressed;
+        const char* focused;
+    } presses[] = {
+        {"開始 gives way to 停止", false, "startButton", "stopButton"},
+        {"停止 gives way to 開始", true, "stopButton", "startButton"},
+        {"再起動", true, "restartButton", "restartButton"},
+        {"ログイン時に起動", false, "loginToggleSwitch", "loginToggleSwitch"},
+        {"一覧から非表示", false, "hideButton", "hideButton"},
+        {"the log's refresh", false, "refreshLogButton", "refreshLogButton"},
+    };
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.what);
+        if (press.running) {
+            setLoaded(m_web, 100);
+        } else {
+            setUnloaded(m_web);
+        }
+        refresh();
+        auto sheet = openedInspector(m_web);
+        auto* pressed = sheet->findChild<QWidget*>(QLatin1String(press.pressed));
+        auto* focused = sheet->findChild<QWidget*>(QLatin1String(press.focused));
+        ASSERT_TRUE(pressed && focused);
+        sheet->findChild<QWidget*>(QStringLiteral("serviceInspectorCloseButton"))->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(tabTo(pressed)) << focusName().toStdString();
+
+        QTest::keyClick(pressed, Qt::Key_Space);
+        readLogs();
+        ASSERT_TRUE(settle());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), focused) << focusName().toStdString();
+        const ShownStop shown = measureShownStop(*sheet, *focused);
+        EXPECT_TRUE(shown.shows()) << shown.changedPixels << " px, on screen " << shown.onScreen;
+    }
+}
+
+TEST_F(ServiceInspectorTest, TabStops_EachShowsItsFocusOnScreenInBothAppearances)
+{
+    writeFile(logPath(m_web), "listening\n");
+    setLoaded(m_web, 100);
+    refresh();
+    AppAppearance appearance;
+    for (const AppearanceMode mode : AppAppearance::modes) {
+        SCOPED_TRACE(AppAppearance::name(mode));
+        appearance.set(mode);
+        auto sheet = openedInspector(m_web);
+        QWidget* close = sheet->findChild<QWidget*>(QStringLiteral("serviceInspectorCloseButton"));
+        // The first lap leaves the cards scrolled to their end; on the second the Tab from the header has to
+        // bring the log's controls back into view.
+        for (int lap = 0; lap < 2; ++lap) {
+            SCOPED_TRACE(lap == 0 ? "first lap" : "second lap");
+            const QList<ShownStop> stops = walkShownStops(*sheet, *close);
+            QStringList names;
+            for (const ShownStop& stop : stops) {
+                names.append(stop.widget->objectName());
+            }
+            for (const char* name : {"stopButton", "restartButton", "stdoutSegmentButton", "logOptionsButton",
+                                     "refreshLogButton", "logTextView", "serviceOptionsToggle", "loginToggleSwitch",
+                                     "hideButton", "copyCommandButton"}) {
+                EXPECT_TRUE(names.contains(QLatin1String(name))) << name << " missing from " << names.join(u", ").toStdString();
+            }
+            EXPECT_EQ(hiddenStops(stops), QString());
+        }
+        // Shift+Tab from the header reaches the last card's last control and brings it into view.
+        sheet->findChild<QScrollArea*>(QStringLiteral("serviceInspectorScroll"))->verticalScrollBar()->setValue(0);
+        close->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(close, Qt::Key_Backtab);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        const ShownStop last = measureShownStop(*sheet, *QApplication::focusWidget());
+        EXPECT_TRUE(last.shows()) << focusName().toStdString() << ": " << last.changedPixels << " px, on screen "
+                                  << last.onScreen;
+    }
 }
 
 /** How far the darkest ink (the label, not the edge) stays from each side of `button` as drawn. */

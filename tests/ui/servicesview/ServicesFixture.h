@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/launchd/ServiceError.h"
+#include "platform/linux/DesktopAppearance.h"
 #include "services/launchd/FakeServiceRunner.h"
 #include "services/launchd/PostedChangeSignal.h"
 #include "services/launchd/ServiceManager.h"
@@ -11,7 +12,10 @@
 #include "support/RecordingPrompter.h"
 #include "support/SignalWait.h"
 #include "support/TempHome.h"
+#include "ui/kit/ApplicationPalette.h"
+#include "ui/kit/VelmoraTheme.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QHash>
 #include <QMutex>
@@ -28,6 +32,42 @@ inline void PrintTo(const QString& text, std::ostream* os)
 }
 
 namespace velmora::test {
+
+/**
+ * The appearance as the application runs it: the theme follows the chosen mode and the platform's widgets
+ * (combo boxes, tool buttons) take the palette made from it. The test's own palette comes back at the end.
+ */
+class AppAppearance
+{
+public:
+    AppAppearance()
+    {
+        VelmoraTheme::setAppearance(&m_appearance);
+        m_palette = std::make_unique<ApplicationPalette>(m_appearance);
+    }
+    ~AppAppearance()
+    {
+        m_palette.reset();
+        QApplication::setPalette(m_saved);
+        VelmoraTheme::setAppearance(nullptr);
+    }
+    AppAppearance(const AppAppearance&) = delete;
+    AppAppearance& operator=(const AppAppearance&) = delete;
+
+    void set(AppearanceMode mode)
+    {
+        m_appearance.setOverride(mode);
+        QApplication::processEvents();
+    }
+
+    static constexpr AppearanceMode modes[] = {AppearanceMode::Light, AppearanceMode::Dark};
+    static const char* name(AppearanceMode mode) { return mode == AppearanceMode::Dark ? "dark" : "light"; }
+
+private:
+    QPalette m_saved = QApplication::palette();
+    DesktopAppearance m_appearance;
+    std::unique_ptr<ApplicationPalette> m_palette;
+};
 
 /**
  * A store over a temp-file database and home whose launchctl and lsof answer from a table the test

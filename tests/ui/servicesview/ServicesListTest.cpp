@@ -1,6 +1,7 @@
 #include "ServicesFixture.h"
 
 #include "../kit/ContrastProbe.h"
+#include "../kit/FocusRingProbe.h"
 
 #include "platform/linux/DesktopAppearance.h"
 #include "ui/kit/AuroraBackground.h"
@@ -24,6 +25,7 @@
 #include <QMouseEvent>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace velmora::test {
 namespace {
@@ -461,6 +463,56 @@ TEST_F(ServicesListTest, Screen_RowsNoticeProgressAndHover)
     ASSERT_TRUE(settle());
     view.sync();
     EXPECT_TRUE(view.findChild<QWidget*>(QStringLiteral("servicesProgress"))->isHidden());
+}
+
+TEST_F(ServicesListTest, TabStops_EveryRowShowsItsFocusAndComesIntoViewInBothAppearances)
+{
+    refresh();
+    AppAppearance appearance;
+    for (const AppearanceMode mode : AppAppearance::modes) {
+        SCOPED_TRACE(AppAppearance::name(mode));
+        appearance.set(mode);
+        // Too short for the four rows: the keyboard has to scroll to the last ones.
+        ServicesView view(*m_store, m_visibility, m_prompter, m_clock, nullptr);
+        view.resize(900, 360);
+        view.show();
+        view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+        auto* toggle = view.findChild<QCheckBox*>(QStringLiteral("servicesShowHiddenToggle"));
+        toggle->setChecked(true);
+        m_store->setNotice(QStringLiteral("再表示しました。"));
+        view.sync();
+        for (int lap = 0; lap < 2; ++lap) {
+            SCOPED_TRACE(lap == 0 ? "first lap" : "second lap, the list scrolled to its end");
+            const QList<ShownStop> stops = walkShownStops(view, *toggle);
+            // Down the list as it reads, the hidden row that came with the toggle in its place too.
+            QStringList rows;
+            for (const ShownStop& stop : stops) {
+                if (auto* row = qobject_cast<ServiceRowWidget*>(stop.widget)) {
+                    rows.append(row->serviceId());
+                }
+            }
+            QStringList listed;
+            for (const ManagedService& service : view.model().filtered()) {
+                listed.append(service.id);
+            }
+            EXPECT_EQ(rows, listed);
+            EXPECT_EQ(listed.size(), 4);
+            EXPECT_EQ(hiddenStops(stops), QString());
+        }
+
+        // Closing the notice with the keyboard hands the focus to the first row, which moves up into its place.
+        auto* close = view.findChild<QAbstractButton*>(QStringLiteral("servicesNoticeClose"));
+        close->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(close, Qt::Key_Space);
+        view.sync();
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(close->isVisible());
+        ServiceRowWidget* first = view.rowWidget(view.model().filtered().constFirst().id);
+        ASSERT_EQ(QApplication::focusWidget(), first)
+            << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "none");
+        EXPECT_TRUE(measureShownStop(view, *first).shows());
+    }
 }
 
 TEST_F(ServicesListTest, HiddenToggle_StandsOutFromTheScreenInBothAppearances)
