@@ -16,6 +16,7 @@
 #include "ui/kit/VelmoraPrimaryButton.h"
 #include "ui/kit/VelmoraSecondaryButton.h"
 #include "ui/kit/VelmoraTheme.h"
+#include "ui/kit/WorkFocus.h"
 #include "ui/prompt/Prompter.h"
 #include "ui/tray/PopoverSwitch.h"
 
@@ -682,8 +683,9 @@ void JobFormDialog::refresh()
     }
 
     const bool folderShown = model.showWorkingDir() || !model.workingDirectory().isEmpty();
-    m_addFolderButton->setVisible(!folderShown);
     m_folderSection->setVisible(folderShown);
+    // The folder's field takes the button's place, and its focus with it.
+    WorkFocus::set(*m_addFolderButton, !folderShown, true, m_folderEdit);
     setTextKeepingCursor(m_folderEdit, model.workingDirectory());
     m_folderBox->setOutline(model.workingDirError() ? ThemeColor::Danger : ThemeColor::ControlBorder);
     m_folderError->setText(model.workingDirError().value_or(QString()));

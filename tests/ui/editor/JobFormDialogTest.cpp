@@ -440,8 +440,12 @@ TEST_F(JobFormDialogTest, FolderChooser_WritesAndChecksThePickedFolder)
 {
     open();
     EXPECT_TRUE(shown(u"addFolderButton"_s));
-    child<QAbstractButton>(u"addFolderButton"_s)->click();
+    // Pressed from the keyboard, the button hands its focus to the field that takes its place.
+    auto* add = child<QAbstractButton>(u"addFolderButton"_s);
+    add->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(add, Qt::Key_Space);
     EXPECT_FALSE(shown(u"addFolderButton"_s));
+    EXPECT_TRUE(child<QLineEdit>(u"folderLineEdit"_s)->hasFocus());
     EXPECT_FALSE(dialog->model().isDirty());
 
     child<QAbstractButton>(u"chooseFolderButton"_s)->click();
