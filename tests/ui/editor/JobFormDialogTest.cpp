@@ -17,6 +17,7 @@
 #include "ui/tray/PopoverSwitch.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -355,6 +357,31 @@ TEST_F(JobFormDialogTest, TabStops_FollowTheReadingOrderAndEachShowsItsFocusInBo
             }
         }
     }
+}
+
+TEST_F(JobFormDialogTest, TabFromTheHeaderOrFooter_ScrollsTheControlItReachesIntoView)
+{
+    open();
+    auto* scroll = child<QScrollArea>(u"formScrollArea"_s);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the form must scroll for this test";
+    const auto inView = [&](const QString& name) {
+        return scroll->viewport()->rect().contains(inViewport(child<QWidget>(name)));
+    };
+
+    // Scrolled to the end, Tab from the close button reaches the first kind card.
+    bar->setValue(bar->maximum());
+    child<QWidget>(u"closeButton"_s)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), child<QWidget>(u"kindCard_claudePrompt"_s));
+    EXPECT_TRUE(inView(u"kindCard_claudePrompt"_s)) << bar->value();
+
+    // Scrolled to the top, Shift+Tab from the footer reaches the form's last control.
+    bar->setValue(0);
+    child<QWidget>(u"cancelButton"_s)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), child<QWidget>(u"addFolderButton"_s));
+    EXPECT_TRUE(inView(u"addFolderButton"_s)) << bar->value();
 }
 
 TEST_F(JobFormDialogTest, CtrlReturn_SavesOnlyAValidFormEvenFromTheCommandEditor)
