@@ -96,8 +96,9 @@ public:
 
     QSize sizeHint() const override
     {
+        // Room around the title for the focus ring.
         const QFontMetrics metrics(VelmoraTheme::ui(14.5, FontWeight::Semibold));
-        return {metrics.horizontalAdvance(text()) + 4, metrics.height() + 4};
+        return {metrics.horizontalAdvance(text()) + 14, metrics.height() + 8};
     }
 
 protected:
@@ -111,6 +112,9 @@ protected:
         }
         painter.setPen(color);
         painter.drawText(rect(), Qt::AlignCenter, text());
+        if (hasFocus()) {
+            Surfaces::focusRing(painter, QRectF(rect()), VelmoraTheme::info(this), 6);
+        }
     }
 };
 
@@ -126,7 +130,8 @@ public:
 
     QSize sizeHint() const override
     {
-        const int side = int(SymbolProvider::boxSize(11));
+        // The cross with room around it for the focus ring.
+        const int side = int(SymbolProvider::boxSize(11)) + 2 * kRingRoom;
         return {side, side};
     }
 
@@ -134,9 +139,15 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        SymbolProvider::paint(painter, QRectF(rect()), u"xmark"_sym, VelmoraTheme::textTertiary(this),
-                              FontWeight::Semibold);
+        const QRectF box = QRectF(rect()).adjusted(kRingRoom, kRingRoom, -kRingRoom, -kRingRoom);
+        SymbolProvider::paint(painter, box, u"xmark"_sym, VelmoraTheme::textTertiary(this), FontWeight::Semibold);
+        if (hasFocus()) {
+            Surfaces::focusRing(painter, QRectF(rect()), VelmoraTheme::info(this), width() / 2.0);
+        }
     }
+
+private:
+    static constexpr int kRingRoom = 5;
 };
 
 } // namespace

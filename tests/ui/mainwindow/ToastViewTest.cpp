@@ -1,13 +1,18 @@
 #include "ui/mainwindow/ToastView.h"
 
+#include "platform/linux/DesktopAppearance.h"
 #include "support/FakeTimer.h"
 #include "support/SignalWait.h"
+#include "ui/kit/VelmoraTheme.h"
+
+#include "../kit/FocusRingProbe.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
@@ -94,6 +99,29 @@ TEST(ToastView, CardShowsTextAndUndoOnlyWithAnAction)
     EXPECT_EQ(undone, 1);
     EXPECT_FALSE(w.center.current());
     EXPECT_FALSE(w.card->isVisible());
+}
+
+TEST(ToastView, UndoAndCloseShowTheirFocusInBothAppearances)
+{
+    DesktopAppearance appearance;
+    VelmoraTheme::setAppearance(&appearance);
+    const auto restore = qScopeGuard([] { VelmoraTheme::setAppearance(nullptr); });
+    ToastWindow w;
+    w.center.show(QStringLiteral("「x」を削除しました"), ToastMessage::Kind::Info, [] {}, ToastMessage::restoreJobUndoTitle());
+    auto* undoButton = w.card->findChild<QAbstractButton*>(QStringLiteral("toastUndoButton"));
+    for (AppearanceMode mode : {AppearanceMode::Light, AppearanceMode::Dark}) {
+        SCOPED_TRACE(mode == AppearanceMode::Dark ? "dark" : "light");
+        appearance.setOverride(mode);
+        QList<test::ShownStop> cardStops;
+        for (const test::ShownStop& stop : test::walkShownStops(w.window, *undoButton)) {
+            if (w.card->isAncestorOf(stop.widget)) {
+                cardStops.append(stop);
+            }
+        }
+        EXPECT_EQ(cardStops.size(), 2);
+        const QString hidden = test::hiddenStops(cardStops);
+        EXPECT_TRUE(hidden.isEmpty()) << hidden.toStdString();
+    }
 }
 
 TEST(ToastView, LongTextIsCutToTwoLines)
