@@ -24,6 +24,12 @@ VelmoraLabel* text(qreal size, ThemeColor role, FontWeight weight = FontWeight::
     return label;
 }
 
+bool isActivation(const QKeyEvent* key)
+{
+    return (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+           && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space);
+}
+
 } // namespace
 
 ServiceRowWidget::ServiceRowWidget(const ManagedService& service, QWidget* parent)
@@ -150,9 +156,19 @@ void ServiceRowWidget::leaveEvent(QEvent* event)
     emit hoverLeft();
 }
 
+bool ServiceRowWidget::event(QEvent* event)
+{
+    // The main window binds Return to opening its list's selection; a focused row opens itself instead.
+    if (event->type() == QEvent::ShortcutOverride && isActivation(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return ServiceGlassPanel::event(event);
+}
+
 void ServiceRowWidget::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+    if (isActivation(event)) {
         emit activated();
         return;
     }
