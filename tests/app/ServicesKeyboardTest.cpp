@@ -114,10 +114,12 @@ TEST_F(ServicesKeyboardTest, Inspector_OpensFromTheFocusedRowAndItsHideButtonKee
 {
     MainWindowView& root = servicesPage();
     root.searchField()->setFocus(Qt::TabFocusReason);
-    ASSERT_NE(tabUntil([](QWidget* w) { return qobject_cast<ServiceRowWidget*>(w) != nullptr; }), nullptr);
+    auto* opened = qobject_cast<ServiceRowWidget*>(tabUntil([](QWidget* w) { return qobject_cast<ServiceRowWidget*>(w) != nullptr; }));
+    ASSERT_NE(opened, nullptr);
+    const QString id = opened->service().id;
     // Return opens the row, not the window's list selection it is bound to elsewhere.
     press(Qt::Key_Return);
-    auto* sheet = activeOfType<ServiceInspectorDialog>();
+    QPointer<ServiceInspectorDialog> sheet = activeOfType<ServiceInspectorDialog>();
     ASSERT_NE(sheet, nullptr);
 
     auto* hide = qobject_cast<QAbstractButton*>(tabUntil([](QWidget* w) { return w->objectName() == u"hideButton"_s; }));
@@ -131,6 +133,38 @@ TEST_F(ServicesKeyboardTest, Inspector_OpensFromTheFocusedRowAndItsHideButtonKee
         ASSERT_EQ(QApplication::focusWidget(), hide);
         EXPECT_TRUE(measureShownStop(*sheet, *hide).shows());
     }
+
+    // Hidden and shown again, the service has a new row, and the closed sheet hands the focus to it; hidden,
+    // its place goes to the row that stands there now, not to the window's first control.
+    ServicesView& page = *root.servicesView();
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !sheet; }));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == page.rowWidget(id); }))
+        << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "none");
+    const QStringList order = [&] {
+        QList<ServiceRowWidget*> rows = page.findChildren<ServiceRowWidget*>();
+        std::sort(rows.begin(), rows.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+        QStringList ids;
+        for (ServiceRowWidget* row : rows) {
+            ids.append(row->service().id);
+        }
+        return ids;
+    }();
+    const qsizetype place = order.indexOf(id);
+    ASSERT_GE(place, 0);
+    const QString successor = order.at(place + 1 < order.size() ? place + 1 : place - 1);
+
+    press(Qt::Key_Return);
+    sheet = activeOfType<ServiceInspectorDialog>();
+    ASSERT_NE(sheet, nullptr);
+    hide = qobject_cast<QAbstractButton*>(tabUntil([](QWidget* w) { return w->objectName() == u"hideButton"_s; }));
+    ASSERT_NE(hide, nullptr);
+    press(Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return page.rowWidget(id) == nullptr && !store.busy() && !store.refreshing(); }, 10000));
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !sheet; }));
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == page.rowWidget(successor); }))
+        << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "none");
 }
 
 } // namespace

@@ -22,13 +22,17 @@
 #include "ui/servicesview/ServiceSymbol.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace velmora {
 
@@ -403,11 +407,35 @@ void ServicesView::presentSheets()
     } else if (const std::optional<ManagedService>& detail = m_model->detail()) {
         auto* inspector = new ServiceInspectorDialog(store, m_model->visibility(), m_clock, m_prompter, *detail, home, this);
         m_sheet = inspector;
-        ServiceSheet::open(inspector, this, [this] {
+        // Opened from its row: a row that went meanwhile (hidden or removed in the sheet) leaves its place to
+        // the service's new row or the one now standing there, instead of the window's first control.
+        const QPointer<QWidget> opener = window()->focusWidget();
+        const QString id = detail->id;
+        const qsizetype place = m_rowOrder.indexOf(id);
+        const bool fromRow = place >= 0 && opener == m_rows.value(id);
+        ServiceSheet::open(inspector, this, [this, opener, id, place, fromRow] {
             m_sheet = nullptr;
             m_model->setDetail(std::nullopt);
             presentSheets();
+            if (fromRow && !opener) {
+                // After the sheet's own hand-back, which found its opener gone.
+                QTimer::singleShot(0, this, [this, id, place] { focusRowInPlaceOf(id, place); });
+            }
         });
+    }
+}
+
+void ServicesView::focusRowInPlaceOf(const QString& id, qsizetype place)
+{
+    if (m_sheet || !isVisible() || QApplication::activeModalWidget()) {
+        return;
+    }
+    ServiceRowWidget* row = m_rows.value(id);
+    if (!row && !m_rowOrder.isEmpty()) {
+        row = m_rows.value(m_rowOrder.at(std::min(place, m_rowOrder.size() - 1)));
+    }
+    if (row && row->isVisible()) {
+        row->setFocus(Qt::OtherFocusReason);
     }
 }
 

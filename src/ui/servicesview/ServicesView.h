@@ -75,6 +75,8 @@ private:
     void presentAlert(bool shown);
     void presentRemoval();
     void presentSheets();
+    /** The focus to the row of service `id`, else to the row now at `place` in the list. */
+    void focusRowInPlaceOf(const QString& id, qsizetype place);
 
     ServicesListModel* m_model;
     Prompter& m_prompter;
