@@ -291,12 +291,16 @@ TEST_F(ServiceInspectorTest, Keyboard_ThePressedControlKeepsTheFocusOrHandsItToT
         ASSERT_TRUE(pressed && focused);
         sheet->findChild<QWidget*>(QStringLiteral("serviceInspectorCloseButton"))->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(tabTo(pressed)) << focusName().toStdString();
+        // Where the keyboard brought the view: the work moves neither the focus nor the view.
+        const QScrollBar* scrolled = sheet->findChild<QScrollArea*>(QStringLiteral("serviceInspectorScroll"))->verticalScrollBar();
+        const int position = scrolled->value();
 
         QTest::keyClick(pressed, Qt::Key_Space);
         readLogs();
         ASSERT_TRUE(settle());
         QCoreApplication::processEvents();
         ASSERT_EQ(QApplication::focusWidget(), focused) << focusName().toStdString();
+        EXPECT_EQ(scrolled->value(), position);
         const ShownStop shown = measureShownStop(*sheet, *focused);
         EXPECT_TRUE(shown.shows()) << shown.changedPixels << " px, on screen " << shown.onScreen;
     }
