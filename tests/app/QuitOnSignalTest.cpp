@@ -46,7 +46,8 @@ public:
             return;
         }
         m_databasePath = setup.service->dbPath();
-        const CronJob job = CronJob::create(CronJob::newId(), jobName, u"* * * * *"_s, u"echo saved"_s, true,
+        const CronJob job = CronJob::create(CronJob::newId(), jobName, u"* * * * *"_s,
+                                            u"echo run >> "_s + CronJob::shellQuote(m_home.filePath(u"runs"_s)), true,
                                             CronJob::JobType::Command, std::nullopt, std::nullopt,
                                             CronJob::ExecutionPermission::Unrestricted,
                                             QDateTime::currentDateTimeUtc());
@@ -106,6 +107,13 @@ public:
     {
         Connection reader = Connection::open(m_databasePath, Connection::Mode::ReadOnly, 30000);
         return savedRuns(reader);
+    }
+
+    /** How often the job ran: each run leaves a line, whether or not its record was saved. */
+    qint64 jobRuns() const
+    {
+        QFile runs(m_home.filePath(u"runs"_s));
+        return runs.open(QIODevice::ReadOnly) ? runs.readAll().count('\n') : 0;
     }
 
     QProcess& process() { return m_process; }
@@ -168,7 +176,10 @@ TEST(QuitOnSignal, EachQuitsWithStatusZeroAndSavesTheRunTheLockHeldBack)
         ASSERT_TRUE(app.process().waitForFinished(60000)) << app.output().toStdString();
         EXPECT_EQ(app.process().exitStatus(), QProcess::NormalExit) << app.output().toStdString();
         EXPECT_EQ(app.process().exitCode(), 0) << app.output().toStdString();
-        EXPECT_EQ(app.savedRuns(), savedBefore[i] + 1) << app.output().toStdString();
+        // Every run is saved: those before the lock, and the one or two (when the apps' starts straddled a
+        // minute) that it held back.
+        EXPECT_GT(app.savedRuns(), savedBefore[i]) << app.output().toStdString();
+        EXPECT_EQ(app.savedRuns(), app.jobRuns()) << app.output().toStdString();
     }
 }
 
