@@ -16,6 +16,7 @@
 #include "ui/kit/VelmoraPrimaryButton.h"
 #include "ui/kit/VelmoraSecondaryButton.h"
 #include "ui/kit/VelmoraTheme.h"
+#include "ui/kit/VelmoraToolButton.h"
 #include "ui/kit/WorkFocus.h"
 #include "ui/prompt/Prompter.h"
 #include "ui/tray/PopoverSwitch.h"
@@ -81,23 +82,6 @@ private:
     FontWeight m_weight;
     QString m_symbol;
     ThemeColor m_role = ThemeColor::TextSecondary;
-};
-
-/** The upcoming runs' disclosure: the desktop style's tool button, with the kit's focus ring over it. */
-class UpcomingRunsDisclosure : public QToolButton
-{
-public:
-    using QToolButton::QToolButton;
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QToolButton::paintEvent(event);
-        if (hasFocus()) {
-            QPainter painter(this);
-            Surfaces::focusRing(painter, QRectF(rect()), VelmoraTheme::info(this), 6);
-        }
-    }
 };
 
 /** A label that shows its text on one line, cut in the middle when it does not fit. */
@@ -482,7 +466,7 @@ QWidget* JobFormDialog::buildNextRunsSection()
 {
     auto* section = new QWidget(this);
     auto* layout = column(section, 10);
-    m_disclosure = new UpcomingRunsDisclosure(section);
+    m_disclosure = new VelmoraToolButton(section);
     m_disclosure->setObjectName(u"upcomingRunsDisclosure"_s);
     m_disclosure->setText(u"次の10回を確認"_s);
     m_disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

@@ -1,15 +1,14 @@
 #include "ui/routines/ClaudeRoutineRunCard.h"
 
-#include "ui/kit/Surfaces.h"
 #include "ui/kit/VelmoraLabel.h"
 #include "ui/kit/VelmoraTheme.h"
+#include "ui/kit/VelmoraToolButton.h"
 #include "ui/kit/SymbolProvider.h"
 #include "ui/routines/ClaudeRoutineInspectorModel.h"
 #include "ui/routines/RoutineHairline.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QPainter>
 #include <QProgressBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -26,23 +25,6 @@ VelmoraLabel* cardText(const QString& value, qreal size, ThemeColor role, const 
     label->setObjectName(QString::fromLatin1(name));
     return label;
 }
-
-/** The desktop style's tool button, with the kit's focus ring over it. */
-class OverrideButton : public QToolButton
-{
-public:
-    using QToolButton::QToolButton;
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QToolButton::paintEvent(event);
-        if (hasFocus()) {
-            QPainter painter(this);
-            Surfaces::focusRing(painter, QRectF(rect()), VelmoraTheme::info(this), 6);
-        }
-    }
-};
 
 void clear(QLayout* layout)
 {
@@ -112,7 +94,7 @@ void ClaudeRoutineRunCard::refresh()
                           "toolErrorMetric"));
     row->addStretch(1);
 
-    m_overrideButton = new OverrideButton;
+    m_overrideButton = new VelmoraToolButton;
     m_overrideButton->setObjectName(QStringLiteral("goalOverrideButton"));
     m_overrideButton->setText(QStringLiteral("判定を変更"));
     m_overrideButton->setFont(VelmoraTheme::ui(12.5, FontWeight::Medium));

@@ -14,6 +14,7 @@
 #include "ui/kit/VelmoraSecondaryButton.h"
 #include "ui/kit/VelmoraSpinner.h"
 #include "ui/kit/VelmoraTheme.h"
+#include "ui/kit/VelmoraToolButton.h"
 #include "ui/kit/WorkFocus.h"
 #include "ui/prompt/Prompter.h"
 #include "ui/servicesview/ServiceFormDialog.h"
@@ -58,27 +59,10 @@ QFrame* inspectorDivider()
     return line;
 }
 
-/** The disclosure toggle's button: the platform's flat tool button draws no mark for the keyboard focus. */
-class DisclosureButton : public QToolButton
-{
-public:
-    using QToolButton::QToolButton;
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QToolButton::paintEvent(event);
-        if (hasFocus()) {
-            QPainter painter(this);
-            Surfaces::focusRing(painter, QRectF(rect()), VelmoraTheme::info(this), 6);
-        }
-    }
-};
-
 /** A disclosure toggle: an arrow and a title; the content beside it shows while it is open. */
 QToolButton* disclosure(const QString& title, qreal size, QWidget* content, const char* name)
 {
-    auto* toggle = new DisclosureButton;
+    auto* toggle = new VelmoraToolButton;
     toggle->setObjectName(QLatin1String(name));
     toggle->setText(title);
     toggle->setCheckable(true);
