@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -140,6 +141,35 @@ private:
     std::optional<Connection> m_holder;
 };
 
+/**
+ * One app per job name, all started at once so the minute they wait for is the same one, each with its lock
+ * taken once it listens, and each with a run held back by it. Returns the runs each had saved before the
+ * lock; fewer than the names when that fails.
+ */
+std::vector<qint64> startWithRunsHeldBack(std::vector<std::unique_ptr<QuitOnSignalApp>>& apps, const QStringList& names)
+{
+    for (const QString& name : names) {
+        apps.push_back(std::make_unique<QuitOnSignalApp>(name));
+        apps.back()->start();
+    }
+    std::vector<qint64> savedBefore;
+    for (auto& app : apps) {
+        if (!test::waitUntil([&] { return app->listening(); }, 60000)) {
+            ADD_FAILURE() << "not listening: " << app->output().toStdString();
+            return {};
+        }
+        savedBefore.push_back(app->holdDatabase());
+    }
+    // The next minute's run ends while the lock is held: up to a minute, plus the database's busy wait.
+    if (!test::waitUntil(
+            [&] { return std::all_of(apps.begin(), apps.end(), [](auto& app) { return app->runHeldBack(); }); },
+            150000)) {
+        ADD_FAILURE() << "no run held back";
+        return {};
+    }
+    return savedBefore;
+}
+
 TEST(QuitOnSignal, EachQuitsWithStatusZeroAndSavesTheRunTheLockHeldBack)
 {
     const struct
@@ -151,21 +181,13 @@ TEST(QuitOnSignal, EachQuitsWithStatusZeroAndSavesTheRunTheLockHeldBack)
         {SIGINT, u"on SIGINT"_s},
         {SIGHUP, u"on SIGHUP"_s},
     };
-    // All at once, so the minute they wait for is the same one.
-    std::vector<std::unique_ptr<QuitOnSignalApp>> apps;
+    QStringList names;
     for (const auto& c : cases) {
-        apps.push_back(std::make_unique<QuitOnSignalApp>(c.jobName));
-        apps.back()->start();
+        names.append(c.jobName);
     }
-    std::vector<qint64> savedBefore;
-    for (auto& app : apps) {
-        ASSERT_TRUE(test::waitUntil([&] { return app->listening(); }, 60000)) << app->output().toStdString();
-        savedBefore.push_back(app->holdDatabase());
-    }
-    // The next minute's run ends while the lock is held: up to a minute, plus the database's busy wait.
-    ASSERT_TRUE(test::waitUntil(
-        [&] { return std::all_of(apps.begin(), apps.end(), [](auto& app) { return app->runHeldBack(); }); },
-        150000));
+    std::vector<std::unique_ptr<QuitOnSignalApp>> apps;
+    const std::vector<qint64> savedBefore = startWithRunsHeldBack(apps, names);
+    ASSERT_EQ(savedBefore.size(), apps.size());
 
     for (std::size_t i = 0; i < apps.size(); ++i) {
         SCOPED_TRACE(cases[i].jobName.toStdString());
@@ -198,20 +220,13 @@ TEST(QuitOnSignal, ALockNeverReleasedLosesTheHeldRunAndOnlyTheSameSignalAgainCut
         {u"sigterm then sighup"_s, SIGHUP, false},
         {u"sigterm twice"_s, SIGTERM, true},
     };
-    // All at once, so the minute they wait for is the same one.
-    std::vector<std::unique_ptr<QuitOnSignalApp>> apps;
+    QStringList names;
     for (const auto& c : cases) {
-        apps.push_back(std::make_unique<QuitOnSignalApp>(c.jobName));
-        apps.back()->start();
+        names.append(c.jobName);
     }
-    std::vector<qint64> savedBefore;
-    for (auto& app : apps) {
-        ASSERT_TRUE(test::waitUntil([&] { return app->listening(); }, 60000)) << app->output().toStdString();
-        savedBefore.push_back(app->holdDatabase());
-    }
-    ASSERT_TRUE(test::waitUntil(
-        [&] { return std::all_of(apps.begin(), apps.end(), [](auto& app) { return app->runHeldBack(); }); },
-        150000));
+    std::vector<std::unique_ptr<QuitOnSignalApp>> apps;
+    const std::vector<qint64> savedBefore = startWithRunsHeldBack(apps, names);
+    ASSERT_EQ(savedBefore.size(), apps.size());
 
     for (std::size_t i = 0; i < apps.size(); ++i) {
         SCOPED_TRACE(cases[i].jobName.toStdString());

@@ -142,7 +142,17 @@ TEST_F(LaunchctlDiagnosticLog, ARegularLogGetsTheLineAndStartsOverPastItsLimit)
     EXPECT_TRUE(text.endsWith('\n'));
 }
 
-using LaunchctlJobOutput = LaunchctlFixture;
+class LaunchctlJobOutput : public LaunchctlFixture
+{
+protected:
+    /** An agent run at load that echoes "hello" into `fifo`, written as `label`.plist. */
+    QString fifoAgent(const QString& label, const QString& fifo)
+    {
+        return writeAgent(m_home.filePath(label + QStringLiteral(".plist")), label, QStringLiteral("echo hello"),
+                          QStringLiteral("<key>RunAtLoad</key><true/><key>StandardOutPath</key><string>") + fifo
+                              + QStringLiteral("</string>"));
+    }
+};
 
 // A job's output path is the agent's own choice, and a FIFO waits for its reader as a shell redirection
 // does: the job gets its output through and ends with its own status, whether the reader was there before
@@ -173,9 +183,7 @@ TEST_F(LaunchctlJobOutput, AFifoWaitsForItsReaderAndTheJobRunsOnceOneOpens)
                 ::close(reader);
             }
         });
-        const QString plist = writeAgent(m_home.filePath(label + QStringLiteral(".plist")), label, QStringLiteral("echo hello"),
-                                         QStringLiteral("<key>RunAtLoad</key><true/><key>StandardOutPath</key><string>")
-                                             + c.fifo + QStringLiteral("</string>"));
+        const QString plist = fifoAgent(label, c.fifo);
         ASSERT_EQ(launchctl({QStringLiteral("bootstrap"), domain(), plist}).code, 0) << c.label;
         if (!c.readerFirst) {
             EXPECT_TRUE(waitFor([&] { return printField(label, QStringLiteral("state")) == u"running"; })) << c.label;
@@ -200,10 +208,7 @@ TEST_F(LaunchctlJobOutput, AJobWaitingForItsFifoIsShownAndBootedOut)
     ASSERT_TRUE(makeFifo(fifo));
     const FifoWatchdog watchdog({fifo}, std::chrono::seconds(30), FifoEnd::Writing);
     const QString label = QStringLiteral("test.output.waiting");
-    const QString plist = writeAgent(m_home.filePath(QStringLiteral("waiting.plist")), label,
-                                     QStringLiteral("echo hello"),
-                                     QStringLiteral("<key>RunAtLoad</key><true/><key>StandardOutPath</key><string>")
-                                         + fifo + QStringLiteral("</string>"));
+    const QString plist = fifoAgent(label, fifo);
     ASSERT_EQ(launchctl({QStringLiteral("bootstrap"), domain(), plist}).code, 0);
 
     // Waiting in its open, before the job's program: still the launchctl program, asleep.
@@ -237,10 +242,7 @@ TEST_F(LaunchctlJobOutput, AJobWaitingForItsFifoEndsWithItsKilledSupervisorAndTh
     ASSERT_TRUE(makeFifo(fifo));
     const FifoWatchdog watchdog({fifo}, std::chrono::seconds(60), FifoEnd::Writing);
     const QString label = QStringLiteral("test.output.orphaned");
-    const QString plist = writeAgent(m_home.filePath(QStringLiteral("orphaned.plist")), label,
-                                     QStringLiteral("echo hello"),
-                                     QStringLiteral("<key>RunAtLoad</key><true/><key>StandardOutPath</key><string>")
-                                         + fifo + QStringLiteral("</string>"));
+    const QString plist = fifoAgent(label, fifo);
     ASSERT_EQ(launchctl({QStringLiteral("bootstrap"), domain(), plist}).code, 0);
     pid_t waiting = 0;
     ASSERT_TRUE(waitFor([&] {
