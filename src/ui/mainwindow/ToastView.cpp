@@ -5,6 +5,7 @@
 #include "ui/kit/VelmoraTheme.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
@@ -215,7 +216,7 @@ ToastView::ToastView(ToastCenter& center, QWidget* host)
     });
     connect(m_transition, &QVariantAnimation::finished, this, [this] {
         if (m_leaving) {
-            hide();
+            leave();
             setAttribute(Qt::WA_TransparentForMouseEvents, false);
         } else {
             applyShadow();
@@ -223,6 +224,11 @@ ToastView::ToastView(ToastCenter& center, QWidget* host)
     });
 
     host->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (now && isAncestorOf(now) && !(old && isAncestorOf(old))) {
+            m_focusBefore = old;
+        }
+    });
     connect(&m_center, &ToastCenter::currentChanged, this, &ToastView::sync);
     applyShadow();
     hide();
@@ -320,7 +326,7 @@ void ToastView::animate(bool appearing)
         if (appearing) {
             applyShadow();
         } else {
-            hide();
+            leave();
             setAttribute(Qt::WA_TransparentForMouseEvents, false);
         }
         return;
@@ -373,6 +379,21 @@ void ToastView::paintEvent(QPaintEvent*)
     QPalette palette = m_textLabel->palette();
     palette.setColor(QPalette::WindowText, VelmoraTheme::textPrimary(this));
     m_textLabel->setPalette(palette);
+}
+
+void ToastView::leave()
+{
+    // A button pressed from the keyboard goes with the toast, and nothing takes its place: the keys go back to
+    // where they came from instead of to whatever control comes next in the chain.
+    if (QWidget* focused = window()->focusWidget(); focused && isAncestorOf(focused)) {
+        QWidget* back = m_focusBefore && m_focusBefore->isVisible() && m_focusBefore->isEnabled() && !isAncestorOf(m_focusBefore)
+                            ? m_focusBefore.data()
+                            : m_host.data();
+        if (back) {
+            back->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    hide();
 }
 
 ToastView* velmoraToastOverlay(QWidget* host, ToastCenter& center)

@@ -43,9 +43,13 @@ private:
     QRect finalGeometry() const;
     void animate(bool appearing);
     void applyShadow();
+    /** Hides the toast; a focus inside it goes back to where it came from, or to the host. */
+    void leave();
 
     ToastCenter& m_center;
     QPointer<QWidget> m_host;
+    /** The control the keyboard came from into the toast. */
+    QPointer<QWidget> m_focusBefore;
     QWidget* m_dot = nullptr;
     QLabel* m_textLabel = nullptr;
     QWidget* m_divider = nullptr;

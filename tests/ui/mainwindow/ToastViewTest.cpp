@@ -219,3 +219,51 @@ TEST(ToastView, CardGrowsWithItsTextAndWrapsOnlyBetweenPhrases)
         << lines.at(0).toStdString();
     EXPECT_LE(w.card->width(), 520 - 2 * 24);
 }
+
+// The toast's buttons go with it when pressed from the keyboard, and nothing takes their place: the keys go
+// back to the control they came from, not to whatever comes next in the chain; to the window when that
+// control has gone meanwhile.
+TEST(ToastView, AButtonPressedFromTheKeyboardGivesTheKeysBackToWhereTheyCameFrom)
+{
+    const struct
+    {
+        const char* what;
+        const char* button;
+        bool animated;
+        bool originGone;
+    } cases[] = {
+        {"undo", "toastUndoButton", false, false},
+        {"close", "toastCloseButton", false, false},
+        {"undo, animated", "toastUndoButton", true, false},
+        {"undo, the field gone", "toastUndoButton", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ToastWindow w;
+        auto* field = new QLineEdit(&w.window);
+        field->setGeometry(0, 0, 200, 30);
+        field->show();
+        auto* next = new QPushButton(QStringLiteral("next"), &w.window);
+        next->setGeometry(0, 40, 200, 30);
+        next->show();
+        ToastView::setAnimationsEnabled(c.animated);
+        const auto animations = qScopeGuard([] { ToastView::setAnimationsEnabled(false); });
+        int undone = 0;
+        w.center.show(QStringLiteral("「x」を削除しました"), ToastMessage::Kind::Info, [&] { ++undone; });
+        ASSERT_TRUE(waitUntil([&] { return w.card->isVisible(); }));
+
+        field->setFocus(Qt::TabFocusReason);
+        auto* button = w.card->findChild<QAbstractButton*>(QLatin1String(c.button));
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(button->hasFocus());
+        if (c.originGone) {
+            delete field;
+            field = nullptr;
+        }
+        QTest::keyClick(button, Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return !w.card->isVisible(); }, 2000));
+        EXPECT_EQ(QApplication::focusWidget(), c.originGone ? static_cast<QWidget*>(&w.window) : field)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+        EXPECT_EQ(undone, QLatin1String(c.button) == u"toastUndoButton" ? 1 : 0);
+    }
+}
