@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -142,14 +141,15 @@ private:
 };
 
 /**
- * One app per job name, all started at once so the minute they wait for is the same one, each with its lock
- * taken once it listens, and each with a run held back by it. Returns the runs each had saved before the
- * lock; fewer than the names when that fails.
+ * One app per case, named by its `jobName`, all started at once so the minute they wait for is the same one,
+ * each with its lock taken once it listens, and each with a run held back by it. Returns the runs each had
+ * saved before the lock; fewer than the cases when that fails.
  */
-std::vector<qint64> startWithRunsHeldBack(std::vector<std::unique_ptr<QuitOnSignalApp>>& apps, const QStringList& names)
+template<typename Cases>
+std::vector<qint64> startWithRunsHeldBack(std::vector<std::unique_ptr<QuitOnSignalApp>>& apps, const Cases& cases)
 {
-    for (const QString& name : names) {
-        apps.push_back(std::make_unique<QuitOnSignalApp>(name));
+    for (const auto& c : cases) {
+        apps.push_back(std::make_unique<QuitOnSignalApp>(c.jobName));
         apps.back()->start();
     }
     std::vector<qint64> savedBefore;
@@ -181,12 +181,8 @@ TEST(QuitOnSignal, EachQuitsWithStatusZeroAndSavesTheRunTheLockHeldBack)
         {SIGINT, u"on SIGINT"_s},
         {SIGHUP, u"on SIGHUP"_s},
     };
-    QStringList names;
-    for (const auto& c : cases) {
-        names.append(c.jobName);
-    }
     std::vector<std::unique_ptr<QuitOnSignalApp>> apps;
-    const std::vector<qint64> savedBefore = startWithRunsHeldBack(apps, names);
+    const std::vector<qint64> savedBefore = startWithRunsHeldBack(apps, cases);
     ASSERT_EQ(savedBefore.size(), apps.size());
 
     for (std::size_t i = 0; i < apps.size(); ++i) {
@@ -220,12 +216,8 @@ TEST(QuitOnSignal, ALockNeverReleasedLosesTheHeldRunAndOnlyTheSameSignalAgainCut
         {u"sigterm then sighup"_s, SIGHUP, false},
         {u"sigterm twice"_s, SIGTERM, true},
     };
-    QStringList names;
-    for (const auto& c : cases) {
-        names.append(c.jobName);
-    }
     std::vector<std::unique_ptr<QuitOnSignalApp>> apps;
-    const std::vector<qint64> savedBefore = startWithRunsHeldBack(apps, names);
+    const std::vector<qint64> savedBefore = startWithRunsHeldBack(apps, cases);
     ASSERT_EQ(savedBefore.size(), apps.size());
 
     for (std::size_t i = 0; i < apps.size(); ++i) {

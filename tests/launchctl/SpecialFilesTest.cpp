@@ -152,6 +152,22 @@ protected:
                           QStringLiteral("<key>RunAtLoad</key><true/><key>StandardOutPath</key><string>") + fifo
                               + QStringLiteral("</string>"));
     }
+
+    /**
+     * The pid of `label`'s job once it waits in the open of its output: asleep, before its exec, so still the
+     * launchctl program. 0 when it never does.
+     */
+    pid_t waitingForItsReader(const QString& label)
+    {
+        const QString self = QFileInfo(program()).canonicalFilePath();
+        pid_t waiting = 0;
+        const bool asleep = waitFor([&] {
+            waiting = printField(label, QStringLiteral("pid")).toInt();
+            return waiting > 1 && processInfo(waiting).state == 'S'
+                   && QFileInfo(QStringLiteral("/proc/%1/exe").arg(waiting)).symLinkTarget() == self;
+        });
+        return asleep ? waiting : 0;
+    }
 };
 
 // A job's output path is the agent's own choice, and a FIFO waits for its reader as a shell redirection
@@ -211,14 +227,7 @@ TEST_F(LaunchctlJobOutput, AJobWaitingForItsFifoIsShownAndBootedOut)
     const QString plist = fifoAgent(label, fifo);
     ASSERT_EQ(launchctl({QStringLiteral("bootstrap"), domain(), plist}).code, 0);
 
-    // Waiting in its open, before the job's program: still the launchctl program, asleep.
-    const QString self = QFileInfo(program()).canonicalFilePath();
-    pid_t waiting = 0;
-    EXPECT_TRUE(waitFor([&] {
-        waiting = printField(label, QStringLiteral("pid")).toInt();
-        return waiting > 1 && processInfo(waiting).state == 'S'
-               && QFileInfo(QStringLiteral("/proc/%1/exe").arg(waiting)).symLinkTarget() == self;
-    }));
+    const pid_t waiting = waitingForItsReader(label);
     ASSERT_GT(waiting, 1);
     const auto cleanup = qScopeGuard([&] { endGroup(waiting); });
     const LaunchctlResult printed = launchctl({QStringLiteral("print"), target(label)});
@@ -244,11 +253,8 @@ TEST_F(LaunchctlJobOutput, AJobWaitingForItsFifoEndsWithItsKilledSupervisorAndTh
     const QString label = QStringLiteral("test.output.orphaned");
     const QString plist = fifoAgent(label, fifo);
     ASSERT_EQ(launchctl({QStringLiteral("bootstrap"), domain(), plist}).code, 0);
-    pid_t waiting = 0;
-    ASSERT_TRUE(waitFor([&] {
-        waiting = printField(label, QStringLiteral("pid")).toInt();
-        return waiting > 1 && processInfo(waiting).state == 'S';
-    }));
+    const pid_t waiting = waitingForItsReader(label);
+    ASSERT_GT(waiting, 1);
     const auto cleanup = qScopeGuard([&] { endGroup(waiting); });
     const QJsonObject record = QJsonDocument::fromJson(
                                    readFile(m_home.filePath(QStringLiteral("run/velmora-launchd/jobs/") + label
