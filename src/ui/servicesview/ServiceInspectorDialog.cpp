@@ -430,6 +430,11 @@ void ServiceInspectorDialog::refreshLog()
     m_logViewer->setUpdatedAt(model.logUpdatedAt());
 }
 
+ServiceFormDialog* ServiceInspectorDialog::editForm() const
+{
+    return m_form;
+}
+
 void ServiceInspectorDialog::openEditForm()
 {
     if (m_form || !m_model->editEnabled()) {

@@ -43,7 +43,7 @@ public:
     QTimer& logTimer() { return m_logTimer; }
     VelmoraLogViewer* logViewer() const { return m_logViewer; }
     /** The edit form while it is open. */
-    ServiceFormDialog* editForm() const { return m_form; }
+    ServiceFormDialog* editForm() const;
     void openEditForm();
 
 protected:
