@@ -78,14 +78,20 @@ OpenedRegularFile openRegularFile(const QString& path)
         failed.error = error;
         return failed;
     };
+    const auto missingOr = [](int error) {
+        return error == ENOENT || error == ENOTDIR ? RegularFileRead::Status::Missing : RegularFileRead::Status::Failed;
+    };
+    const auto judged = [](const struct stat& st) {
+        return S_ISDIR(st.st_mode)   ? RegularFileRead::Status::Folder
+               : S_ISREG(st.st_mode) ? RegularFileRead::Status::Read
+                                     : RegularFileRead::Status::NotRegular;
+    };
     const QByteArray name = QFile::encodeName(path);
     // O_PATH names the file without opening it for reading or writing; a FIFO gains no reader by it.
     const Descriptor located{::open(name.constData(), O_PATH | O_CLOEXEC)};
     if (located.fd < 0) {
         const int error = errno;
-        return fail(error == ENOENT || error == ENOTDIR ? RegularFileRead::Status::Missing
-                                                        : RegularFileRead::Status::Failed,
-                    error);
+        return fail(missingOr(error), error);
     }
     struct stat st
     {
@@ -93,17 +99,36 @@ OpenedRegularFile openRegularFile(const QString& path)
     if (::fstat(located.fd, &st) != 0) {
         return fail(RegularFileRead::Status::Failed, errno);
     }
-    if (S_ISDIR(st.st_mode)) {
-        return fail(RegularFileRead::Status::Folder, EISDIR);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return fail(RegularFileRead::Status::NotRegular, 0);
+    if (const RegularFileRead::Status status = judged(st); status != RegularFileRead::Status::Read) {
+        return fail(status, status == RegularFileRead::Status::Folder ? EISDIR : 0);
     }
     // Reopened through the located file itself, so a path swapped meanwhile cannot slip a FIFO in.
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(located.fd);
     OpenedRegularFile opened;
     opened.fd = ::open(self.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (opened.fd >= 0) {
+        opened.status = RegularFileRead::Status::Read;
+        return opened;
+    }
+    if (errno != ENOENT && errno != ENOTDIR) {
+        return fail(RegularFileRead::Status::Failed, errno);
+    }
+    // No /proc (a chroot, a minimal container): the path itself is opened, after the look above, without
+    // waiting on whatever may have taken its place since, and kept only if it is still a regular file. Only a
+    // swap in that moment could make this process a FIFO's reader for an instant.
+    opened.fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (opened.fd < 0) {
+        const int error = errno;
+        return fail(missingOr(error), error);
+    }
+    if (::fstat(opened.fd, &st) != 0) {
+        return fail(RegularFileRead::Status::Failed, errno);
+    }
+    if (const RegularFileRead::Status status = judged(st); status != RegularFileRead::Status::Read) {
+        return fail(status, status == RegularFileRead::Status::Folder ? EISDIR : 0);
+    }
+    const int flags = ::fcntl(opened.fd, F_GETFL);
+    if (flags < 0 || ::fcntl(opened.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         return fail(RegularFileRead::Status::Failed, errno);
     }
     opened.status = RegularFileRead::Status::Read;

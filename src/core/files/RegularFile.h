@@ -43,7 +43,8 @@ public:
  * before it is opened for reading, and a FIFO, socket or device is never opened, not even without blocking:
  * opening a FIFO makes this process its reader for a moment, which lets a writer waiting in its own open go
  * ahead and then die of SIGPIPE on its first write. The judgement and the open are of one file, also when
- * the path is swapped in between.
+ * the path is swapped in between; where /proc is missing, the path is opened again after the judgement and
+ * kept only if what was opened is a regular file, so only a swap in that moment can slip through.
  */
 OpenedRegularFile openRegularFile(const QString& path);
 
