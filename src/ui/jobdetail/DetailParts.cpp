@@ -228,8 +228,8 @@ void DetailParts::rebuildKeepingFocus(QLayout* layout, const std::function<void(
             successor = fresh.at(place);
         }
         if (successor) {
-            // Placed first, so the scroll area scrolls to where it will be, and before the old one hides, so
-            // Qt does not hand the focus to the next control meanwhile.
+            // Placed first, and given the focus before the old one hides, so Qt does not hand it to the next
+            // control meanwhile.
             if (host->layout()) {
                 host->layout()->activate();
             }

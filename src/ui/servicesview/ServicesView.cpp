@@ -435,7 +435,7 @@ void ServicesView::focusRowInPlaceOf(const QString& id, qsizetype place)
         row = m_rows.value(m_rowOrder.at(std::min(place, m_rowOrder.size() - 1)));
     }
     if (row && row->isVisible()) {
-        row->setFocus(Qt::OtherFocusReason);
+        ScrollFocus::handTo(*row);
     }
 }
 

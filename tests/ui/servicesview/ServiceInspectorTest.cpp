@@ -9,6 +9,7 @@
 #include "ui/servicesview/ServiceInspectorModel.h"
 #include "ui/tray/PopoverSwitch.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -18,6 +19,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <sys/stat.h>
 
@@ -303,6 +305,63 @@ TEST_F(ServiceInspectorTest, Keyboard_ThePressedControlKeepsTheFocusOrHandsItToT
         EXPECT_EQ(scrolled->value(), position);
         const ShownStop shown = measureShownStop(*sheet, *focused);
         EXPECT_TRUE(shown.shows()) << shown.changedPixels << " px, on screen " << shown.onScreen;
+    }
+}
+
+// The log's refresh and copy are disabled while each live load runs and get the focus back when it ends. A
+// user who scrolled the sheet with the mouse to read its settings stays there through every load; only the
+// keyboard moving the focus to the button brings it back into view.
+TEST_F(ServiceInspectorTest, LiveLog_LoadsLeaveTheViewWhereTheMouseScrolledIt)
+{
+    QByteArray lines;
+    for (int i = 0; i < 200; ++i) {
+        lines += "line " + QByteArray::number(i) + '\n';
+    }
+    writeFile(logPath(m_web), lines);
+    setLoaded(m_web, 100);
+    refresh();
+    for (const char* name : {"refreshLogButton", "copyLogButton"}) {
+        SCOPED_TRACE(name);
+        auto sheet = openedInspector(m_web);
+        auto* scroll = sheet->findChild<QScrollArea*>(QStringLiteral("serviceInspectorScroll"));
+        auto* button = sheet->findChild<QWidget*>(QLatin1String(name));
+        ASSERT_TRUE(scroll && button);
+        QWidget* close = sheet->findChild<QWidget*>(QStringLiteral("serviceInspectorCloseButton"));
+        close->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(tabTo(button)) << focusName().toStdString();
+        const auto buttonInView = [&] {
+            const QRect shown(button->mapTo(scroll->viewport(), QPoint()), button->size());
+            return scroll->viewport()->rect().contains(shown);
+        };
+        ASSERT_TRUE(buttonInView());
+
+        // The wheel over the cards, down to the settings below the log.
+        const QPoint over = scroll->viewport()->rect().center();
+        for (int notch = 0; notch < 8; ++notch) {
+            QWheelEvent wheel(QPointF(over), QPointF(scroll->viewport()->mapToGlobal(over)), QPoint(),
+                              QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(scroll->viewport(), &wheel);
+        }
+        const int readingAt = scroll->verticalScrollBar()->value();
+        ASSERT_FALSE(buttonInView()) << "the wheel did not scroll the button away: " << readingAt;
+
+        for (int load = 0; load < 4; ++load) {
+            SCOPED_TRACE(load);
+            writeFile(logPath(m_web), lines + "load " + QByteArray::number(load) + '\n');
+            sheet->model().onLogTick();
+            QCoreApplication::processEvents();
+            ASSERT_FALSE(button->isEnabled()) << "the load did not disable the button";
+            readLogs();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(QApplication::focusWidget(), button) << focusName().toStdString();
+            EXPECT_EQ(scroll->verticalScrollBar()->value(), readingAt);
+        }
+
+        // Shift+Tab away and Tab back: the keyboard's move brings the button into view again.
+        QTest::keyClick(button, Qt::Key_Backtab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), button) << focusName().toStdString();
+        EXPECT_TRUE(buttonInView()) << scroll->verticalScrollBar()->value();
     }
 }
 
