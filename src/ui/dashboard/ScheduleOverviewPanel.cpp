@@ -66,6 +66,8 @@ public:
         setObjectName(u"inspectScheduleButton"_s);
         setAccessibleName(u"スケジュールの詳細を確認"_s);
         setCursor(Qt::PointingHandCursor);
+        // A click on the card leaves the keys where they were; only the keyboard stops here.
+        setFocusPolicy(Qt::TabFocus);
     }
 
 protected:
@@ -76,6 +78,27 @@ protected:
             QPainter painter(this);
             Surfaces::focusRing(painter, QRectF(rect()), VelmoraTheme::info(this), 12);
         }
+    }
+};
+
+/** The card's edge drawn over it while the panel itself holds the focus; the pointer goes through. */
+class PanelFocusEdge : public QWidget
+{
+public:
+    explicit PanelFocusEdge(QWidget* parent)
+        : QWidget(parent)
+    {
+        setObjectName(u"scheduleFocusEdge"_s);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override
+    {
+        QPainter painter(this);
+        Surfaces::focusRing(painter, QRectF(rect()), VelmoraTheme::info(this), 12);
     }
 };
 
@@ -206,6 +229,7 @@ ScheduleOverviewPanel::ScheduleOverviewPanel(QWidget* parent)
     connect(m_grid, &ScheduleMatrixGrid::pointerMoved, this, &ScheduleOverviewPanel::setSelection);
     connect(m_axis, &ScheduleTimeAxis::pointerMoved, this, &ScheduleOverviewPanel::setSelection);
 
+    m_focusEdge = new PanelFocusEdge(this);
     m_inspectButton = new InspectLayer(this);
     connect(m_inspectButton, &QAbstractButton::clicked, this, &ScheduleOverviewPanel::enableInspection);
     m_inspectButton->raise();
@@ -263,7 +287,8 @@ void ScheduleOverviewPanel::enableInspection()
     m_grid->setTracking(true);
     m_axis->setTracking(true);
     if (m_inspectButton) {
-        // Pressed from the keyboard, it leaves the focus on the card it covered, not on the next control.
+        // Pressed from the keyboard, it leaves the focus on the card it covered, not on the next control; the
+        // card's edge then shows it, and Tab goes on from there.
         WorkFocus::set(*m_inspectButton, false, true);
         m_inspectButton->deleteLater();
         m_inspectButton = nullptr;
@@ -277,7 +302,22 @@ void ScheduleOverviewPanel::resizeEvent(QResizeEvent* event)
         m_inspectButton->setGeometry(rect());
         m_inspectButton->raise();
     }
+    m_focusEdge->setGeometry(rect());
     QWidget::resizeEvent(event);
+}
+
+void ScheduleOverviewPanel::focusInEvent(QFocusEvent* event)
+{
+    m_focusEdge->setGeometry(rect());
+    m_focusEdge->raise();
+    m_focusEdge->show();
+    QWidget::focusInEvent(event);
+}
+
+void ScheduleOverviewPanel::focusOutEvent(QFocusEvent* event)
+{
+    m_focusEdge->hide();
+    QWidget::focusOutEvent(event);
 }
 
 } // namespace velmora

@@ -54,6 +54,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     class Summary;
@@ -69,6 +71,7 @@ private:
     ScheduleMatrixFooter* m_footer = nullptr;
     QList<DashboardMetricPill*> m_pills;
     QPointer<QAbstractButton> m_inspectButton;
+    QWidget* m_focusEdge = nullptr;
     bool m_inspecting = false;
     ScheduleSelection m_selection;
 };

@@ -23,6 +23,7 @@
 #include "ui/mainwindow/Sidebar.h"
 
 #include "DashboardSampleData.h"
+#include "../kit/FocusRingProbe.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -361,19 +362,58 @@ TEST_F(DashboardPageTest, Attention_ACardOfTheSameShapeUpdatesItsRowsInPlaceAndT
     EXPECT_EQ(opened.last(), rebuilt.entries.first().job.id);
 }
 
-TEST_F(DashboardPageTest, Panel_InspectionStartedWithSpaceLeavesTheFocusOnTheCardItCovered)
+// Space on the card's layer starts inspection and takes the layer away. The focus stays on the card it
+// covered, not handed on to the next control, and the card's edge shows it there; Tab and Shift+Tab go on
+// to the controls on either side of the layer.
+TEST_F(DashboardPageTest, Panel_InspectionStartedWithSpaceLeavesTheFocusShownOnTheCardItCovered)
 {
-    show(1400, test::sampleDashboardInputs(kNow));
+    show(1400, withOpenJob(test::sampleDashboardInputs(kNow)));
     page.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
     ScheduleOverviewPanel* panel = page.schedulePanel();
     QAbstractButton* inspect = panel->inspectButton();
     ASSERT_NE(inspect, nullptr);
+    const auto press = [](int key) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(key)); };
     inspect->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(inspect, Qt::Key_Space);
+    press(Qt::Key_Tab);
+    QWidget* next = QApplication::focusWidget();
+    press(Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), inspect);
+    press(Qt::Key_Backtab);
+    QWidget* previous = QApplication::focusWidget();
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), inspect);
+    ASSERT_TRUE(next && previous && next != inspect && previous != inspect);
+
+    press(Qt::Key_Space);
     ASSERT_TRUE(panel->isInspectionEnabled());
-    // Not handed on to the next control, whose ring would say the keys are there.
-    EXPECT_EQ(QApplication::focusWidget(), panel);
+    ASSERT_EQ(QApplication::focusWidget(), panel);
+    const test::ShownStop shown = test::measureShownStop(page, *panel);
+    EXPECT_TRUE(shown.shows()) << shown.changedPixels << " px changed, on screen " << shown.onScreen;
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), next);
+    const QWidget* edge = panel->findChild<QWidget*>(u"scheduleFocusEdge"_s);
+    EXPECT_TRUE(edge && !edge->isVisible()) << "the edge outlived the focus";
+    panel->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), previous);
+}
+
+// A click on the layer starts inspection without taking the keys from the control that had them.
+TEST_F(DashboardPageTest, Panel_InspectionStartedWithAClickLeavesTheFocusWhereItWas)
+{
+    show(1400, withOpenJob(test::sampleDashboardInputs(kNow)));
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ScheduleOverviewPanel* panel = page.schedulePanel();
+    ASSERT_NE(panel->inspectButton(), nullptr);
+    panel->inspectButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(panel->inspectButton(), Qt::Key_Tab);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::mouseClick(panel->inspectButton(), Qt::LeftButton, {}, QPoint(40, 40));
+    ASSERT_TRUE(panel->isInspectionEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), focused);
 }
 
 TEST_F(DashboardPageTest, Panel_InspectionSurvivesNewInputsAndThePointerFocusesCells)
