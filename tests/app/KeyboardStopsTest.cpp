@@ -114,9 +114,13 @@ TEST_F(KeyboardStopsTest, JobDetailSheet)
     root.openDetail(u"job:"_s + job.id);
     ASSERT_TRUE(waitUntil([&] { return root.currentSheet() && QApplication::activeWindow() == root.currentSheet(); }));
     QDialog& sheet = *root.currentSheet();
+    const auto* scroll = sheet.findChild<QScrollArea*>(u"inspectorScroll"_s);
+    EXPECT_EQ(readingOrderFaults(sheet, *sheet.findChild<QWidget*>(u"closeButton"_s), scroll), QString()) << "as opened";
     ASSERT_TRUE(waitUntil([&] { return sheet.findChildren<QWidget*>(u"historyRow"_s).size() == 2; }));
     // Close, run, edit, delete, copy, the schedule switch, two runs and the statistics.
     expectEveryStopShows(sheet, [&] { return sheet.findChild<QWidget*>(u"closeButton"_s); }, 9);
+    EXPECT_EQ(readingOrderFaults(sheet, *sheet.findChild<QWidget*>(u"closeButton"_s), scroll), QString())
+        << "after the runs loaded";
 }
 
 TEST_F(KeyboardStopsTest, MainWindow_OverviewAndJobList)

@@ -13,9 +13,11 @@
 #include "../ui/kit/FocusRingProbe.h"
 
 #include <QAbstractButton>
+#include <QFuture>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 
 #include <algorithm>
@@ -107,6 +109,18 @@ TEST_F(ServicesKeyboardTest, ServicesPage_EveryStopShowsInBothAppearances)
         });
         EXPECT_EQ(rows, 3);
         EXPECT_EQ(hiddenStops(stops), QString());
+    }
+    // In reading order, also after the page's periodic refresh has rebuilt its rows.
+    ServicesView& page = *root.servicesView();
+    const auto* scroll = page.findChild<QScrollArea*>();
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        SCOPED_TRACE(refresh);
+        QWidget* first = firstInReading(page, scroll);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(readingOrderFaults(page, *first, scroll), QString());
+        QFuture<void> refreshed = root.serviceStore()->refresh();
+        ASSERT_TRUE(waitUntil([&] { return refreshed.isFinished(); }, 10000));
+        QTest::qWait(50);
     }
 }
 

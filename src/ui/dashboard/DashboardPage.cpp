@@ -12,6 +12,7 @@
 #include "ui/dashboard/HeroCardView.h"
 #include "ui/dashboard/ScheduleOverviewPanel.h"
 #include "ui/dashboard/TopJobsCardView.h"
+#include "ui/kit/ReadingOrder.h"
 #include "ui/kit/ScrollFocus.h"
 #include "ui/mainwindow/NextUpRibbon.h"
 
@@ -116,6 +117,8 @@ DashboardPage::DashboardPage(Clock& clock, AppNotifications& notifications, Work
     column->addStretch(1);
     setWidget(content);
     m_mosaicHost->hide();
+    // The cards are built anew as their shape changes.
+    ReadingOrder::follow(*this);
 }
 
 // An update still being computed is waited for: it reads the inputs it was given, not the page, and its

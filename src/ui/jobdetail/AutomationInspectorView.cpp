@@ -7,6 +7,7 @@
 #include "ui/jobdetail/DetailPlainButton.h"
 #include "ui/jobdetail/DetailRowButton.h"
 #include "ui/jobdetail/ElidedLabel.h"
+#include "ui/kit/ReadingOrder.h"
 #include "ui/kit/RunDateHeatmap14.h"
 #include "ui/kit/Surfaces.h"
 #include "ui/kit/VelmoraCard.h"
@@ -107,6 +108,8 @@ AutomationInspectorView::AutomationInspectorView(const CodexAutomation& automati
 
     connect(m_model, &AutomationInspectorModel::changed, this, &AutomationInspectorView::refresh);
     refresh();
+    // Its cards are built anew on every change.
+    ReadingOrder::follow(*this);
 }
 
 void AutomationInspectorView::update(const CodexAutomation& automation, const QDateTime& now)

@@ -13,6 +13,7 @@
 #include "ui/jobdetail/LogDetailDialog.h"
 #include "ui/jobdetail/RunningBadge.h"
 #include "ui/kit/Heatmap14.h"
+#include "ui/kit/ReadingOrder.h"
 #include "ui/kit/SheetFocus.h"
 #include "ui/kit/Sparkline.h"
 #include "ui/kit/Surfaces.h"
@@ -122,6 +123,8 @@ JobInspectorView::JobInspectorView(const CronJob& job, const QDateTime& now, Job
     rebuildSchedule();
     rebuildHistory();
     syncStatistics();
+    // The cards are built anew as runs load, the clock ticks and runs end.
+    ReadingOrder::follow(*this);
 
     connect(m_model, &JobInspectorModel::jobChanged, this, [this] {
         syncHeader();

@@ -3,6 +3,7 @@
 #include "core/present/jobdetail/RunLogFigures.h"
 #include "services/shell/BackgroundTask.h"
 #include "ui/jobdetail/DetailParts.h"
+#include "ui/kit/ReadingOrder.h"
 #include "ui/kit/SheetScreenFit.h"
 #include "ui/kit/VelmoraBadge.h"
 #include "ui/kit/VelmoraCloseButton.h"
@@ -67,6 +68,8 @@ LogDetailDialog::LogDetailDialog(const ExecutionLog& log, const QString& jobName
     // However the sheet goes, nothing still being read may reach it.
     connect(this, &QDialog::finished, m_model, &LogDetailModel::cancelReads);
     sync();
+    // The run's line is built anew as the run goes on.
+    ReadingOrder::follow(*this);
 }
 
 void LogDetailDialog::onRefreshTick()

@@ -4,6 +4,7 @@
 #include "platform/Workspace.h"
 #include "ui/jobdetail/DetailParts.h"
 #include "ui/jobdetail/ElidedLabel.h"
+#include "ui/kit/ReadingOrder.h"
 #include "ui/kit/Surfaces.h"
 #include "ui/kit/SymbolProvider.h"
 #include "ui/kit/VelmoraBadge.h"
@@ -254,6 +255,8 @@ ClaudeRoutineInspectorView::ClaudeRoutineInspectorView(ClaudeRoutine routine, QD
 
     connect(m_model, &ClaudeRoutineInspectorModel::changed, this, &ClaudeRoutineInspectorView::refresh);
     refresh();
+    // Its history and run card are built anew as events load and a verdict is chosen.
+    ReadingOrder::follow(*this);
 }
 
 void ClaudeRoutineInspectorView::showEvent(QShowEvent* event)

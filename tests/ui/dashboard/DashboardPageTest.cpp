@@ -360,6 +360,16 @@ TEST_F(DashboardPageTest, Attention_ACardOfTheSameShapeUpdatesItsRowsInPlaceAndT
     ASSERT_EQ(rebuiltRows.size(), rebuilt.entries.size());
     QTest::mouseClick(rebuiltRows.first(), Qt::LeftButton);
     EXPECT_EQ(opened.last(), rebuilt.entries.first().job.id);
+
+    // The card built anew keeps its place in the page's reading order (stacked, so that reading goes down the
+    // cards rather than down one column of them and then the next).
+    page.resize(620, 900);
+    QApplication::processEvents();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    QWidget* first = test::firstInReading(page, &page);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(test::readingOrderFaults(page, *first, &page).toStdString(), "");
 }
 
 // Space on the card's layer starts inspection and takes the layer away. The focus stays on the card it

@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QScrollArea>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -199,6 +200,28 @@ TEST_F(AutomationInspectorTest, EveryTabStopShowsItsFocusInBothAppearances)
         const QString hidden = test::hiddenStops(stops);
         EXPECT_TRUE(hidden.isEmpty()) << hidden.toStdString();
     }
+}
+
+// Tab reads the sheet in order, and Shift+Tab back, also after its cards were built anew by a change.
+TEST_F(AutomationInspectorTest, TabFollowsTheReadingOrderAsOpenedAndAfterARebuild)
+{
+    writeCodexHome();
+    workspace.schemeHandlers = {u"codex"_s};
+    const CodexAutomation automation = loaded();
+    auto view = inspector(automation);
+    view->resize(560, 520);
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    const auto* scroll = view->findChild<QScrollArea*>(u"inspectorScroll"_s);
+    // The switch, left of the close button, is the first control.
+    QWidget* first = view->findChild<QWidget*>(u"activeSwitch"_s);
+    test::flushLayout();
+    EXPECT_EQ(test::readingOrderFaults(*view, *first, scroll), QString());
+    view->update(automation, clock.now().addSecs(60));
+    test::flushLayout();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(test::readingOrderFaults(*view, *first, scroll), QString());
 }
 
 TEST_F(AutomationInspectorTest, DesktopActionsGoThroughTheWorkspace)

@@ -1,5 +1,7 @@
 #include "JobDetailFixture.h"
 
+#include "../kit/FocusRingProbe.h"
+
 #include "ui/jobdetail/DetailDot.h"
 #include "ui/jobdetail/DetailPlainButton.h"
 #include "ui/jobdetail/DetailRowButton.h"
@@ -20,6 +22,8 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -301,6 +305,50 @@ TEST_F(JobInspectorTest, ControlsPressedFromTheKeyboardKeepTheFocusThroughTheirW
         view->update(database->fetchAllJobs().first(), clock.now().addSecs(10));
         EXPECT_TRUE(switchOf()->hasFocus()) << focusName();
     }
+}
+
+// Tab reads the sheet from top to bottom, left to right within a row, reaching every control, and Shift+Tab
+// is its exact reverse: as the sheet opens, once its runs have loaded, after the clock's minute rebuilt the
+// schedule card and after a run added a row. A run's row that keeps the focus through the rebuild leaves the
+// view where the user scrolled it.
+TEST_F(JobInspectorTest, TabFollowsTheReadingOrderAsOpenedAndAfterEveryRebuild)
+{
+    CronJob job = saveJob(u"true"_s, true);
+    saveRun(job, at(10, 9, 0), 1.5, 0);
+    saveRun(job, at(9, 9, 0), 2.0, 1);
+    auto view = inspector(job, RunReader::from(history));
+    view->resize(720, 520);
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    auto* scroll = view->findChild<QScrollArea*>(u"inspectorScroll"_s);
+    QWidget* close = view->findChild<QWidget*>(u"closeButton"_s);
+    const auto expectReadingOrder = [&](const char* when) {
+        SCOPED_TRACE(when);
+        test::flushLayout();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(test::readingOrderFaults(*view, *close, scroll), QString());
+    };
+
+    expectReadingOrder("as opened");
+    settleReads();
+    ASSERT_EQ(shown(view.get(), u"historyRow"_s).size(), 2);
+    expectReadingOrder("after the runs load");
+    clock.advanceSecs(60);
+    view->onRefreshTick();
+    expectReadingOrder("after the clock's minute");
+
+    QWidget* row = shown(view.get(), u"historyRow"_s).value(1);
+    row->setFocus(Qt::TabFocusReason);
+    scroll->verticalScrollBar()->setValue(0);
+    view->model().runNow();
+    ASSERT_TRUE(test::waitUntil([&] { return view->model().logs().size() == 3; }, 15000));
+    settleReads();
+    ASSERT_EQ(shown(view.get(), u"historyRow"_s).size(), 3);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), u"historyRow"_s);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0) << "the rebuilt row pulled the view to itself";
+    expectReadingOrder("after a run");
 }
 
 TEST_F(JobInspectorTest, HeaderActionsEscapeAndTheDeleteQuestion)

@@ -277,6 +277,14 @@ TEST_F(LogDetailTest, EveryTabStopShowsItsFocusInBothAppearances)
         const QString hidden = test::hiddenStops(stops);
         EXPECT_TRUE(hidden.isEmpty()) << hidden.toStdString();
     }
+    // In reading order, and again once the clock has rebuilt the run's line.
+    QWidget* close = sheet->findChild<QWidget*>(u"closeButton"_s);
+    EXPECT_EQ(test::readingOrderFaults(*sheet, *close, nullptr), QString());
+    clock.advanceSecs(60);
+    sheet->onRefreshTick();
+    settleReads();
+    test::flushLayout();
+    EXPECT_EQ(test::readingOrderFaults(*sheet, *close, nullptr), QString());
 }
 
 TEST_F(LogDetailTest, ARecordHandedOverWithOutputIsShownWithoutARead)

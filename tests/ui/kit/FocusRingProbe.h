@@ -306,6 +306,98 @@ inline bool readsAfter(const FocusStop& previous, const FocusStop& next)
     return sameRow ? next.place.left() > previous.place.left() : next.place.top() > previous.place.top();
 }
 
+/** Where `stop` stands for reading in `root`: above `scroll`, in its content or below it, and its place there. */
+inline FocusStop readingPlace(QWidget& root, const QScrollArea* scroll, QWidget& stop)
+{
+    FocusStop place;
+    place.widget = &stop;
+    const QWidget* content = scroll ? scroll->widget() : nullptr;
+    if (content && content->isAncestorOf(&stop)) {
+        place.band = 1;
+        place.place = QRect(stop.mapTo(content, QPoint(0, 0)), stop.size());
+    } else {
+        place.place = rectIn(&stop, &root);
+        place.band = scroll && place.place.top() >= scroll->mapTo(&root, QPoint(0, 0)).y() ? 2 : 0;
+    }
+    return place;
+}
+
+/** The control below `root` a reader meets first among those a keyboard user can reach; null if none. */
+inline QWidget* firstInReading(QWidget& root, const QScrollArea* scroll)
+{
+    QWidget* first = nullptr;
+    for (QWidget* widget : root.findChildren<QWidget*>()) {
+        const bool reachable = (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy() && widget->isVisible()
+                               && widget->isEnabled() && widget->window() == root.window();
+        if (reachable
+            && (!first || readsAfter(readingPlace(root, scroll, *widget), readingPlace(root, scroll, *first)))) {
+            first = widget;
+        }
+    }
+    return first;
+}
+
+/**
+ * Walks the Tab chain from `first` while it stays in `root` and until it comes back, then Shift+Tab from the
+ * last stop, and tells what breaks the reading order: a control shown below `root` that takes the Tab but is
+ * never reached, a stop reached before the one it reads after (see `readsAfter`; `scroll` is `root`'s scroll
+ * area, if any), or a Shift+Tab walk that is not the exact reverse. Empty when the order holds.
+ */
+inline QString readingOrderFaults(QWidget& root, QWidget& first, const QScrollArea* scroll, int limit = 150)
+{
+    const auto name = [](const QWidget* widget) {
+        const QString named = widget->objectName();
+        return named.isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : named;
+    };
+    const auto names = [&](const QList<QWidget*>& widgets) {
+        QStringList all;
+        for (const QWidget* widget : widgets) {
+            all.append(name(widget));
+        }
+        return all.join(QStringLiteral(" → "));
+    };
+    const auto walk = [&](QWidget& from, int key) {
+        QList<QWidget*> reached;
+        from.setFocus(key == Qt::Key_Tab ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        for (int guard = 0; guard < limit; ++guard) {
+            QWidget* current = QApplication::focusWidget();
+            if (!current || !(current == &root || root.isAncestorOf(current)) || reached.contains(current)) {
+                break;
+            }
+            reached.append(current);
+            QTest::keyClick(current, Qt::Key(key), leavingModifiers(current));
+        }
+        return reached;
+    };
+
+    QStringList faults;
+    const QList<QWidget*> forward = walk(first, Qt::Key_Tab);
+    if (forward.isEmpty()) {
+        return QStringLiteral("no stop took the focus");
+    }
+    for (QWidget* widget : root.findChildren<QWidget*>()) {
+        const bool reachable = (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy() && widget->isVisible()
+                               && widget->isEnabled() && widget->window() == root.window();
+        if (reachable && !forward.contains(widget)) {
+            faults.append(QStringLiteral("never reached: ") + name(widget));
+        }
+    }
+    for (qsizetype i = 1; i < forward.size(); ++i) {
+        if (!readsAfter(readingPlace(root, scroll, *forward[i - 1]), readingPlace(root, scroll, *forward[i]))) {
+            faults.append(name(forward[i]) + QStringLiteral(" after ") + name(forward[i - 1]));
+        }
+    }
+    QList<QWidget*> backward = walk(*forward.constLast(), Qt::Key_Backtab);
+    std::reverse(backward.begin(), backward.end());
+    if (backward != forward) {
+        faults.append(QStringLiteral("Shift+Tab reverses to ") + names(backward));
+    }
+    if (!faults.isEmpty()) {
+        faults.prepend(QStringLiteral("Tab: ") + names(forward));
+    }
+    return faults.join(QStringLiteral("\n"));
+}
+
 /** A stop's name for messages. */
 inline std::string stopName(const FocusStop& stop)
 {

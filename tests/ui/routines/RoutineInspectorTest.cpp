@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPromise>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -447,6 +448,9 @@ TEST_F(RoutineInspectorTest, AVerdictChosenFromTheKeyboardLeavesTheFocusOnTheReb
     EXPECT_NE(rebuilt, button);
     EXPECT_TRUE(rebuilt->hasFocus()) << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName())
                                                                       : "none");
+    // The rebuilt card keeps its place in the reading order.
+    flushDeletes();
+    EXPECT_EQ(test::readingOrderFaults(*view, *one(*view, "closeButton"), view->findChild<QScrollArea*>()), QString());
 }
 
 TEST_F(RoutineInspectorTest, RendersInLightAndDark)
