@@ -321,7 +321,8 @@ TEST(LogViewer, PickerKeysAndStreamSwitch)
     viewer.setText(numberedLines(300));
     shownViewer.bar()->setValue(0);
     ASSERT_FALSE(viewer.following());
-    const VelmoraLogTextView* before = viewer.textView();
+    // Watched, not just compared: the new view may be made where the old one's memory was.
+    const QPointer<const VelmoraLogTextView> before = viewer.textView();
 
     auto* stdoutSegment = child<QAbstractButton>(viewer, "stdoutSegmentButton");
     auto* stderrSegment = child<QAbstractButton>(viewer, "stderrSegmentButton");
@@ -343,7 +344,7 @@ TEST(LogViewer, PickerKeysAndStreamSwitch)
     EXPECT_FALSE(stdoutSegment->isChecked());
     // A switch starts the other stream afresh at its end.
     EXPECT_TRUE(viewer.following());
-    EXPECT_NE(viewer.textView(), before);
+    EXPECT_TRUE(before.isNull() || viewer.textView() != before.data());
 
     QTest::keyClick(stderrSegment, Qt::Key_Right);
     EXPECT_EQ(streamSpy.count(), 0);
