@@ -137,6 +137,43 @@ TEST_F(KeyboardStopsTest, MainWindow_OverviewAndJobList)
     }
 }
 
+// Space on the schedule card's layer leaves the focus shown on the card, and Tab and Shift+Tab go on to the
+// controls on either side of the layer, in the assembled window as on the page alone.
+TEST_F(KeyboardStopsTest, MainWindow_InspectionStartedWithSpaceGoesOnFromTheCard)
+{
+    jobWithRuns();
+    MainWindowView& root = startActiveWindow();
+    root.setSidebarItem(SidebarItem::Overview);
+    QTest::qWait(100);
+    root.searchField()->setFocus(Qt::TabFocusReason);
+    QWidget* layer = nullptr;
+    QWidget* before = nullptr;
+    for (int i = 0; i < 20 && !layer; ++i) {
+        before = QApplication::focusWidget();
+        press(Qt::Key_Tab);
+        if (QApplication::focusWidget()->objectName() == u"inspectScheduleButton"_s) {
+            layer = QApplication::focusWidget();
+        }
+    }
+    ASSERT_NE(layer, nullptr) << "Tab never reached the schedule card";
+    press(Qt::Key_Tab);
+    QWidget* after = QApplication::focusWidget();
+    press(Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), layer);
+
+    press(Qt::Key_Space);
+    QWidget* card = QApplication::focusWidget();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->objectName(), u"scheduleOverviewCard"_s);
+    const ShownStop shown = measureShownStop(*application->mainWindow(), *card);
+    EXPECT_TRUE(shown.shows()) << shown.changedPixels << " px, on screen " << shown.onScreen;
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    card->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), before);
+}
+
 TEST_F(KeyboardStopsTest, MainWindow_FirstRunOverviewAndEmptyList)
 {
     MainWindowView& root = startActiveWindow();

@@ -51,12 +51,11 @@ void layoutWidgets(QLayout& layout, QList<QWidget*>& widgets)
     }
 }
 
-bool isStop(const QWidget& widget)
-{
-    return (widget.focusPolicy() & Qt::TabFocus) && !widget.focusProxy();
-}
-
-void collectStops(QWidget& parent, QList<QWidget*>& stops)
+/**
+ * `parent`'s widgets below it, each before its own: those in layouts in their layout's order, then those
+ * placed by hand in the order they were made.
+ */
+void collectWidgets(QWidget& parent, QList<QWidget*>& widgets)
 {
     QList<QWidget*> children;
     if (parent.layout()) {
@@ -72,10 +71,8 @@ void collectStops(QWidget& parent, QList<QWidget*>& stops)
         if (child->parentWidget() != &parent || child->isWindow()) {
             continue;
         }
-        if (isStop(*child)) {
-            stops.append(child);
-        }
-        collectStops(*child, stops);
+        widgets.append(child);
+        collectWidgets(*child, widgets);
     }
 }
 
@@ -137,26 +134,34 @@ void ReadingOrder::follow(QWidget& root)
 
 void ReadingOrder::apply(QWidget& root)
 {
-    QList<QWidget*> stops;
-    collectStops(root, stops);
-    if (stops.isEmpty()) {
-        return;
-    }
-    // The block goes right after the root, where its widgets were made; setTabOrder moves only from a control
-    // that takes the focus, so a root that takes none lends itself the Tab for the moment.
-    const Qt::FocusPolicy policy = root.focusPolicy();
-    QWidget* previous = root.focusProxy() ? nullptr : &root;
-    if (previous && policy == Qt::NoFocus) {
-        root.setFocusPolicy(Qt::TabFocus);
-    }
-    for (QWidget* stop : std::as_const(stops)) {
-        if (previous) {
-            QWidget::setTabOrder(previous, stop);
+    QList<QWidget*> widgets;
+    collectWidgets(root, widgets);
+    // Every widget is placed, not only the controls: a container that holds the focus for a control at work
+    // (WorkFocus) goes on with Tab from its own place in the chain. setTabOrder moves only widgets that take
+    // the focus, so those that take none lend themselves the Tab for the moment; a widget with a focus proxy
+    // stays where it is, as its policy is its proxy's too.
+    QList<QWidget*> lent;
+    const auto place = [&lent](QWidget* previous, QWidget* widget) {
+        for (QWidget* moved : {previous, widget}) {
+            if (moved->focusPolicy() == Qt::NoFocus) {
+                moved->setFocusPolicy(Qt::TabFocus);
+                lent.append(moved);
+            }
         }
-        previous = stop;
+        QWidget::setTabOrder(previous, widget);
+    };
+    QWidget* previous = root.focusProxy() ? nullptr : &root;
+    for (QWidget* widget : std::as_const(widgets)) {
+        if (widget->focusProxy()) {
+            continue;
+        }
+        if (previous) {
+            place(previous, widget);
+        }
+        previous = widget;
     }
-    if (root.focusPolicy() != policy) {
-        root.setFocusPolicy(policy);
+    for (QWidget* widget : std::as_const(lent)) {
+        widget->setFocusPolicy(Qt::NoFocus);
     }
 }
 

@@ -16,8 +16,9 @@ public:
     /** Orders the controls below `root` now, and again after each time widgets are added below it. */
     static void follow(QWidget& root);
     /**
-     * Orders the controls below `root` now: those in layouts in their layout's order (a grid's by row, then
-     * column), then those placed by hand in the order they were made; the block follows `root` itself.
+     * Orders the widgets below `root` now, each before its own: those in layouts in their layout's order (a
+     * grid's by row, then column), then those placed by hand in the order they were made; the block follows
+     * `root` itself.
      */
     static void apply(QWidget& root);
 };
