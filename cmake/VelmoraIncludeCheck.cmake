@@ -1,12 +1,12 @@
-# velmora_check_includes(): compiles every source and every header of the project on its own, syntax only,
-# with the flags of the target it belongs to.
+# velmora_check_includes(): compiles every source and header of the project on its own, syntax only, with the
+# flags of the target it belongs to.
 #
 # A unity build compiles a target's sources in batches, so a file that lacks an include still compiles when
 # an earlier file of its batch has it, and a build of single files (the dev, debug and asan presets) then
 # fails. Each target gets a twin `<target>_alone` that compiles its files one by one without producing code
-# (cmake/SyntaxOnly.sh), beside the real build and at a fraction of its cost. A header is compiled as a file
-# that includes only it. A file no target lists (a header its sources include, say) is checked with the
-# flags of the target whose files sit nearest to it.
+# (cmake/SyntaxOnly.sh), beside the real build. A header is compiled as a file that includes only it, unless
+# its own source includes it first (see velmora_checked_by_own_source). A file no target lists (a header its
+# sources include, say) is checked with the flags of the target whose files sit nearest to it.
 
 function(velmora_collect_targets dir out)
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
@@ -16,6 +16,24 @@ function(velmora_collect_targets dir out)
         list(APPEND targets ${below})
     endforeach()
     set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# A header that its own source includes first is already compiled on its own, up to the end of that source's
+# first line, when the source is; a file of its own would parse the same headers again for one more check: a
+# template that an inline function of the header uses with a type it only declares, which fails only at the
+# end of a file that never completes the type. Every other file that includes the header without completing
+# the type still fails, so the fault shows as soon as one does.
+function(velmora_checked_by_own_source header out)
+    string(REGEX REPLACE "\\.h$" ".cpp" source "${header}")
+    set(${out} OFF PARENT_SCOPE)
+    if(NOT EXISTS "${source}")
+        return()
+    endif()
+    file(STRINGS "${source}" first REGEX "^#include " LIMIT_COUNT 1)
+    cmake_path(GET header FILENAME name)
+    if(first MATCHES "^#include \"([^\"]*/)?${name}\"")
+        set(${out} ON PARENT_SCOPE)
+    endif()
 endfunction()
 
 function(velmora_check_includes)
@@ -93,6 +111,10 @@ function(velmora_check_includes)
         set(units "")
         foreach(path IN LISTS files)
             if(path MATCHES "\\.h$")
+                velmora_checked_by_own_source(${path} covered)
+                if(covered)
+                    continue()
+                endif()
                 cmake_path(RELATIVE_PATH path BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relative)
                 set(unit ${check_dir}/${relative}.cpp)
                 file(CONFIGURE OUTPUT ${unit} CONTENT "#include \"${path}\"\n" @ONLY)
